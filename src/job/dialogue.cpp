@@ -1,0 +1,67 @@
+#include "job/dialogue.hpp"
+
+#include "record/units.hpp"
+
+namespace job {
+
+namespace {
+
+using record::Layout;
+
+const Layout PROMPT{"A, $"};
+const Layout JOB_NAME_REQUEST{R"(" Enter job name (ie. name for files without extension")"};
+const Layout ANSWER{"A"};
+
+constexpr std::string_view kQuestion = " Do you wish default file names (Y or N)? - ";
+constexpr std::array<std::string_view, 5> kNamePrompts = {
+    " Enter name of input file  (*.PRX) - ", " Enter name of input file  (*.NAQ) - ",
+    " Enter name of output file (*.ELM) - ", " Enter name of output file (*.EMA) - ",
+    " Enter name of output file (*.MAE) - "};
+constexpr std::array<std::string_view, 5> kExtensions = {".PRX", ".NAQ", ".ELM", ".EMA", ".MAE"};
+constexpr std::size_t kNameLength = 50;
+
+std::string trim_right(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+FileNames default_names(std::string_view job_name) {
+  std::string base(job_name.substr(0, std::min(job_name.size(), kNameLength)));
+  base.resize(kNameLength, ' ');
+  const std::size_t last = base.find_last_not_of(' ');
+  const std::size_t used = last == std::string::npos ? 0 : last + 1;
+  FileNames names;
+  for (std::size_t f = 0; f < 5; ++f) {
+    std::string n = base;
+    // The extension is cut to the positions left after the job name.
+    const std::string_view ext = kExtensions[f].substr(0, std::min(kExtensions[f].size(), kNameLength - used));
+    n.replace(used, ext.size(), ext);
+    names[f] = trim_right(std::move(n));
+  }
+  return names;
+}
+
+FileNames dialogue() {
+  auto& u = record::units();
+  u.con.write(PROMPT, {kQuestion});
+  char answer[1];
+  u.con_in.read(ANSWER, {answer});
+  if (answer[0] == 'Y' || answer[0] == 'y') {
+    u.con.write(JOB_NAME_REQUEST);
+    char job_name[kNameLength];
+    u.con_in.read(ANSWER, {job_name});
+    return default_names(std::string_view(job_name, kNameLength));
+  }
+  FileNames names;
+  for (std::size_t f = 0; f < 5; ++f) {
+    u.con.write(PROMPT, {kNamePrompts[f]});
+    char name[kNameLength];
+    u.con_in.read(ANSWER, {name});
+    names[f] = trim_right(std::string(name, kNameLength));
+  }
+  return names;
+}
+
+}  // namespace job

@@ -1,0 +1,104 @@
+#include "job/entry.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "job/dialogue.hpp"
+#include "job/files.hpp"
+#include "job/workspace.hpp"
+#include "record/units.hpp"
+
+namespace record {
+
+Units& units() {
+  static Units u;
+  return u;
+}
+
+}  // namespace record
+
+namespace job {
+
+namespace {
+
+// The workspace: all storage of a job, owned here for the whole run.
+double DZ[kCapDZ];
+float Z[kCapZ];
+std::int32_t MZ[kCapMZ];
+record::Name AZ[kCapAZ];
+
+constexpr const char* kUsage =
+    "Usage: proxscreen\n"
+    "\n"
+    "Screens the locations of a multi-year, multi-location trial, year by year.\n"
+    "It takes no arguments; on the console it asks whether default file names\n"
+    "are wanted (Y or N). With Y it asks for a job name and uses <job>.PRX,\n"
+    "<job>.NAQ, <job>.ELM, <job>.EMA and <job>.MAE; otherwise it asks for the\n"
+    "five names one by one.\n"
+    "\n"
+    "Reads:  PRX  dimensions, options and the yearly cumulative proximity matrices\n"
+    "        NAQ  job title and the names of years, locations and genotypes\n"
+    "Writes: ELM  listing of everything the job did\n"
+    "        EMA  each year's reduced proximity matrix\n"
+    "        MAE  each year's screened matrices at full size\n"
+    "\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+
+void close_all_quietly() {
+  auto& u = record::units();
+  u.elm.close_quietly();
+  u.ema.close_quietly();
+  u.mae.close_quietly();
+  u.con.close_quietly();
+  u.prx.close();
+  u.naq.close();
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  if (argc > 1) {
+    if (std::strcmp(argv[1], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+      std::fputs("proxscreen " PROXSCREEN_VERSION "\n", stdout);
+      return 0;
+    }
+    std::fprintf(stderr, "proxscreen: takes no arguments (unknown \"%s\")\n\n%s", argv[1], kUsage);
+    return 1;
+  }
+  // A console that goes away is a write error like any other, not a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  auto& u = record::units();
+  u.con.attach(1, "standard output", false);
+  u.con.set_flush_each_statement(true);
+  u.con_in.attach(0, "standard input", false);
+  try {
+    const FileNames names = dialogue();
+    open_files(names);
+    DIMCHK(DZ, Z, MZ, AZ, kCapDZ, kCapZ, kCapMZ, kCapAZ);
+    u.elm.close();
+    u.ema.close();
+    u.mae.close();
+    u.con.flush();
+  } catch (const record::RecordError& e) {
+    close_all_quietly();
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    close_all_quietly();
+    std::fprintf(stderr, "proxscreen: internal error: %s\n", e.what());
+    return 1;
+  }
+  u.prx.close();
+  u.naq.close();
+  return 0;
+}
+
+}  // namespace job

@@ -1,0 +1,13 @@
+#pragma once
+// Opening the five files of a job: the inputs first, then the outputs, which
+// are created or replaced only once it is certain that none of them is an
+// input or another output under a different name.
+
+#include "job/dialogue.hpp"
+
+namespace job {
+
+// Opens the files onto the run's streams; a fault is a fatal open error.
+void open_files(const FileNames& names);
+
+}  // namespace job

@@ -1,0 +1,3 @@
+#include "job/entry.hpp"
+
+int main(int argc, char** argv) { return job::run(argc, argv); }

@@ -1,0 +1,184 @@
+#include "record/in_stream.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace record {
+
+InStream::InStream(Role role, std::size_t buffer_size)
+    : role_(role), buf_(new char[buffer_size]), cap_(buffer_size) {}
+
+InStream::~InStream() { close(); }
+
+void InStream::attach(int fd, std::string name, bool owned) {
+  fd_ = fd;
+  name_ = std::move(name);
+  owned_ = owned;
+  eof_ = false;
+  pos_ = end_ = 0;
+  line_ = 0;
+}
+
+void InStream::attach_text(std::string_view text, std::string name) {
+  text_ = text;
+  text_pos_ = 0;
+  name_ = std::move(name);
+  fd_ = -1;
+  eof_ = false;
+  pos_ = end_ = 0;
+  line_ = 0;
+}
+
+void InStream::close() noexcept {
+  if (fd_ >= 0 && owned_) ::close(fd_);
+  fd_ = -1;
+}
+
+void InStream::fail(Fault fault, std::string_view text, std::string_view detail) {
+  throw RecordError(fault, role_, name_, record(), text, detail);
+}
+
+bool InStream::fill(std::size_t keep_from) {
+  if (eof_) return false;
+  const std::size_t keep = end_ - keep_from;
+  if (keep_from > 0 && keep > 0) std::memmove(buf_.get(), buf_.get() + keep_from, keep);
+  pos_ -= keep_from;
+  end_ = keep;
+  if (end_ == cap_) return false;  // a single field fills the whole buffer
+  std::size_t got = 0;
+  if (fd_ >= 0) {
+    for (;;) {
+      const ssize_t n = ::read(fd_, buf_.get() + end_, cap_ - end_);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail(Fault::CannotOpen, {}, std::strerror(errno));
+      }
+      got = static_cast<std::size_t>(n);
+      break;
+    }
+  } else {
+    got = std::min(cap_ - end_, text_.size() - text_pos_);
+    std::memcpy(buf_.get() + end_, text_.data() + text_pos_, got);
+    text_pos_ += got;
+  }
+  if (got == 0) {
+    eof_ = true;
+    return false;
+  }
+  end_ += got;
+  return true;
+}
+
+void InStream::skip_record() {
+  for (;;) {
+    if (pos_ == end_ && !fill(pos_)) return;  // last record without LF
+    const void* lf = std::memchr(buf_.get() + pos_, '\n', end_ - pos_);
+    if (lf != nullptr) {
+      pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buf_.get()) + 1;
+      ++line_;
+      return;
+    }
+    pos_ = end_;
+  }
+}
+
+void InStream::read(const Layout& layout, std::initializer_list<std::span<char>> vars) {
+  // The columns a text read can reach, taken from the record into a line.
+  constexpr std::size_t kCols = 256;
+  char line[kCols];
+  std::size_t len = 0;
+
+  auto load = [&]() {
+    if (!more()) fail(Fault::EndOfFile, {});
+    std::size_t total = 0;
+    char last = 0;
+    for (;;) {
+      if (pos_ == end_ && !fill(pos_)) break;
+      const char c = buf_[pos_++];
+      if (c == '\n') {
+        ++line_;
+        break;
+      }
+      if (total < kCols) line[total] = c;
+      last = c;
+      ++total;
+    }
+    if (total > 0 && last == '\r') --total;
+    len = total < kCols ? total : kCols;
+  };
+
+  load();
+  const auto& items = layout.items();
+  const std::span<char>* var = vars.begin();
+  const std::span<char>* const var_end = vars.end();
+  struct Frame {
+    std::size_t begin;
+    std::int32_t left;
+  };
+  Frame stack[16];
+  int depth = 0;
+  std::size_t pc = 0, col = 0;
+  bool consumed = false;
+  while (var != var_end) {
+    if (pc == items.size()) {
+      if (!consumed) throw std::logic_error("input layout without data items");
+      load();
+      pc = layout.reversion();
+      depth = 0;
+      col = 0;
+      consumed = false;
+      continue;
+    }
+    const Item& it = items[pc];
+    switch (it.op) {
+      case Item::Op::GroupBegin:
+        if (it.width == 0) {
+          pc = static_cast<std::size_t>(it.link) + 1;
+        } else {
+          stack[depth++] = {pc, it.width};
+          ++pc;
+        }
+        break;
+      case Item::Op::GroupEnd:
+        if (--stack[depth - 1].left > 0) {
+          pc = stack[depth - 1].begin + 1;
+        } else {
+          --depth;
+          ++pc;
+        }
+        break;
+      case Item::Op::Skip:
+        col += static_cast<std::size_t>(it.width);
+        ++pc;
+        break;
+      case Item::Op::Tab:
+        col = static_cast<std::size_t>(it.width) - 1;
+        ++pc;
+        break;
+      case Item::Op::Text:
+        for (std::int32_t r = 0; r < it.repeat && var != var_end; ++r, ++var) {
+          const std::size_t m = var->size();
+          const std::size_t n = it.width == 0 ? m : static_cast<std::size_t>(it.width);
+          // n columns from col; blanks beyond the record. When n > m the
+          // rightmost m of them are kept, when n < m blanks follow.
+          const std::size_t from = n > m ? col + (n - m) : col;
+          const std::size_t take = n > m ? m : n;
+          for (std::size_t k = 0; k < m; ++k) {
+            const std::size_t c = from + k;
+            (*var)[k] = (k < take && c < len) ? line[c] : ' ';
+          }
+          col += n;
+          consumed = true;
+        }
+        ++pc;
+        break;
+      default:
+        throw std::logic_error("output item in an input layout");
+    }
+  }
+}
+
+}  // namespace record

@@ -1,0 +1,83 @@
+#pragma once
+// An input stream of records: read strictly in sequence through a buffer of
+// fixed size, whatever the length of the file or of its records. Records end
+// at LF; a CR just before the LF is not part of the record; a last record
+// without LF is still a record.
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "record/layout.hpp"
+#include "record/record_error.hpp"
+
+namespace record {
+
+// A variable of a free-form read: a run of integers or of reals.
+struct Target {
+  enum class Kind : std::uint8_t { Int, Real };
+  Kind kind;
+  std::size_t count;
+  union {
+    std::int32_t* ints;
+    double* reals;
+  };
+  Target(std::int32_t& v) : kind(Kind::Int), count(1), ints(&v) {}
+  Target(std::span<std::int32_t> v) : kind(Kind::Int), count(v.size()), ints(v.data()) {}
+  Target(double& v) : kind(Kind::Real), count(1), reals(&v) {}
+  Target(std::span<double> v) : kind(Kind::Real), count(v.size()), reals(v.data()) {}
+};
+
+class InStream {
+ public:
+  explicit InStream(Role role, std::size_t buffer_size = 1 << 18);
+  ~InStream();
+  InStream(const InStream&) = delete;
+  InStream& operator=(const InStream&) = delete;
+
+  void attach(int fd, std::string name, bool owned);
+  // Reads from memory instead of a descriptor: for tests.
+  void attach_text(std::string_view text, std::string name);
+
+  // Formatted read of text fields (A, An, nX, Tn, groups) from the next
+  // record; a fatal end of file when there is none.
+  void read(const Layout& layout, std::initializer_list<std::span<char>> vars);
+
+  // Free-form read of the targets from the next record onwards. Returns false
+  // only when `end_aware` and the file ends before any value was taken;
+  // every other end of file is fatal.
+  bool read_free(std::initializer_list<Target> targets, bool end_aware = false);
+
+  // Number of the record the stream stands in (1 for the first).
+  std::int64_t record() const { return line_ + 1; }
+  // Number of the record that held the last value of the last free-form read.
+  std::int64_t value_record() const { return value_line_ + 1; }
+  Role role() const { return role_; }
+  const std::string& name() const { return name_; }
+  void close() noexcept;
+
+ private:
+  bool fill(std::size_t keep_from);  // refill, keeping buf_[keep_from, end_)
+  bool more() { return pos_ < end_ || fill(pos_); }
+  void skip_record();
+  [[noreturn]] void fail(Fault fault, std::string_view text, std::string_view detail = {});
+
+  Role role_;
+  std::string name_;
+  int fd_ = -1;
+  bool owned_ = false;
+  std::string_view text_;  // memory source
+  std::size_t text_pos_ = 0;
+  bool eof_ = false;
+  std::unique_ptr<char[]> buf_;
+  std::size_t cap_;
+  std::size_t pos_ = 0, end_ = 0;
+  std::int64_t line_ = 0;  // line feeds consumed
+  std::int64_t value_line_ = 0;
+};
+
+}  // namespace record

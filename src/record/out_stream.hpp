@@ -1,0 +1,72 @@
+#pragma once
+// An output stream of records: a fixed buffer in which each record is built
+// in place and ended with CR LF; it is handed to the operating system only
+// when the buffer is full, at the end of a console statement, or on close.
+
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "record/layout.hpp"
+#include "record/record_error.hpp"
+#include "record/values.hpp"
+
+namespace record {
+
+class OutStream {
+ public:
+  static constexpr std::size_t kMaxRecord = 1024;
+
+  OutStream(Role role, std::size_t buffer_size);
+  ~OutStream();
+  OutStream(const OutStream&) = delete;
+  OutStream& operator=(const OutStream&) = delete;
+
+  // Binds the stream to an open descriptor, which it then owns (or not, for
+  // standard output).
+  void attach(int fd, std::string name, bool owned);
+  // Keeps the records in memory instead: for tests.
+  void capture(std::string* sink);
+  bool attached() const { return fd_ >= 0 || sink_ != nullptr; }
+
+  // The console hands every statement on at once, so that a prompt shows
+  // before its answer is read.
+  void set_flush_each_statement(bool on) { flush_each_ = on; }
+
+  // One formatted write: the values through the layout, starting a new record.
+  void write(const Layout& layout, std::initializer_list<Value> values = {});
+
+  void flush();
+  // Flushes and closes; a failure is a fatal write error.
+  void close();
+  // After a fatal error elsewhere: hands on what complete records there are
+  // and closes, ignoring any further failure.
+  void close_quietly() noexcept;
+
+  Role role() const { return role_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  void begin_record();
+  void end_record(bool open);
+  char* field(int width);  // the next `width` columns at the current column
+  void put(const char* text, std::size_t n);
+  [[noreturn]] void write_failed(int err);
+
+  Role role_;
+  std::string name_;
+  int fd_ = -1;
+  bool owned_ = false;
+  bool flush_each_ = false;
+  bool broken_ = false;
+  std::string* sink_ = nullptr;
+  std::unique_ptr<char[]> buf_;
+  std::size_t cap_;
+  std::size_t len_ = 0;  // complete records waiting in the buffer
+  std::size_t rec_ = 0;  // start of the record being built
+  std::size_t col_ = 0;  // current column, from 0
+  std::size_t hwm_ = 0;  // length of the record so far
+};
+
+}  // namespace record
