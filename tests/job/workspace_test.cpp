@@ -1,0 +1,257 @@
+// Workspace sizing: the PRX header, the header block of the ELM listing, the
+// header records of the EMA and MAE files, the capacity tests and the
+// dimension report, whether the job then runs or is refused.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "job/job_runs.hpp"
+
+namespace {
+
+using jobtest::console_after_dialogue;
+using jobtest::crlf;
+using jobtest::records;
+using jobtest::run_job;
+using jobtest::TempDir;
+
+// Labels of the header block: 58 characters each, the value in columns 59-64.
+//                                          1         2         3         4         5
+//                                 1234567890123456789012345678901234567890123456789012345678
+const std::array<std::string, 7> kLabels = {
+                                  " Maximum number of years in data set             (MAXY) = ",
+                                  " Maximum number of locations in data set         (MAXL) = ",
+                                  " Maximum number of genotypes in data set         (MAXG) = ",
+                                  " Year sequential analyses starts                  (IYS) = ",
+                                  " Year sequential analyses finishes                (IYF) = ",
+                                  " Number of years in analysis                      (NYA) = ",
+                                  " Number of elements in LxL upper triagular matrix (NTM) = ",
+};
+
+// The dimension report: DZ in columns 26-31, Z 35-40, MZ 45-50, AZ 55-60.
+//                                    1         2         3         4         5         6
+//                           123456789012345678901234567890123456789012345678901234567890
+constexpr char kPresent[] = " PRESENT DIMENSIONS:  DZ=300000 Z=     1 MZ=700000 AZ=  1500";
+
+// Capacity messages: the text, then the need in I8.
+//                       1         2         3         4
+//              1234567890123456789012345678901234567890123
+#define DZ_MSG " INCREASE DIMENSION OF DZ ARRAY TO"
+#define Z_MSG  " INCREASE DIMENSION OF Z ARRAY TO"
+#define MZ_MSG " INCREASE DIMENSION OF MZ ARRAY TO"
+#define AZ_MSG " INCREASE DIMENSION OF AZ ARRAY TO"
+
+// The job line and the option echo of a run whose NAQ title is "T".
+const std::vector<std::string> kJobAndOptions = {
+    " Job is T                                                 ",
+    " Weighted (W) or unweighted (U) analysis (WEIGHT) U",
+    " SED (S) or COR (C) measure              (PRXTYP) S",
+    " Centered (C) or standardized (S) SED    (SEDTYP) C",
+    " Normal (N) or Z (Z) average correlation (CORTYP) N",
+};
+constexpr char kYearsMismatch[] = " No. years specified not the same as in *.NAQ file";
+
+// Whether a record holds the number `value` as a token of its own.
+bool holds_number(const std::string& record, const std::string& value) {
+  return std::regex_search(record, std::regex("(^|[^0-9-])" + value + "([^0-9]|$)"));
+}
+
+struct Case {
+  const char* header;                 // the PRX header record
+  std::array<const char*, 7> fields;  // I6 of MAXY, MAXL, MAXG, IYS, IYF, NYA, NTM
+  std::vector<std::array<const char*, 2>> negatives;  // (name, value) of each refused negative count
+  std::vector<std::string> capacity;  // capacity messages, in order
+  const char* needs;                  // the fourth record of the dimension report
+  bool runs;
+};
+
+// The NAQ counts never match, so a job that runs stops at the count test
+// right after its option echo; nothing beyond the PRX header and option
+// record is needed.
+void check_case(const Case& c) {
+  SCOPED_TRACE(std::string("header \"") + c.header + '"');
+  TempDir dir;
+  const auto r = run_job(dir, std::string(c.header) + "\n     U     S     C     N\n", "T\n-9 -9 -9\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.err.empty()) << r.err;
+
+  std::vector<std::string> block;
+  std::string header_record;
+  for (std::size_t k = 0; k < 7; ++k) {
+    block.push_back(kLabels[k] + c.fields[k]);
+    header_record += c.fields[k];
+  }
+  const std::vector<std::string> report = {"", " DIMENSIONS OF ARRAYS:", kPresent, c.needs};
+
+  std::vector<std::string> elm = block;
+  elm.insert(elm.end(), report.begin(), report.end());
+  if (c.runs) {
+    elm.push_back("");
+    elm.insert(elm.end(), kJobAndOptions.begin(), kJobAndOptions.end());
+    elm.push_back("");
+    elm.push_back(kYearsMismatch);
+  }
+  EXPECT_EQ(records(dir.read("job.ELM")), elm);
+
+  const std::string ema = c.runs ? crlf({header_record, "T" + std::string(49, ' '), "     U     S     C     N"})
+                                 : crlf({header_record});
+  EXPECT_EQ(dir.read("job.EMA"), ema);
+  EXPECT_EQ(dir.read("job.MAE"), ema);
+
+  // Console: one record per negative count, the capacity messages, the
+  // report, then the job if it runs.
+  const auto con = console_after_dialogue(r);
+  const std::size_t n = c.negatives.size();
+  ASSERT_GE(con.size(), n);
+  for (std::size_t k = 0; k < n; ++k) {
+    EXPECT_NE(con[k].find(c.negatives[k][0]), std::string::npos) << con[k];
+    EXPECT_TRUE(holds_number(con[k], c.negatives[k][1])) << con[k];
+    EXPECT_EQ(con[k].find("INCREASE"), std::string::npos) << con[k];
+  }
+  std::vector<std::string> rest = c.capacity;
+  rest.insert(rest.end(), report.begin(), report.end());
+  if (c.runs) {
+    rest.insert(rest.end(), kJobAndOptions.begin(), kJobAndOptions.end());
+    rest.push_back(kYearsMismatch);
+  }
+  EXPECT_EQ(std::vector<std::string>(con.begin() + static_cast<std::ptrdiff_t>(n), con.end()), rest);
+}
+
+//                                   1         2         3         4         5         6
+//                          123456789012345678901234567890123456789012345678901234567890
+#define NEEDS              " DIMENSIONS REQUIRED: DZ="
+
+TEST(Workspace, NeedsAgainstCapacities) {
+  const Case cases[] = {
+      {"5 10 100 1 5", {"     5", "    10", "   100", "     1", "     5", "     5", "    55"}, {}, {},
+       NEEDS "    56 Z=     1 MZ=   206 AZ=   126", true},
+      // MZ: the largest number of locations that fits, and the first that does not.
+      {"1 681 1 1 1", {"     1", "   681", "     1", "     1", "     1", "     1", "232221"}, {}, {},
+       NEEDS "232222 Z=     1 MZ=699388 AZ=  1365", true},
+      {"1 682 1 1 1", {"     1", "   682", "     1", "     1", "     1", "     1", "232903"}, {},
+       {MZ_MSG "  701438"},
+       NEEDS "232904 Z=     1 MZ=701438 AZ=  1367", false},
+      // A need equal to the capacity passes.
+      {"1 10 1478 1 1", {"     1", "    10", "  1478", "     1", "     1", "     1", "    55"}, {}, {},
+       NEEDS "    56 Z=     1 MZ=   206 AZ=  1500", true},
+      {"1 10 1479 1 1", {"     1", "    10", "  1479", "     1", "     1", "     1", "    55"}, {},
+       {AZ_MSG "    1501"},
+       NEEDS "    56 Z=     1 MZ=   206 AZ=  1501", false},
+      // DZ passes up to 774 locations and fails from 775 on, always with MZ.
+      {"1 774 1 1 1", {"     1", "   774", "     1", "     1", "     1", "     1", "299925"}, {},
+       {MZ_MSG "  902872", AZ_MSG "    1551"},
+       NEEDS "299926 Z=     1 MZ=902872 AZ=  1551", false},
+      {"1 775 1 1 1", {"     1", "   775", "     1", "     1", "     1", "     1", "300700"}, {},
+       {DZ_MSG "  300701", MZ_MSG "  905201", AZ_MSG "    1553"},
+       NEEDS "300701 Z=     1 MZ=905201 AZ=  1553", false},
+      // A seven-digit need: asterisks in I6, the full value in I8.
+      {"1 1000 1 1 1", {"     1", "  1000", "     1", "     1", "     1", "     1", "500500"}, {},
+       {DZ_MSG "  500501", MZ_MSG " 1505501", AZ_MSG "    2003"},
+       NEEDS "500501 Z=     1 MZ=****** AZ=  2003", false},
+      // A seven-digit NTM: asterisks in the header block and header record too.
+      {"1 1414 1 1 1", {"     1", "  1414", "     1", "     1", "     1", "     1", "******"}, {},
+       {DZ_MSG " 1000406", MZ_MSG " 3006872", AZ_MSG "    2831"},
+       NEEDS "****** Z=     1 MZ=****** AZ=  2831", false},
+      // No location: empty triangles, and the job runs.
+      {"1 0 1 1 1", {"     1", "     0", "     1", "     1", "     1", "     1", "     0"}, {}, {},
+       NEEDS "     1 Z=     1 MZ=     1 AZ=     3", true},
+      // IYF before IYS: NYA is reported as it comes out and bounds nothing.
+      {"1 10 1 5 3", {"     1", "    10", "     1", "     5", "     3", "    -1", "    55"}, {}, {},
+       NEEDS "    56 Z=     1 MZ=   206 AZ=    23", true},
+      {"1 10 1 4 3", {"     1", "    10", "     1", "     4", "     3", "     0", "    55"}, {}, {},
+       NEEDS "    56 Z=     1 MZ=   206 AZ=    23", true},
+      // Negative counts are refused on their own, each with a record of its
+      // own before any capacity message; the needs are reported as computed.
+      {"-1 10 1 1 1", {"    -1", "    10", "     1", "     1", "     1", "     1", "    55"}, {{"MAXY", "-1"}}, {},
+       NEEDS "    56 Z=     1 MZ=   206 AZ=    21", false},
+      {"1 -5 1 1 1", {"     1", "    -5", "     1", "     1", "     1", "     1", "    10"}, {{"MAXL", "-5"}}, {},
+       NEEDS "    11 Z=     1 MZ=    11 AZ=    -7", false},
+      {"1 1 -2000 1 1", {"     1", "     1", " -2000", "     1", "     1", "     1", "     1"}, {{"MAXG", "-2000"}},
+       {},
+       NEEDS "     2 Z=     1 MZ=     8 AZ= -1996", false},
+      {"-1 -1 -1 1 1", {"    -1", "    -1", "    -1", "     1", "     1", "     1", "     0"},
+       {{"MAXY", "-1"}, {"MAXL", "-1"}, {"MAXG", "-1"}}, {},
+       NEEDS "     1 Z=     1 MZ=    -3 AZ=    -3", false},
+      {"-1 1000 1 1 1", {"    -1", "  1000", "     1", "     1", "     1", "     1", "500500"}, {{"MAXY", "-1"}},
+       {DZ_MSG "  500501", MZ_MSG " 1505501", AZ_MSG "    2001"},
+       NEEDS "500501 Z=     1 MZ=****** AZ=  2001", false},
+      // The needs of the largest headers, computed without wrapping.
+      {"1 2147483647 1 1 1", {"     1", "******", "     1", "     1", "     1", "     1", "******"}, {},
+       {DZ_MSG "********", MZ_MSG "********", AZ_MSG "********"},
+       NEEDS "****** Z=     1 MZ=****** AZ=******", false},
+      {"1 -2147483648 1 1 1", {"     1", "******", "     1", "     1", "     1", "     1", "******"},
+       {{"MAXL", "-2147483648"}},
+       {DZ_MSG "********", MZ_MSG "********"},
+       NEEDS "****** Z=     1 MZ=****** AZ=******", false},
+      {"1 1 1 -99999 999999", {"     1", "     1", "     1", "-99999", "999999", "******", "     1"}, {}, {},
+       NEEDS "     2 Z=     1 MZ=     8 AZ=     5", true},
+  };
+  for (const Case& c : cases) check_case(c);
+}
+
+// A refused job leaves outputs that existed before with this run's records only.
+TEST(Workspace, RefusedJobReplacesOldOutputs) {
+  TempDir dir;
+  for (const char* f : {"job.ELM", "job.EMA", "job.MAE"}) dir.write(f, std::string(100000, 'x') + "\r\n");
+  const auto r = run_job(dir, "1 682 1 1 1\n     U     S     C     N\n", "T\n1 682 1\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  //                                       1         2         3         4
+  //                              123456789012345678901234567890123456789012
+  EXPECT_EQ(dir.read("job.EMA"), "     1   682     1     1     1     1232903\r\n");
+  EXPECT_EQ(dir.read("job.MAE"), "     1   682     1     1     1     1232903\r\n");
+  EXPECT_EQ(records(dir.read("job.ELM")).size(), 7u + 4u);
+}
+
+// The header is one free-form read: it may run over several records, and
+// the option record is the one after the record holding IYF.
+TEST(Workspace, HeaderOverSeveralRecords) {
+  TempDir dir;
+  const auto r = run_job(dir, "5\n\n10, 100\n   1   5   extra values skipped\n     W     R     S     Z\n",
+                         "T\n-9 -9 -9\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto elm = records(dir.read("job.ELM"));
+  ASSERT_GE(elm.size(), 18u);
+  EXPECT_EQ(elm[0], kLabels[0] + "     5");
+  EXPECT_EQ(elm[1], kLabels[1] + "    10");
+  EXPECT_EQ(elm[2], kLabels[2] + "   100");
+  EXPECT_EQ(elm[3], kLabels[3] + "     1");
+  EXPECT_EQ(elm[4], kLabels[4] + "     5");
+  EXPECT_EQ(elm[13], " Weighted (W) or unweighted (U) analysis (WEIGHT) W");
+  EXPECT_EQ(elm[16], " Normal (N) or Z (Z) average correlation (CORTYP) Z");
+}
+
+// Faults in the header are fatal: the outputs exist and are empty, the
+// console holds the dialogue alone and the message goes to standard error.
+TEST(Workspace, FaultsInTheHeader) {
+  struct Case {
+    const char* prx;
+    std::vector<std::string> in_err;
+  };
+  const Case cases[] = {
+      {"", {"end of file", "PRX", "job.PRX"}},
+      {"\n\n", {"end of file", "PRX", "job.PRX"}},
+      {"5 10 100 1\n", {"end of file", "PRX", "job.PRX"}},
+      {"5 10 abc 1 5\n", {"unreadable value", "PRX", "job.PRX", "record 1", "abc"}},
+      {"5 10\n100 1 x5\n", {"unreadable value", "PRX", "job.PRX", "record 2", "x5"}},
+      {"5 10 100 1 5.5\n", {"unreadable value", "PRX", "record 1", "5.5"}},
+      {"1 3000000000 1 1 1\n", {"value out of range", "PRX", "record 1", "3000000000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("PRX \"") + c.prx + '"');
+    TempDir dir;
+    const auto r = run_job(dir, c.prx, "T\n1 1 1\nY\nL\nG\n");
+    EXPECT_EQ(r.status, 1);
+    for (const auto& t : c.in_err) EXPECT_NE(r.err.find(t), std::string::npos) << "no \"" << t << "\" in " << r.err;
+    EXPECT_EQ(r.out, jobtest::default_dialogue());
+    for (const char* f : {"job.ELM", "job.EMA", "job.MAE"}) {
+      EXPECT_TRUE(dir.exists(f)) << f;
+      EXPECT_EQ(dir.read(f), "") << f;
+    }
+  }
+}
+
+}  // namespace
