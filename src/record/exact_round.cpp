@@ -14,7 +14,9 @@ void round_exact(double value, int digits, char* out_digits, int& exp10) {
   const double a = value < 0 ? -value : value;
   const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, kExactDigits);
   // buf: d.ddd...e+XX
-  const char* e = res.ptr;
+  // The search starts at the last character written: the byte at res.ptr
+  // is whatever the stack held, and may well be an 'e'.
+  const char* e = res.ptr - 1;
   while (e > buf && *e != 'e') --e;
   int ev = 0;
   const char* q = e + 1;

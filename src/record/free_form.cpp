@@ -115,6 +115,7 @@ bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) 
   };
   skip_empty();
   if (tg == tg_end) return true;
+  null_len_ = 0;
   bool taken = false;       // a variable was reached, by a value or a null
   bool after_value = false;  // a value ended and no comma has followed yet
 
@@ -140,10 +141,7 @@ bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) 
         ++line_;
         continue;
       }
-      if (pos_ + 1 == end_) {  // CR at the very end of the file
-        ++pos_;
-        continue;
-      }
+      // A CR not followed by LF is a character of the record, as in a token.
     }
     if (c == ',') {
       ++pos_;
@@ -151,6 +149,9 @@ bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) 
         after_value = false;
       } else {  // two commas in a row: the variable keeps its value
         taken = true;
+        value_line_ = line_;
+        null_text_[0] = ',';
+        null_len_ = 1;
         ++at;
         skip_empty();
         if (tg == tg_end) break;
@@ -158,6 +159,9 @@ bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) 
       continue;
     }
     if (c == '/') {
+      value_line_ = line_;
+      null_text_[0] = '/';
+      null_len_ = 1;
       ++pos_;
       break;
     }
@@ -165,6 +169,7 @@ bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) 
     // A token runs to the next separator; it must lie whole in the buffer.
     std::size_t t0 = pos_;
     std::size_t p = pos_;
+    std::size_t star = 0;  // the first '*' from the token's start, plus one
     for (;;) {
       if (p == end_) {
         const std::size_t off = p - t0;
@@ -172,22 +177,25 @@ bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) 
         t0 = 0;
         p = off;
         if (!got) {
-          if (!eof_) fail(Fault::Unreadable, std::string_view(buf_.get(), 60), "value too long");
+          if (!eof_) fail(Fault::Unreadable, std::string_view(buf_.get(), std::min<std::size_t>(end_, 60)), "value too long");
           break;
         }
         continue;
       }
       c = buf_[p];
       if (is_sep(c)) break;
+      if (c == '*' && star == 0) star = p - t0 + 1;
       if (c == '\r') {
         if (p + 1 == end_) {
           const std::size_t off = p - t0;
           fill(t0);
           t0 = 0;
           p = off;
-          if (p + 1 == end_) break;  // CR at the end of the file
+          // With the buffer full the CR ends the token and what follows it
+          // is seen later; at the end of the file it belongs to the token.
+          if (p + 1 == end_ && !eof_) break;
         }
-        if (buf_[p + 1] == '\n') break;
+        if (p + 1 < end_ && buf_[p + 1] == '\n') break;
       }
       ++p;
     }
@@ -198,8 +206,8 @@ bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) 
 
     // r*v: r repetitions of v; r* alone: r null values.
     std::int64_t repeat = 1;
-    if (const void* star = std::memchr(tok, '*', len)) {
-      const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(star) - tok);
+    if (star != 0) {
+      const std::size_t k = star - 1;
       std::int64_t r = 0;
       bool ok = k > 0;
       for (std::size_t q = 0; q < k && ok; ++q) {
@@ -214,7 +222,10 @@ bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) 
       len -= k + 1;
     }
     taken = true;
+    null_len_ = 0;
     if (len == 0) {  // r* : nulls
+      null_len_ = std::min(star, sizeof null_text_);
+      std::memcpy(null_text_, tok - star, null_len_);
       while (repeat-- > 0 && tg != tg_end) {
         ++at;
         skip_empty();

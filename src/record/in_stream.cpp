@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -20,6 +21,7 @@ void InStream::attach(int fd, std::string name, bool owned) {
   eof_ = false;
   pos_ = end_ = 0;
   line_ = 0;
+  unbroken_ = 0;
 }
 
 void InStream::attach_text(std::string_view text, std::string name) {
@@ -30,6 +32,7 @@ void InStream::attach_text(std::string_view text, std::string name) {
   eof_ = false;
   pos_ = end_ = 0;
   line_ = 0;
+  unbroken_ = 0;
 }
 
 void InStream::close() noexcept {
@@ -68,13 +71,24 @@ bool InStream::fill(std::size_t keep_from) {
     eof_ = true;
     return false;
   }
+  // A record that never ends (an endless device, a stream without line
+  // feeds) is cut off long after any real record would have ended.
+  if (std::memchr(buf_.get() + end_, '\n', got) == nullptr) {
+    unbroken_ += got;
+    if (unbroken_ > kMaxRecordLength) fail(Fault::Unreadable, {}, "record longer than 256 MiB");
+  } else {
+    unbroken_ = 0;
+  }
   end_ += got;
   return true;
 }
 
 void InStream::skip_record() {
   for (;;) {
-    if (pos_ == end_ && !fill(pos_)) return;  // last record without LF
+    if (pos_ == end_ && !fill(pos_)) {  // the last record, without LF
+      ++line_;
+      return;
+    }
     const void* lf = std::memchr(buf_.get() + pos_, '\n', end_ - pos_);
     if (lf != nullptr) {
       pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buf_.get()) + 1;
@@ -93,20 +107,34 @@ void InStream::read(const Layout& layout, std::initializer_list<std::span<char>>
 
   auto load = [&]() {
     if (!more()) fail(Fault::EndOfFile, {});
+    // A record without end (a device that never sends a line feed) stops
+    // the run instead of the run waiting for ever; no real record comes near.
+    constexpr std::size_t kLongest = std::size_t{1} << 30;
     std::size_t total = 0;
     char last = 0;
     for (;;) {
-      if (pos_ == end_ && !fill(pos_)) break;
-      const char c = buf_[pos_++];
-      if (c == '\n') {
+      if (pos_ == end_ && !fill(pos_)) {  // the last record, without LF
         ++line_;
         break;
       }
-      if (total < kCols) line[total] = c;
-      last = c;
-      ++total;
+      const char* const from = buf_.get() + pos_;
+      const char* const lf = static_cast<const char*>(std::memchr(from, '\n', end_ - pos_));
+      const std::size_t n = lf != nullptr ? static_cast<std::size_t>(lf - from) : end_ - pos_;
+      if (total < kCols) std::memcpy(line + total, from, std::min(n, kCols - total));
+      if (n > 0) last = from[n - 1];
+      total += n;
+      pos_ += n;
+      if (lf != nullptr) {
+        ++pos_;
+        // Only a CR just before the LF is not part of the record.
+        if (total > 0 && last == '\r') --total;
+        ++line_;
+        break;
+      }
+      if (total > kLongest) {
+        fail(Fault::Unreadable, std::string_view(line, kCols), "a record of more than 2^30 characters");
+      }
     }
-    if (total > 0 && last == '\r') --total;
     len = total < kCols ? total : kCols;
   };
 

@@ -54,7 +54,11 @@ class InStream {
 
   // Number of the record the stream stands in (1 for the first).
   std::int64_t record() const { return line_ + 1; }
-  // Number of the record that held the last value of the last free-form read.
+  // The null value ("," or "r*") or the slash that left the last variable of
+  // the last free-form read as it was; empty when a value filled it.
+  std::string_view last_null() const { return std::string_view(null_text_, null_len_); }
+  // Number of the record that held the last value of the last free-form read
+  // (or the null value or slash it ended on).
   std::int64_t value_record() const { return value_line_ + 1; }
   Role role() const { return role_; }
   const std::string& name() const { return name_; }
@@ -76,8 +80,12 @@ class InStream {
   std::unique_ptr<char[]> buf_;
   std::size_t cap_;
   std::size_t pos_ = 0, end_ = 0;
+  static constexpr std::size_t kMaxRecordLength = std::size_t{256} << 20;
+  std::size_t unbroken_ = 0;  // bytes read since the last line feed met
   std::int64_t line_ = 0;  // line feeds consumed
   std::int64_t value_line_ = 0;
+  char null_text_[24] = {};
+  std::size_t null_len_ = 0;
 };
 
 }  // namespace record

@@ -21,6 +21,7 @@ void OutStream::attach(int fd, std::string name, bool owned) {
   fd_ = fd;
   name_ = std::move(name);
   owned_ = owned;
+  written_ = 0;
 }
 
 void OutStream::capture(std::string* sink) { sink_ = sink; }
@@ -28,6 +29,18 @@ void OutStream::capture(std::string* sink) { sink_ = sink; }
 void OutStream::write_failed(int err) {
   broken_ = true;
   throw RecordError(Fault::WriteFailed, role_, name_, 0, {}, std::strerror(err));
+}
+
+// A write cut short (a full disk, a file size limit) may have left part of
+// a record in the file: the file is cut back to the end of its last whole
+// record, so that everything in it is as the listing has it.
+void OutStream::cut_to_whole_records(std::size_t sent) {
+  if (!owned_) return;  // only the files this run created and emptied
+  std::size_t whole = sent;
+  while (whole > 0 && buf_[whole - 1] != '\n') --whole;
+  if (whole == sent) return;
+  const std::uint64_t keep = written_ - (sent - whole);
+  if (::ftruncate(fd_, static_cast<off_t>(keep)) == 0) written_ = keep;
 }
 
 void OutStream::flush() {
@@ -41,10 +54,13 @@ void OutStream::flush() {
       const ssize_t n = ::write(fd_, p, left);
       if (n < 0) {
         if (errno == EINTR) continue;
-        write_failed(errno);
+        const int err = errno;
+        cut_to_whole_records(static_cast<std::size_t>(p - buf_.get()));
+        write_failed(err);
       }
       p += n;
       left -= static_cast<std::size_t>(n);
+      written_ += static_cast<std::uint64_t>(n);
     }
   }
   // Flushes come between records, never inside one.

@@ -4,6 +4,7 @@
 // when the buffer is full, at the end of a console statement, or on close.
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -53,6 +54,7 @@ class OutStream {
   char* field(int width);  // the next `width` columns at the current column
   void put(const char* text, std::size_t n);
   [[noreturn]] void write_failed(int err);
+  void cut_to_whole_records(std::size_t sent);
 
   Role role_;
   std::string name_;
@@ -63,6 +65,7 @@ class OutStream {
   std::string* sink_ = nullptr;
   std::unique_ptr<char[]> buf_;
   std::size_t cap_;
+  std::uint64_t written_ = 0;  // bytes handed to the file so far
   std::size_t len_ = 0;  // complete records waiting in the buffer
   std::size_t rec_ = 0;  // start of the record being built
   std::size_t col_ = 0;  // current column, from 0

@@ -1,0 +1,469 @@
+// Free-form reads: numbers separated by blanks, tabs, commas or record ends,
+// with repeat counts, null values and the slash.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "record/in_stream.hpp"
+#include "record/record_error.hpp"
+
+namespace {
+
+using record::Fault;
+using record::InStream;
+using record::RecordError;
+using record::Role;
+
+constexpr std::int32_t kUnset = -77;
+
+struct Source {
+  std::string text;
+  InStream in;
+  explicit Source(std::string t, std::size_t buffer = 1 << 12) : text(std::move(t)), in(Role::PRX, buffer) {
+    in.attach_text(text, "job.prx");
+  }
+};
+
+TEST(FreeForm, SeparatorsRepeatsNullsAndSlash) {
+  struct Case {
+    const char* text;
+    std::array<std::int32_t, 5> expected;
+  };
+  const Case cases[] = {
+      {"1 2 3 4 5\n", {1, 2, 3, 4, 5}},
+      {"   1    2 3 4 5   \n", {1, 2, 3, 4, 5}},
+      {"1\t2\t\t3 \t4\t5\n", {1, 2, 3, 4, 5}},
+      {"1,2,3,4,5\n", {1, 2, 3, 4, 5}},
+      {"1 , 2 ,3, 4 ,  5\n", {1, 2, 3, 4, 5}},
+      {"1\t,\t2,3,4,5\n", {1, 2, 3, 4, 5}},
+      // Values over several records; blank records in between are skipped.
+      {"1\n2 3\n\n4\n   \n\t\n5\n", {1, 2, 3, 4, 5}},
+      {"1,\n2,\n3\n,4\n5\n", {1, 2, 3, 4, 5}},
+      {"\n\n1 2 3 4 5\n", {1, 2, 3, 4, 5}},
+      {"1\r\n2 3\r\n\r\n4\r\n5\r\n", {1, 2, 3, 4, 5}},
+      {"1 2 3 4 5", {1, 2, 3, 4, 5}},
+      {"1 2 3 4\n5", {1, 2, 3, 4, 5}},
+      // Signs.
+      {"+1 -2 +0 -0 -2147483648\n", {1, -2, 0, 0, -2147483647 - 1}},
+      {"007 -007 2147483647 +2147483647 0\n", {7, -7, 2147483647, 2147483647, 0}},
+      // r*v and r* (r null values).
+      {"3*7 8 9\n", {7, 7, 7, 8, 9}},
+      {"5*-1\n", {-1, -1, -1, -1, -1}},
+      {"9*4\n", {4, 4, 4, 4, 4}},
+      {"1 2*7 2*\n", {1, 7, 7, kUnset, kUnset}},
+      {"2*,3,4,5\n", {kUnset, kUnset, 3, 4, 5}},
+      {"2* 3 4 5\n", {kUnset, kUnset, 3, 4, 5}},
+      {"1*1 1*2 3*3\n", {1, 2, 3, 3, 3}},
+      // Two commas leave a variable unchanged, a leading comma the first one.
+      {"1,,3,4,5\n", {1, kUnset, 3, 4, 5}},
+      {"1, ,3,4,5\n", {1, kUnset, 3, 4, 5}},
+      {"1 , , 3 4 5\n", {1, kUnset, 3, 4, 5}},
+      {",2,3,4,5\n", {kUnset, 2, 3, 4, 5}},
+      {"1,,,,5\n", {1, kUnset, kUnset, kUnset, 5}},
+      {"1,\n,3,4,5\n", {1, kUnset, 3, 4, 5}},
+      {",,,,,\n", {kUnset, kUnset, kUnset, kUnset, kUnset}},
+      // A slash ends the read; what it has not reached keeps its value.
+      {"1 2/ 3 4 5\n", {1, 2, kUnset, kUnset, kUnset}},
+      {"1 2 /3\n4 5\n", {1, 2, kUnset, kUnset, kUnset}},
+      {"1\n2,/\n", {1, 2, kUnset, kUnset, kUnset}},
+      {"/\n", {kUnset, kUnset, kUnset, kUnset, kUnset}},
+      {"1,,/\n", {1, kUnset, kUnset, kUnset, kUnset}},
+      // Values after the last one needed are never read, whatever they are.
+      {"1 2 3 4 5 6 7\n", {1, 2, 3, 4, 5}},
+      {"1 2 3 4 5 junk 1.5 99999999999\n", {1, 2, 3, 4, 5}},
+      {"1 2 3 4 5,,,/\n", {1, 2, 3, 4, 5}},
+      {"1 2 3 4 5/\n", {1, 2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    Source s(c.text);
+    std::array<std::int32_t, 5> v;
+    v.fill(kUnset);
+    EXPECT_TRUE(s.in.read_free({std::span<std::int32_t>(v)})) << record::quote_text(c.text);
+    EXPECT_EQ(v, c.expected) << record::quote_text(c.text);
+  }
+}
+
+TEST(FreeForm, RealForms) {
+  struct Case {
+    const char* token;
+    double expected;
+  };
+  const Case cases[] = {
+      {"1", 1.0},
+      {"-1", -1.0},
+      {"+1", 1.0},
+      {"1.", 1.0},
+      {".5", 0.5},
+      {"-.5", -0.5},
+      {"+2.5", 2.5},
+      {"0.1", 0.1},
+      {"1e3", 1000.0},
+      {"1E3", 1000.0},
+      {"1d3", 1000.0},
+      {"1D3", 1000.0},
+      {"1.5E-2", 0.015},
+      {"-1.5d+2", -150.0},
+      {"2.5e+0", 2.5},
+      {".5D1", 5.0},
+      {"5.E-1", 0.5},
+      {"0", 0.0},
+      {"0.000", 0.0},
+      {"0e999", 0.0},
+      {"00012.50", 12.5},
+      {"123456789012345678901234567890", 123456789012345678901234567890.0},
+      {"0.30000000000000004", 0.30000000000000004},
+      {"1.7976931348623157e308", 1.7976931348623157e308},
+      {"4.9406564584124654e-324", 4.9406564584124654e-324},
+      {"2.2250738585072014E-308", 2.2250738585072014e-308},
+      // Too small for a 64-bit real: zero.
+      {"1e-999", 0.0},
+      {"-1e-999", -0.0},
+      {"1d-400", 0.0},
+      {"0.0000001e-320", 0.0},
+  };
+  for (const Case& c : cases) {
+    Source s(std::string(c.token) + "\n");
+    double v = -1234.5;
+    ASSERT_TRUE(s.in.read_free({v})) << c.token;
+    EXPECT_EQ(v, c.expected) << c.token;
+    EXPECT_EQ(std::signbit(v), std::signbit(c.expected)) << c.token;
+  }
+}
+
+TEST(FreeForm, MixedTargets) {
+  // An integer, a row of reals and a row of integers, as a year block reads them.
+  Source s("3 1.5 2*2.5\n4*7,\n  -1e2 2*\n");
+  std::int32_t year = kUnset;
+  std::array<double, 3> p{};
+  std::array<std::int32_t, 2> counts{kUnset, kUnset};
+  std::array<double, 3> q{-1, -1, -1};
+  std::int32_t last = kUnset;
+  ASSERT_TRUE(s.in.read_free({year, std::span<double>(p)}));
+  EXPECT_EQ(year, 3);
+  EXPECT_EQ(p, (std::array<double, 3>{1.5, 2.5, 2.5}));
+  // One repeat count spans targets of both kinds.
+  ASSERT_TRUE(s.in.read_free({std::span<std::int32_t>(counts), std::span<double>(q.data(), 2)}));
+  EXPECT_EQ(counts, (std::array<std::int32_t, 2>{7, 7}));
+  EXPECT_EQ(q, (std::array<double, 3>{7.0, 7.0, -1}));
+  // The read above ended with the record: the next begins on the record after.
+  ASSERT_TRUE(s.in.read_free({q[2], last}));
+  EXPECT_EQ(q[2], -100.0);
+  EXPECT_EQ(last, kUnset);
+}
+
+TEST(FreeForm, EachReadStartsOnTheNextRecord) {
+  Source s("1 2 3\n4 5\n\n6, 7 8\r\n9");
+  std::int32_t a = kUnset, b = kUnset;
+  ASSERT_TRUE(s.in.read_free({a, b}));
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 2);
+  EXPECT_EQ(s.in.value_record(), 1);
+  EXPECT_EQ(s.in.record(), 2);
+  ASSERT_TRUE(s.in.read_free({a}));
+  EXPECT_EQ(a, 4);
+  EXPECT_EQ(s.in.record(), 3);
+  ASSERT_TRUE(s.in.read_free({a}));  // the blank record is passed over
+  EXPECT_EQ(a, 6);
+  EXPECT_EQ(s.in.value_record(), 4);
+  EXPECT_EQ(s.in.record(), 5);
+  ASSERT_TRUE(s.in.read_free({a}));
+  EXPECT_EQ(a, 9);
+  EXPECT_EQ(s.in.value_record(), 5);
+  // The last record has no LF and is a record all the same.
+  EXPECT_EQ(s.in.record(), 6);
+  try {
+    s.in.read_free({a});
+    ADD_FAILURE() << "read past the end";
+  } catch (const RecordError& e) {
+    EXPECT_EQ(e.fault(), Fault::EndOfFile);
+    EXPECT_EQ(e.record(), 6);
+  }
+}
+
+TEST(FreeForm, ValueRecordIsWhereTheReadEnded) {
+  // A read that takes no value, only a null or a slash, still tells the
+  // record it ended on, so that a message can point at it.
+  struct Case {
+    const char* text;  // the second read finds what follows "1\n"
+    std::int64_t value_record;
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {"1\n7\n", 2, 7},
+      {"1\n\n\n/\n", 4, kUnset},
+      {"1\n  \n,\n", 3, kUnset},
+      {"1\n\n1*\n", 3, kUnset},
+      {"1\n/0.\n", 2, kUnset},
+      {"1\r\n\r\n \t/ 5\r\n", 3, kUnset},
+  };
+  for (const Case& c : cases) {
+    Source s(c.text);
+    std::int32_t first = kUnset, v = kUnset;
+    ASSERT_TRUE(s.in.read_free({first}, true));
+    ASSERT_EQ(s.in.value_record(), 1);
+    EXPECT_TRUE(s.in.read_free({v}, true)) << record::quote_text(c.text);
+    EXPECT_EQ(v, c.value) << record::quote_text(c.text);
+    EXPECT_EQ(s.in.value_record(), c.value_record) << record::quote_text(c.text);
+  }
+}
+
+TEST(FreeForm, EndAwareReads) {
+  struct Case {
+    const char* text;
+    bool found;
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {"", false, kUnset},
+      {"\n", false, kUnset},
+      {"\n  \n\t\n\r\n", false, kUnset},
+      {"5", true, 5},
+      {"\n\n5\n", true, 5},
+      {"  1998  \r\n", true, 1998},
+      // A null value takes the variable: the read did not meet the end.
+      {",\n", true, kUnset},
+      {"/\n", true, kUnset},
+  };
+  for (const Case& c : cases) {
+    Source s(c.text);
+    std::int32_t v = kUnset;
+    EXPECT_EQ(s.in.read_free({v}, true), c.found) << record::quote_text(c.text);
+    EXPECT_EQ(v, c.value) << record::quote_text(c.text);
+  }
+
+  // After the last year block, the next end-aware read reports the end.
+  Source s("1998\n1 2\n");
+  std::int32_t y = 0, a = 0, b = 0;
+  EXPECT_TRUE(s.in.read_free({y}, true));
+  EXPECT_TRUE(s.in.read_free({a, b}));
+  EXPECT_FALSE(s.in.read_free({y}, true));
+  EXPECT_FALSE(s.in.read_free({y}, true));
+  EXPECT_EQ(y, 1998);
+}
+
+TEST(FreeForm, EndOfFileIsFatalOnceAValueWasTaken) {
+  struct Case {
+    const char* text;
+    bool end_aware;
+  };
+  const Case cases[] = {
+      {"", false},
+      {"\n\n", false},
+      {"7\n", true},
+      {"7", true},
+      {"7\n", false},
+      {",\n", true},
+      {"7 8\n\n\n", false},
+  };
+  for (const Case& c : cases) {
+    Source s(c.text);
+    std::int32_t a = kUnset, b = kUnset, d = kUnset;
+    try {
+      s.in.read_free({a, b, d}, c.end_aware);
+      ADD_FAILURE() << "no end of file in \"" << record::quote_text(c.text) << "\"";
+    } catch (const RecordError& e) {
+      EXPECT_EQ(e.fault(), Fault::EndOfFile) << record::quote_text(c.text);
+      EXPECT_EQ(e.role(), Role::PRX);
+      const std::string what = e.what();
+      EXPECT_NE(what.find("end of file"), std::string::npos) << what;
+      EXPECT_NE(what.find("job.prx"), std::string::npos) << what;
+    }
+  }
+}
+
+TEST(FreeForm, TokensThatAreNotNumbers) {
+  enum Kind { Int, Real };
+  struct Case {
+    const char* token;
+    Kind kind;
+    Fault fault;
+    const char* shown = nullptr;  // the text the message quotes, when not the whole token
+  };
+  const Case cases[] = {
+      {"abc", Int, Fault::Unreadable},
+      {"1.5", Int, Fault::Unreadable},
+      {"1.", Int, Fault::Unreadable},
+      {"1e5", Int, Fault::Unreadable},
+      {"+", Int, Fault::Unreadable},
+      {"-", Int, Fault::Unreadable},
+      {"+-5", Int, Fault::Unreadable},
+      {"5-", Int, Fault::Unreadable},
+      {"12a", Int, Fault::Unreadable},
+      {"0x10", Int, Fault::Unreadable},
+      {"1\r2", Int, Fault::Unreadable},
+      {"2147483648", Int, Fault::OutOfRange},
+      {"-2147483649", Int, Fault::OutOfRange},
+      {"+4294967296", Int, Fault::OutOfRange},
+      {"99999999999999999999999", Int, Fault::OutOfRange},
+      {"abc", Real, Fault::Unreadable},
+      {"inf", Real, Fault::Unreadable},
+      {"-inf", Real, Fault::Unreadable},
+      {"infinity", Real, Fault::Unreadable},
+      {"nan", Real, Fault::Unreadable},
+      {"NaN", Real, Fault::Unreadable},
+      {"0x1p3", Real, Fault::Unreadable},
+      {"0x10", Real, Fault::Unreadable},
+      {"1e", Real, Fault::Unreadable},
+      {"1e+", Real, Fault::Unreadable},
+      {"1E-", Real, Fault::Unreadable},
+      {"e5", Real, Fault::Unreadable},
+      {".", Real, Fault::Unreadable},
+      {"-", Real, Fault::Unreadable},
+      {"-.e1", Real, Fault::Unreadable},
+      {"1.5.5", Real, Fault::Unreadable},
+      {"1e5.5", Real, Fault::Unreadable},
+      {"1q5", Real, Fault::Unreadable},
+      {"1x", Real, Fault::Unreadable},
+      {"1e999", Real, Fault::OutOfRange},
+      {"-1e999", Real, Fault::OutOfRange},
+      {"1.8e308", Real, Fault::OutOfRange},
+      {"0.001e312", Real, Fault::OutOfRange},
+      {"1D99999999999999999999", Real, Fault::OutOfRange},
+      // Repeat counts.
+      {"0*5", Int, Fault::Unreadable},
+      {"-1*5", Int, Fault::Unreadable},
+      {"+2*5", Int, Fault::Unreadable},
+      {"*5", Int, Fault::Unreadable},
+      {"a*5", Int, Fault::Unreadable},
+      {"2*x", Int, Fault::Unreadable, "x"},
+      {"2*1.5", Int, Fault::Unreadable, "1.5"},
+      {"2*3*4", Int, Fault::Unreadable, "3*4"},
+      {"99999999999*5", Int, Fault::OutOfRange},
+      {"2147483648*5", Int, Fault::OutOfRange},
+      {"0*5", Real, Fault::Unreadable},
+      {"2*inf", Real, Fault::Unreadable, "inf"},
+      {"2*1e999", Real, Fault::OutOfRange, "1e999"},
+  };
+  for (const Case& c : cases) {
+    // The token stands on the third record, after values that were read.
+    Source s(std::string("1 2\n3\n  ") + c.token + " 9\n");
+    std::int32_t i[3] = {kUnset, kUnset, kUnset};
+    std::int32_t iv = kUnset;
+    double rv = -1;
+    try {
+      if (c.kind == Int) {
+        s.in.read_free({i[0], i[1], i[2], iv});
+      } else {
+        s.in.read_free({i[0], i[1], i[2], rv});
+      }
+      ADD_FAILURE() << "\"" << record::quote_text(c.token) << "\" was read: " << iv << " " << rv;
+    } catch (const RecordError& e) {
+      EXPECT_EQ(e.fault(), c.fault) << record::quote_text(c.token);
+      EXPECT_EQ(e.record(), 3) << record::quote_text(c.token);
+      const std::string what = e.what();
+      const std::string shown = record::quote_text(c.shown != nullptr ? c.shown : c.token);
+      EXPECT_NE(what.find("\"" + shown + "\""), std::string::npos) << what;
+    }
+    EXPECT_EQ(i[2], 3);
+  }
+}
+
+TEST(FreeForm, TheErrorMessageNamesKindRoleFileAndToken) {
+  struct Case {
+    const char* text;
+    const char* kind;
+    const char* token;
+    std::int64_t record;
+  };
+  const Case cases[] = {
+      {"1\n2\n\nx7 8\n", "unreadable value", "\"x7\"", 4},
+      {"1\r\n2\r\n99999999999\r\n", "value out of range", "\"99999999999\"", 3},
+      {"1 2 3 1.5\n", "unreadable value", "\"1.5\"", 1},
+      {"1,\n, 3 ,4q\n", "unreadable value", "\"4q\"", 2},
+  };
+  for (const Case& c : cases) {
+    Source s(c.text);
+    std::int32_t v[4];
+    try {
+      s.in.read_free({std::span<std::int32_t>(v)});
+      ADD_FAILURE() << "read \"" << record::quote_text(c.text) << "\"";
+    } catch (const RecordError& e) {
+      EXPECT_EQ(e.record(), c.record) << c.text;
+      const std::string what = e.what();
+      for (const std::string& part : {std::string(c.kind), std::string("PRX"), std::string("job.prx"),
+                                     std::string(c.token), "record " + std::to_string(c.record)}) {
+        EXPECT_NE(what.find(part), std::string::npos) << "\"" << part << "\" not in: " << what;
+      }
+    }
+  }
+}
+
+TEST(FreeForm, ACarriageReturnNotBeforeALineFeedIsPartOfTheRecord) {
+  struct Case {
+    const char* text;
+    const char* token;  // the token that cannot be read, as the message quotes it
+  };
+  const Case cases[] = {
+      {"1\r2\n", "1\\x0D2"},
+      {"1 \r 2\n", "\\x0D"},
+      {"1\r", "1\\x0D"},
+      {"1\n\r", "\\x0D"},
+      {"1\r\r\n", "1\\x0D"},
+  };
+  for (const Case& c : cases) {
+    Source s(c.text);
+    std::int32_t a = kUnset, b = kUnset;
+    try {
+      s.in.read_free({a, b});
+      ADD_FAILURE() << "read \"" << record::quote_text(c.text) << "\" as " << a << ", " << b;
+    } catch (const RecordError& e) {
+      EXPECT_EQ(e.fault(), Fault::Unreadable) << record::quote_text(c.text);
+      const std::string what = e.what();
+      EXPECT_NE(what.find(std::string("\"") + c.token + "\""), std::string::npos) << what;
+    }
+  }
+  // A CR LF, also split across refills of a tiny buffer, is a record end.
+  for (const std::size_t buffer : {std::size_t{3}, std::size_t{4}, std::size_t{5}, std::size_t{4096}}) {
+    Source s("12\r\n34\r\n", buffer);
+    std::int32_t a = kUnset, b = kUnset;
+    ASSERT_TRUE(s.in.read_free({a, b})) << buffer;
+    EXPECT_EQ(a, 12);
+    EXPECT_EQ(b, 34);
+    EXPECT_EQ(s.in.record(), 3);
+  }
+}
+
+TEST(FreeForm, ATokenLongerThanTheBufferIsUnreadable) {
+  struct Case {
+    std::size_t buffer;
+    std::string text;
+  };
+  const std::string digits40(40, '7');
+  const Case cases[] = {
+      {16, "1 " + digits40 + " 2\n"},
+      {16, digits40},
+      {16, "1\n2\n" + digits40 + "\r\n"},
+      {8, "123456789"},
+      {64, "1 " + std::string(100, '1') + "\n"},
+      {64, "1 2 " + std::string(100, '-') + "\n"},
+  };
+  for (const Case& c : cases) {
+    Source s(c.text, c.buffer);
+    std::int32_t a = kUnset, b = kUnset, d = kUnset;
+    try {
+      s.in.read_free({a, b, d});
+      ADD_FAILURE() << "read a token of more than " << c.buffer << " bytes";
+    } catch (const RecordError& e) {
+      EXPECT_EQ(e.fault(), Fault::Unreadable);
+      const std::string what = e.what();
+      EXPECT_NE(what.find("value too long"), std::string::npos) << what;
+    }
+  }
+  // A token one byte shorter than the buffer still fits, wherever it starts.
+  for (const std::size_t lead : {0, 1, 5, 14, 15, 16, 17}) {
+    Source s(std::string(lead, ' ') + "1.2345678901234 -123456789\n", 16);
+    double a = 0;
+    std::int32_t b = 0;
+    ASSERT_TRUE(s.in.read_free({a, b})) << lead;
+    EXPECT_EQ(a, 1.2345678901234);
+    EXPECT_EQ(b, -123456789);
+  }
+}
+
+}  // namespace
