@@ -101,6 +101,10 @@ void JOBRUN(Reals PII, Ints EII, Ints ZII, Ints KII, Ints g_com, Ints l_com, Int
   for (;;) {
     std::int32_t year = 0;
     if (!u.prx.read_free({year}, true)) return;
+    if (!u.prx.last_null().empty()) {
+      throw record::RecordError(record::Fault::Unreadable, record::Role::PRX, u.prx.name(), u.prx.value_record(),
+                                u.prx.last_null(), "year record without a year index");
+    }
     if (year < 1 || year > MAXY) {
       throw record::RecordError(record::Fault::OutOfRange, record::Role::PRX, u.prx.name(), u.prx.value_record(),
                                 std::to_string(year),

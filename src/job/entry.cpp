@@ -74,6 +74,8 @@ int run(int argc, char** argv) {
   }
   // A console that goes away is a write error like any other, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
+  // Nor is a file grown past the size limit: the write then fails.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   auto& u = record::units();
   u.con.attach(1, "standard output", false);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -48,8 +49,17 @@ Identity identify(const std::string& name) {
     id.ino = st.st_ino;
     return id;
   }
+  // A link to a file not yet there names the file it would create.
+  namespace fs = std::filesystem;
   std::error_code ec;
-  const auto p = std::filesystem::weakly_canonical(std::filesystem::absolute(name, ec), ec);
+  fs::path p = fs::absolute(name, ec);
+  std::error_code absent;  // a name of nothing yet is no error here
+  for (int hops = 0; hops < 40 && !ec && fs::is_symlink(fs::symlink_status(p, absent)); ++hops) {
+    const fs::path target = fs::read_symlink(p, ec);
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  if (ec) return id;
+  p = fs::weakly_canonical(p, ec);
   if (!ec) id.path = p.lexically_normal().string();
   return id;
 }
@@ -72,7 +82,11 @@ int open_input(Role role, const std::string& name) {
 
 }  // namespace
 
-void open_files(const FileNames& names) {
+void open_files(const FileNames& typed) {
+  // The system takes a name up to its first NUL byte; so does every test of
+  // it here.
+  FileNames names = typed;
+  for (std::string& n : names) n.resize(std::min(n.size(), n.find('\0')));
   auto& u = record::units();
   // Inputs: must exist; a missing PRX file stops the run before the NAQ file
   // is touched.

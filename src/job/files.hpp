@@ -8,6 +8,6 @@
 namespace job {
 
 // Opens the files onto the run's streams; a fault is a fatal open error.
-void open_files(const FileNames& names);
+void open_files(const FileNames& typed);
 
 }  // namespace job
