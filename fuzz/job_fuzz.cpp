@@ -1,0 +1,143 @@
+// The whole job, in process, on one arbitrary input file and one valid one:
+// job_prx_fuzz takes the PRX file from the fuzzer and a NAQ file made to fit
+// its header; job_naq_fuzz takes the NAQ file from the fuzzer and a fixed PRX
+// file. The inputs are read through real descriptors, the outputs and the
+// console are kept in memory. A run either ends normally or with a
+// RecordError that names the fuzzed file and a record of it; the outputs hold
+// whole records only. Anything else is a finding.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "fuzz/message_check.hpp"
+#include "job/workspace.hpp"
+#include "record/units.hpp"
+
+#ifndef FUZZ_NAQ
+#define FUZZ_NAQ 0
+#endif
+
+namespace {
+
+double DZ[job::kCapDZ];
+float Z[job::kCapZ];
+std::int32_t MZ[job::kCapMZ];
+record::Name AZ[job::kCapAZ];
+
+// Two year blocks of two locations and one genotype.
+[[maybe_unused]] const char* const kPrx =
+    "2 2 1 1 2\n"
+    "     W     C     C     N\n"
+    "1\n1.0\n0.5 2.0\n4 4\n4 4 4\n2 2\n2 2 2\n1 1\n1 1 1\n"
+    "2\n3.0\n0.25 1.5\n6 6\n6 6 6\n3 3\n3 3 3\n1 1\n1 1 1\n";
+const char* const kNaq = "Fault test job\n2 2 1\nY1\nY2\nL1\nL2\nG1\n";
+
+FILE* report = stderr;
+
+[[noreturn]] void finding(const char* what, const std::string& detail) {
+  std::fprintf(report, "job_fuzz: %s\n%s\n", what, detail.c_str());
+  std::fflush(report);
+  std::abort();
+}
+
+// A descriptor holding `text`, read from its start.
+int memory_file(std::string_view text) {
+  const int fd = memfd_create("fuzz-input", MFD_CLOEXEC);
+  if (fd < 0) finding("memfd_create failed", "");
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) finding("memfd write failed", "");
+    done += static_cast<std::size_t>(n);
+  }
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+// A NAQ file whose counts are the first three values of the PRX header, when
+// they are plain small numbers; the fixed one otherwise.
+[[maybe_unused]] std::string naq_for(std::string_view prx) {
+  long counts[3];
+  std::size_t p = 0;
+  for (long& c : counts) {
+    while (p < prx.size() && (prx[p] == ' ' || prx[p] == '\t' || prx[p] == ',')) ++p;
+    if (p == prx.size() || prx[p] < '0' || prx[p] > '9') return kNaq;
+    c = 0;
+    while (p < prx.size() && prx[p] >= '0' && prx[p] <= '9' && c <= 1500) c = c * 10 + (prx[p++] - '0');
+    if (c > 1500) return kNaq;
+  }
+  std::string naq = "Fitted job\n" + std::to_string(counts[0]) + " " + std::to_string(counts[1]) + " " +
+                    std::to_string(counts[2]) + "\n";
+  const char kinds[3] = {'Y', 'L', 'G'};
+  for (int k = 0; k < 3; ++k)
+    for (long n = 1; n <= counts[k]; ++n) naq += kinds[k] + std::to_string(n) + "\n";
+  return naq;
+}
+
+// Whole records: nothing, or records each ended by CR LF and none longer
+// than the longest record the program writes.
+void check_records(const std::string& out, const char* role) {
+  if (out.empty()) return;
+  if (out.size() < 2 || out.compare(out.size() - 2, 2, "\r\n") != 0)
+    finding("output ends inside a record", role);
+  std::size_t start = 0;
+  while (start < out.size()) {
+    const std::size_t end = out.find("\r\n", start);
+    if (end - start > 179) finding("record longer than 179 characters", std::string(role) + ": " + out.substr(start, end - start));
+    start = end + 2;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (FILE* f = fdopen(dup(2), "w")) report = f;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view fuzzed(reinterpret_cast<const char*>(data), size);
+#if FUZZ_NAQ
+  const std::string prx = kPrx, naq(fuzzed);
+  const char* const fuzzed_role = "NAQ file \"fuzz.NAQ\"";
+#else
+  const std::string prx(fuzzed), naq = naq_for(fuzzed);
+  const char* const fuzzed_role = "PRX file \"fuzz.PRX\"";
+#endif
+  auto& u = record::units();
+  u.prx.attach(memory_file(prx), "fuzz.PRX", true);
+  u.naq.attach(memory_file(naq), "fuzz.NAQ", true);
+  std::string elm, ema, mae, con;
+  u.elm.capture(&elm);
+  u.ema.capture(&ema);
+  u.mae.capture(&mae);
+  u.con.capture(&con);
+  try {
+    job::DIMCHK(DZ, Z, MZ, AZ, job::kCapDZ, job::kCapZ, job::kCapMZ, job::kCapAZ);
+    u.elm.close();
+    u.ema.close();
+    u.mae.close();
+    u.con.close();
+  } catch (const record::RecordError& e) {
+    u.elm.close_quietly();
+    u.ema.close_quietly();
+    u.mae.close_quietly();
+    u.con.close_quietly();
+    const std::string wrong = fuzzcheck::check(e, fuzzed, fuzzed_role);
+    if (!wrong.empty()) finding(wrong.c_str(), e.what());
+  }
+  // Any other exception escapes to the fuzzer, which reports it.
+  u.prx.close();
+  u.naq.close();
+  check_records(elm, "ELM");
+  check_records(ema, "EMA");
+  check_records(mae, "MAE");
+  check_records(con, "console");
+  return 0;
+}
