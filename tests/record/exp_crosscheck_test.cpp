@@ -125,7 +125,7 @@ std::vector<double> sample(std::uint64_t seed, std::size_t n) {
         v = std::strtod(buf, nullptr);
         break;
       }
-      case 3: {  // an exact tie: an integer of nine to sixteen digits ending in 5, scaled by 2^k
+      case 3: {  // an exact tie: an integer of nine to sixteen digits, 5 in the ninth place
         const int nd = 9 + static_cast<int>(rng() % 8);
         std::uint64_t p = 1;
         for (int i = 1; i < nd; ++i) p *= 10;
