@@ -107,7 +107,7 @@ void JOBRUN(Reals PII, Ints EII, Ints ZII, Ints KII, Ints g_com, Ints l_com, Int
     }
     if (year < 1 || year > MAXY) {
       throw record::RecordError(record::Fault::OutOfRange, record::Role::PRX, u.prx.name(), u.prx.value_record(),
-                                std::to_string(year),
+                                u.prx.last_value(),
                                 "year index outside 1 to " + std::to_string(MAXY));
     }
     const record::Name& year_name = years[static_cast<std::size_t>(year - 1)];

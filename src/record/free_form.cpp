@@ -116,6 +116,7 @@ bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) 
   skip_empty();
   if (tg == tg_end) return true;
   null_len_ = 0;
+  value_len_ = 0;
   bool taken = false;       // a variable was reached, by a value or a null
   bool after_value = false;  // a value ended and no comma has followed yet
 
@@ -264,7 +265,12 @@ bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) 
         skip_empty();
       }
     }
-    if (tg == tg_end) break;
+    if (tg == tg_end) {
+      // The value that took the last variable, as written, for messages.
+      value_len_ = std::min(p - t0, sizeof value_text_);
+      std::memcpy(value_text_, buf_.get() + t0, value_len_);
+      break;
+    }
     after_value = true;
   }
   // The rest of the record after the last value is not read.

@@ -57,6 +57,9 @@ class InStream {
   // The null value ("," or "r*") or the slash that left the last variable of
   // the last free-form read as it was; empty when a value filled it.
   std::string_view last_null() const { return std::string_view(null_text_, null_len_); }
+  // The value that took the last variable of the last free-form read, as
+  // written (its first 24 characters).
+  std::string_view last_value() const { return std::string_view(value_text_, value_len_); }
   // Number of the record that held the last value of the last free-form read
   // (or the null value or slash it ended on).
   std::int64_t value_record() const { return value_line_ + 1; }
@@ -85,6 +88,8 @@ class InStream {
   std::int64_t line_ = 0;  // line feeds consumed
   std::int64_t value_line_ = 0;
   char null_text_[24] = {};
+  char value_text_[24] = {};
+  std::size_t value_len_ = 0;
   std::size_t null_len_ = 0;
 };
 

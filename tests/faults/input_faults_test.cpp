@@ -149,6 +149,10 @@ TEST(InputFaults, HostileValues) {
       {"year index beyond 32 bits", 3, "2147483648", 1, "value out of range", "2147483648"},
       {"year index that is a real", 3, "1.0", 1, "unreadable value", "1.0"},
       {"year index with a plus sign", 3, "+1", 0},
+      // The text shown is the index as written, not the number it reads as
+      // ("-010" came from the PRX fuzz target).
+      {"year index with a leading zero", 3, "-010", 1, {}, "\"-010\""},
+      {"year index with a plus sign above MAXY", 12, "+3", 1, {}, "\"+3\""},
       // Counts at and past the 32-bit range.
       {"count 2147483647", 6, "4 2147483647", 0},
       {"count 2147483648", 6, "4 2147483648", 1, "value out of range", "2147483648"},

@@ -5,12 +5,16 @@
 // one after another and chains of them, marginals in the file that are not
 // the sums of the cells, a location whose y_com in the file is 0 although it
 // has cells, one with a y_com but no cells, one whose g_com is too large to
-// be taken, and so on; the test checks that they actually occurred.
+// be taken, and so on; the test checks that they actually occurred. The
+// warnings on standard error must name exactly the years in which the
+// reference found empty cells between retained locations or non-empty cells
+// of dropped ones, with their counts.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -36,7 +40,7 @@ struct Rng {
   double uniform(double a, double b) { return a + (b - a) * static_cast<double>(engine() >> 11) * 0x1.0p-53; }
 };
 
-struct JobSpec {
+struct JobPlan {
   const char* what;
   int MAXY, MAXL, MAXG;
   std::vector<int> blocks;  // the year index of each block, in file order
@@ -53,7 +57,10 @@ struct Inputs {
 
 std::string real_text(Rng& r, double v) {
   char b[64];
-  if (r.one_in(40)) {
+  const double a = std::fabs(v);
+  if (a > 1e9 || (a != 0.0 && a < 1e-3)) {
+    std::snprintf(b, sizeof b, "%.17E", v);
+  } else if (r.one_in(40)) {
     std::snprintf(b, sizeof b, "%.9E", v);
     for (char* c = b; *c; ++c)
       if (*c == 'E') *c = 'D';
@@ -63,8 +70,8 @@ std::string real_text(Rng& r, double v) {
   return b;
 }
 
-// A trial over the blocks of the spec. Each location is trialled in a year
-// with probability 0.85; two locations trialled in the same year are
+// A trial over the blocks of the plan. Each location is trialled in a year
+// with probability 6 in 7; two locations trialled in the same year are
 // compared in it (a few pairs are not); the matrices of a block hold the
 // sums over that year and all earlier blocks. Some locations are special:
 //   absent    - never trialled
@@ -82,7 +89,7 @@ std::string real_text(Rng& r, double v) {
 // another falls below it. bridge misses heavy (never taken) and has the
 // extra cell with zero_y_sp: it starts at the threshold and falls below it
 // once zero_y_sp has been taken, which does not lower NLC - a chain.
-Inputs generate(const JobSpec& s) {
+Inputs generate(const JobPlan& s) {
   Rng r(s.seed);
   const int L = s.MAXL;
   const std::string options = std::string(s.options) + std::string(24, ' ');
@@ -183,6 +190,7 @@ Inputs generate(const JobSpec& s) {
       if (k(i) == zero_y || k(i) == zero_y_sp) y[u] = 0;
       if (k(i) == no_cells) y[u] = 3, g[u] = 200000, l[u] = 5;
     }
+    if (s.extremes) y[static_cast<std::size_t>(1 + r.below(L))] = -1 - r.below(3);  // has comparisons, and is taken
 
     prx += std::to_string(s.blocks[b]) + "\n";
     if (b == 1) prx += "\n";  // a blank record inside a block is passed over
@@ -237,16 +245,16 @@ std::vector<std::int64_t> numbers_in(const std::string& text) {
   return out;
 }
 
-void run_and_compare(const JobSpec& spec) {
-  SCOPED_TRACE(spec.what);
-  const Inputs in = generate(spec);
+void run_and_compare(const JobPlan& plan) {
+  SCOPED_TRACE(plan.what);
+  const Inputs in = generate(plan);
   const reference::Job want = reference::run_job(in.prx, in.naq);
   // To look into a failure: PROXSCREEN_KEEP_JOBS=dir keeps the generated
   // input files there, PROXSCREEN_SHOW_JOBS=1 prints what each year went
   // through.
   if (const char* keep = std::getenv("PROXSCREEN_KEEP_JOBS")) {
-    std::ofstream(std::string(keep) + "/" + std::to_string(spec.seed) + ".PRX") << in.prx;
-    std::ofstream(std::string(keep) + "/" + std::to_string(spec.seed) + ".NAQ") << in.naq;
+    std::ofstream(std::string(keep) + "/" + std::to_string(plan.seed) + ".PRX") << in.prx;
+    std::ofstream(std::string(keep) + "/" + std::to_string(plan.seed) + ".NAQ") << in.naq;
   }
 
   TempDir dir;
@@ -292,9 +300,9 @@ void run_and_compare(const JobSpec& spec) {
     for (const reference::YearReport& y : want.years)
       std::printf("%s [%s]: %d without comparisons, %d eliminated (%d with status -1, %d chained), NLC %d, "
                   "%lld empty and %lld stray cells\n",
-                  spec.what, y.name.c_str(), y.no_comparisons, y.eliminated, y.not_counted, y.chained, y.NLC,
+                  plan.what, y.name.c_str(), y.no_comparisons, y.eliminated, y.not_counted, y.chained, y.NLC,
                   static_cast<long long>(y.empty_cells), static_cast<long long>(y.stray_cells));
-  if (spec.demand_screening) {
+  if (plan.demand_screening) {
     int chained = 0, not_counted = 0;
     bool empty = false, stray = false;
     for (const reference::YearReport& y : want.years) {
@@ -315,13 +323,13 @@ void run_and_compare(const JobSpec& spec) {
 
 TEST(ReferenceJobs, MidSizedJobsEqualTheReferenceByteForByte) {
   const auto start = std::chrono::steady_clock::now();
-  const JobSpec jobs[] = {
+  const JobPlan jobs[] = {
       {"120 locations, 3 years, weighted, z back-transformed, SEDs", 3, 120, 40, {1, 2, 3}, "     W     R     C     Z",
        11, false, true},
       {"120 locations, 3 years, unweighted correlations", 3, 120, 25, {1, 2, 3}, "     U     C     S     N", 12,
        false, true},
   };
-  for (const JobSpec& j : jobs) run_and_compare(j);
+  for (const JobPlan& j : jobs) run_and_compare(j);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("two 120-location jobs: %.2f s\n", seconds);
 }
@@ -332,7 +340,7 @@ TEST(ReferenceJobs, MidSizedJobsEqualTheReferenceByteForByte) {
 // of 1.5E-120 and -2.5E+150 (three-digit exponents), cells with genotype
 // but no location comparisons, negative counts.
 TEST(ReferenceJobs, ThirtyOneLocationsUnderEveryOption) {
-  const JobSpec jobs[] = {
+  const JobPlan jobs[] = {
       {"W R Z", 4, 31, 12, {1, 3, 3}, "     W     R     C     Z", 21, true},
       {"W, no transforms", 4, 31, 12, {2, 4}, "     W     C     S     N", 22, true},
       {"unweighted, Z and R", 4, 31, 12, {1, 2, 3, 4}, "     U     R     C     Z", 23, true},
@@ -340,19 +348,19 @@ TEST(ReferenceJobs, ThirtyOneLocationsUnderEveryOption) {
       {"lower case w r z decide nothing", 4, 31, 12, {1, 2}, "     w     r     c     z", 25, true},
       {"an empty option record: four blanks", 4, 31, 12, {3}, "", 26, true},
   };
-  for (const JobSpec& j : jobs) run_and_compare(j);
+  for (const JobPlan& j : jobs) run_and_compare(j);
 }
 
 TEST(ReferenceJobs, SmallAndEndingEarly) {
-  const JobSpec jobs[] = {
+  const JobPlan jobs[] = {
       {"MAXL 1", 2, 1, 3, {1, 2, 2}, "     W     R     C     Z", 31},
       {"MAXL 2", 2, 2, 3, {2, 1}, "     U     R     C     Z", 32},
-      {"MAXL 11, 30 and 29 names", 2, 11, 30, {1, 2}, "     W     C     C     N", 33},
+      {"MAXL 11: proximity row 11 continues; 30 genotype names", 2, 11, 30, {1, 2}, "     W     C     C     N", 33},
       {"no year block", 2, 5, 3, {}, "     W     R     C     Z", 34},
       {"NAQ counts one location more", 2, 5, 3, {1}, "     W     R     C     Z", 35, false, false, 1},
       {"workspace too small", 2, 682, 3, {}, "     W     R     C     Z", 36},
   };
-  for (const JobSpec& j : jobs) run_and_compare(j);
+  for (const JobPlan& j : jobs) run_and_compare(j);
 }
 
 }  // namespace
