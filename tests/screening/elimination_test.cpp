@@ -13,36 +13,18 @@
 #include <vector>
 
 #include "record/units.hpp"
+#include "support/capture.hpp"
 #include "support/reference.hpp"
 
 namespace {
 
-using reference::Year;
+using testing_support::records;
+using testing_support::ElmCapture;
 
-std::string records(std::initializer_list<std::string_view> recs) {
-  std::string out;
-  for (std::string_view r : recs) (out += r) += "\r\n";
-  return out;
-}
+using reference::Year;
 
 const std::string kTitles = records({" Locations eliminated because they have empty cells",
                                      "   Loc     name      g_com     l_com     y_com"});
-
-struct ElmCapture {
-  std::string text;
-  ElmCapture() {
-    record::units().elm.flush();
-    record::units().elm.capture(&text);
-  }
-  ~ElmCapture() {
-    record::units().elm.flush();
-    record::units().elm.capture(nullptr);
-  }
-  const std::string& get() {
-    record::units().elm.flush();
-    return text;
-  }
-};
 
 // Runs the program's ELIMEC on the year in place and returns its listing.
 std::string run_elimec(Year& yr) {

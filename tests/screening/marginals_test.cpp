@@ -10,37 +10,13 @@
 #include <vector>
 
 #include "record/units.hpp"
+#include "support/capture.hpp"
 
 namespace {
 
-record::Name name8(std::string_view s) {
-  record::Name n;
-  n.fill(' ');
-  for (std::size_t k = 0; k < s.size() && k < 8; ++k) n[k] = s[k];
-  return n;
-}
-
-std::string records(std::initializer_list<std::string_view> recs) {
-  std::string out;
-  for (std::string_view r : recs) (out += r) += "\r\n";
-  return out;
-}
-
-struct ElmCapture {
-  std::string text;
-  ElmCapture() {
-    record::units().elm.flush();
-    record::units().elm.capture(&text);
-  }
-  ~ElmCapture() {
-    record::units().elm.flush();
-    record::units().elm.capture(nullptr);
-  }
-  const std::string& get() {
-    record::units().elm.flush();
-    return text;
-  }
-};
+using testing_support::name8;
+using testing_support::records;
+using testing_support::ElmCapture;
 
 // Triangles are given by rows: (1,1), (2,1), (2,2), (3,1), (3,2), (3,3).
 TEST(MARGFR, OffDiagonalSumsWithWrapAround) {

@@ -9,38 +9,13 @@
 #include <vector>
 
 #include "record/units.hpp"
+#include "support/capture.hpp"
 
 namespace {
 
-record::Name name8(std::string_view s) {
-  record::Name n;
-  n.fill(' ');
-  for (std::size_t k = 0; k < s.size() && k < 8; ++k) n[k] = s[k];
-  return n;
-}
-
-std::string records(std::initializer_list<std::string_view> recs) {
-  std::string out;
-  for (std::string_view r : recs) (out += r) += "\r\n";
-  return out;
-}
-
-// The ELM listing written while it lives.
-struct ElmCapture {
-  std::string text;
-  ElmCapture() {
-    record::units().elm.flush();
-    record::units().elm.capture(&text);
-  }
-  ~ElmCapture() {
-    record::units().elm.flush();
-    record::units().elm.capture(nullptr);
-  }
-  const std::string& get() {
-    record::units().elm.flush();
-    return text;
-  }
-};
+using testing_support::name8;
+using testing_support::records;
+using testing_support::ElmCapture;
 
 const std::vector<record::Name> kNames = {name8("Wagga"), name8("Narrabri"), name8("Moree"), name8("Horsham")};
 

@@ -10,14 +10,12 @@
 #include <vector>
 
 #include "record/units.hpp"
+#include "support/capture.hpp"
 
 namespace {
 
-std::string records(std::initializer_list<std::string_view> recs) {
-  std::string out;
-  for (std::string_view r : recs) (out += r) += "\r\n";
-  return out;
-}
+using testing_support::records;
+using testing_support::MaeCapture;
 
 std::string times(int n, std::string_view field) {
   std::string s;
@@ -39,22 +37,6 @@ std::vector<std::string> split(const std::string& text) {
   }
   return out;
 }
-
-struct MaeCapture {
-  std::string text;
-  MaeCapture() {
-    record::units().mae.flush();
-    record::units().mae.capture(&text);
-  }
-  ~MaeCapture() {
-    record::units().mae.flush();
-    record::units().mae.capture(nullptr);
-  }
-  const std::string& get() {
-    record::units().mae.flush();
-    return text;
-  }
-};
 
 struct Year {
   std::int32_t L;

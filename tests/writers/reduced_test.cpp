@@ -13,21 +13,12 @@
 #include <vector>
 
 #include "record/units.hpp"
+#include "support/capture.hpp"
 
 namespace {
 
-record::Name name8(std::string_view s) {
-  record::Name n;
-  n.fill(' ');
-  for (std::size_t k = 0; k < s.size() && k < 8; ++k) n[k] = s[k];
-  return n;
-}
-
-std::string records(std::initializer_list<std::string_view> recs) {
-  std::string out;
-  for (std::string_view r : recs) (out += r) += "\r\n";
-  return out;
-}
+using testing_support::name8;
+using testing_support::records;
 
 std::string times(int n, std::string_view field) {
   std::string s;
