@@ -1,6 +1,5 @@
 #include "record/fields.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 

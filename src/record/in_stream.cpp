@@ -107,9 +107,6 @@ void InStream::read(const Layout& layout, std::initializer_list<std::span<char>>
 
   auto load = [&]() {
     if (!more()) fail(Fault::EndOfFile, {});
-    // A record without end (a device that never sends a line feed) stops
-    // the run instead of the run waiting for ever; no real record comes near.
-    constexpr std::size_t kLongest = std::size_t{1} << 30;
     std::size_t total = 0;
     char last = 0;
     for (;;) {
@@ -130,9 +127,6 @@ void InStream::read(const Layout& layout, std::initializer_list<std::span<char>>
         if (total > 0 && last == '\r') --total;
         ++line_;
         break;
-      }
-      if (total > kLongest) {
-        fail(Fault::Unreadable, std::string_view(line, kCols), "a record of more than 2^30 characters");
       }
     }
     len = total < kCols ? total : kCols;
