@@ -17,26 +17,8 @@ namespace {
 using testing_support::records;
 using testing_support::MaeCapture;
 
-std::string times(int n, std::string_view field) {
-  std::string s;
-  for (int k = 0; k < n; ++k) s += field;
-  return s;
-}
-
-std::vector<std::string> split(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t end = text.find("\r\n", pos);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "text does not end in CR LF";
-      break;
-    }
-    out.push_back(text.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return out;
-}
+using testing_support::split;
+using testing_support::times;
 
 struct Year {
   std::int32_t L;
