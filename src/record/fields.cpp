@@ -14,10 +14,6 @@ constexpr char kPairs[] =
 
 void stars(char* out, int width) { std::memset(out, '*', static_cast<std::size_t>(width)); }
 
-}  // namespace
-
-namespace {
-
 // Runs of one character (blanks before a value, zeros of a zero) stored in
 // overlapping fixed-size pieces: no library call per field.
 inline void fill(char* out, std::size_t n, const char (&eight)[9]) {
