@@ -230,12 +230,8 @@ inline std::string changes(const std::map<std::string, std::string>& before,
 // ---------------------------------------------------------------------------
 // Running the program with its surroundings changed.
 
-// The program lies beside the folder of the test binary.
-inline std::string program_path() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return (exe.parent_path().parent_path() / "proxscreen").string();
-}
+// The program the build made, as the support library runs it.
+inline std::string program_path() { return PROXSCREEN_BIN; }
 
 struct Surroundings {
   // The console reader goes away after this many bytes of standard output.
