@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -66,6 +67,20 @@ void OutStream::flush() {
   // Flushes come between records, never inside one.
   len_ = 0;
   rec_ = 0;
+}
+
+void OutStream::write_bytes(std::string_view bytes) {
+  // Flushed only between calls, so that the file holds whole lines whenever
+  // a later write fails; only text longer than the buffer goes in pieces.
+  if (bytes.size() > cap_ - len_) flush();
+  while (!bytes.empty()) {
+    const std::size_t n = std::min(bytes.size(), cap_ - len_);
+    std::memcpy(buf_.get() + len_, bytes.data(), n);
+    len_ += n;
+    rec_ = len_;
+    bytes.remove_prefix(n);
+    if (!bytes.empty()) flush();
+  }
 }
 
 void OutStream::close() {

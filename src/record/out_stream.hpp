@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "record/layout.hpp"
 #include "record/record_error.hpp"
@@ -37,6 +38,11 @@ class OutStream {
 
   // One formatted write: the values through the layout, starting a new record.
   void write(const Layout& layout, std::initializer_list<Value> values = {});
+
+  // Text that is not built through a layout (CSV rows, HTML): the bytes as
+  // they are, whole lines ended by the caller with LF. A failed write keeps
+  // every whole line, as it keeps every whole record.
+  void write_bytes(std::string_view bytes);
 
   void flush();
   // Flushes and closes; a failure is a fatal write error.

@@ -10,6 +10,9 @@ std::string_view role_name(Role role) {
     case Role::EMA: return "EMA";
     case Role::MAE: return "MAE";
     case Role::Console: return "console";
+    case Role::Pairs: return "pairs table";
+    case Role::Locations: return "locations table";
+    case Role::Report: return "report";
   }
   return "?";
 }

@@ -10,7 +10,9 @@
 namespace record {
 
 // The files a run touches, by the role they play in the job.
-enum class Role : std::uint8_t { PRX, NAQ, ELM, EMA, MAE, Console };
+// Pairs, Locations and Report are the added outputs: the two CSV tables and
+// the HTML report.
+enum class Role : std::uint8_t { PRX, NAQ, ELM, EMA, MAE, Console, Pairs, Locations, Report };
 
 std::string_view role_name(Role role);
 
