@@ -43,22 +43,23 @@ FileNames default_names(std::string_view job_name) {
   return names;
 }
 
-FileNames dialogue() {
-  auto& u = record::units();
-  u.con.write(PROMPT, {kQuestion});
+FileNames dialogue(record::Console& console) {
+  record::OutStream& con = console.out;
+  record::InStream& con_in = console.in;
+  con.write(PROMPT, {kQuestion});
   char answer[1];
-  u.con_in.read(ANSWER, {answer});
+  con_in.read(ANSWER, {answer});
   if (answer[0] == 'Y' || answer[0] == 'y') {
-    u.con.write(JOB_NAME_REQUEST);
+    con.write(JOB_NAME_REQUEST);
     char job_name[kNameLength];
-    u.con_in.read(ANSWER, {job_name});
+    con_in.read(ANSWER, {job_name});
     return default_names(std::string_view(job_name, kNameLength));
   }
   FileNames names;
   for (std::size_t f = 0; f < 5; ++f) {
-    u.con.write(PROMPT, {kNamePrompts[f]});
+    con.write(PROMPT, {kNamePrompts[f]});
     char name[kNameLength];
-    u.con_in.read(ANSWER, {name});
+    con_in.read(ANSWER, {name});
     names[f] = trim_right(std::string(name, kNameLength));
   }
   return names;

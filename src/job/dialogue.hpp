@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "record/units.hpp"
+
 namespace job {
 
 // PRX, NAQ, ELM, EMA, MAE, each without its trailing blanks.
@@ -14,7 +16,7 @@ using FileNames = std::array<std::string, 5>;
 // The five names derived from a 50-character job name (shorter is padded).
 FileNames default_names(std::string_view job_name);
 
-// Runs the dialogue on the console streams.
-FileNames dialogue();
+// Runs the dialogue on the console.
+FileNames dialogue(record::Console& console);
 
 }  // namespace job

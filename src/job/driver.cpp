@@ -1,12 +1,14 @@
-#include "job/driver.hpp"
+// The job driver: title, options, counts, names, then the year blocks of the
+// PRX file through the per-year pipeline until the file ends.
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
+#include "job/job.hpp"
 #include "job/names.hpp"
 #include "matrices/averages.hpp"
 #include "matrices/prx_reader.hpp"
-#include "record/units.hpp"
 #include "screening/elimination.hpp"
 #include "screening/marginals.hpp"
 #include "screening/no_comparisons.hpp"
@@ -39,58 +41,77 @@ const Layout PROGRESS{"A"};
 const Layout YEAR_LABEL{"I6, 4X, A8"};
 const Layout YEAR_HEADING{R"(/, "   For year ", A8)"};
 
-// Every step is announced before it runs, in the ELM listing first.
-void progress(std::string_view elm_text, std::string_view console_text) {
-  auto& u = record::units();
-  u.elm.write(PROGRESS, {elm_text});
-  u.con.write(PROGRESS, {console_text});
-}
-void progress(std::string_view text) { progress(text, text); }
-
 }  // namespace
 
-void JOBRUN(Reals PII, Ints EII, Ints ZII, Ints KII, Ints g_com, Ints l_com, Ints y_com, Ints LFLAG,
-            Names years, Names locations, Names genotypes, Names locations2, std::int32_t MAXY,
-            std::int32_t MAXL, std::int32_t MAXG, std::int32_t IYS, std::int32_t IYF, std::int32_t /*NYA*/,
-            std::int32_t NTM) {
-  auto& u = record::units();
+// Every step is announced before it runs, in the ELM listing first.
+void Job::progress(std::string_view elm_text, std::string_view console_text) {
+  files_.elm.write(PROGRESS, {elm_text});
+  console_.out.write(PROGRESS, {console_text});
+}
 
-  char title[50];
-  u.naq.read(TITLE_RECORD, {title});
-  const std::string_view job_title(title, sizeof title);
-  u.elm.write(SEPARATOR);
-  u.elm.write(JOB_LINE, {job_title});
-  u.ema.write(TITLE_COPY, {job_title});
-  u.mae.write(TITLE_COPY, {job_title});
-  u.con.write(JOB_LINE, {job_title});
+Outcome Job::run_job(const Header& header) {
+  record::InStream& prx = files_.prx;
+  record::InStream& naq = files_.naq;
+  record::OutStream& elm = files_.elm;
+  record::OutStream& con = console_.out;
+
+  naq.read(TITLE_RECORD, {title_});
+  const std::string_view job_title(title_, sizeof title_);
+  elm.write(SEPARATOR);
+  elm.write(JOB_LINE, {job_title});
+  files_.ema.write(TITLE_COPY, {job_title});
+  files_.mae.write(TITLE_COPY, {job_title});
+  con.write(JOB_LINE, {job_title});
 
   char WEIGHT[1], PRXTYP[1], SEDTYP[1], CORTYP[1];
-  u.prx.read(OPTION_RECORD, {WEIGHT, PRXTYP, SEDTYP, CORTYP});
+  prx.read(OPTION_RECORD, {WEIGHT, PRXTYP, SEDTYP, CORTYP});
   const std::string_view options[4] = {{WEIGHT, 1}, {PRXTYP, 1}, {SEDTYP, 1}, {CORTYP, 1}};
-  u.con.write(OPTION_ECHO, {options[0], options[1], options[2], options[3]});
-  u.elm.write(OPTION_ECHO, {options[0], options[1], options[2], options[3]});
-  u.ema.write(OPTION_COPY, {options[0], options[1], options[2], options[3]});
-  u.mae.write(OPTION_COPY, {options[0], options[1], options[2], options[3]});
+  con.write(OPTION_ECHO, {options[0], options[1], options[2], options[3]});
+  elm.write(OPTION_ECHO, {options[0], options[1], options[2], options[3]});
+  files_.ema.write(OPTION_COPY, {options[0], options[1], options[2], options[3]});
+  files_.mae.write(OPTION_COPY, {options[0], options[1], options[2], options[3]});
 
-  std::int32_t naq_years = 0, naq_locations = 0, naq_genotypes = 0;
-  u.naq.read_free({naq_years, naq_locations, naq_genotypes});
-  const Layout* mismatch = naq_years != MAXY           ? &YEARS_MISMATCH
-                           : naq_locations != MAXL     ? &LOCATIONS_MISMATCH
-                           : naq_genotypes != MAXG     ? &GENOTYPES_MISMATCH
-                                                       : nullptr;
-  if (mismatch != nullptr) {
-    u.elm.write(SEPARATOR);
-    u.elm.write(*mismatch);
-    u.con.write(*mismatch);
-    return;
+  std::int32_t naq_counts[3] = {0, 0, 0};
+  naq.read_free({naq_counts[0], naq_counts[1], naq_counts[2]});
+  struct Check {
+    std::int32_t prx_value;
+    const Layout* message;
+    Refusal::Count count;
+  };
+  const Check checks[3] = {{header.maxy, &YEARS_MISMATCH, Refusal::Count::Years},
+                           {header.maxl, &LOCATIONS_MISMATCH, Refusal::Count::Locations},
+                           {header.maxg, &GENOTYPES_MISMATCH, Refusal::Count::Genotypes}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (naq_counts[k] == checks[k].prx_value) continue;
+    elm.write(SEPARATOR);
+    elm.write(*checks[k].message);
+    con.write(*checks[k].message);
+    Outcome refused;
+    refused.refusal.kind = Refusal::Kind::CountMismatch;
+    refused.refusal.count = checks[k].count;
+    refused.refusal.prx_value = checks[k].prx_value;
+    refused.refusal.naq_value = naq_counts[k];
+    return refused;
   }
 
-  u.elm.write(SEPARATOR);
-  u.elm.write(SEQUENCE_LINE, {IYS, IYF});
-  u.con.write(SEQUENCE_LINE, {IYS, IYF});
+  elm.write(SEPARATOR);
+  elm.write(SEQUENCE_LINE, {header.iys, header.iyf});
+  con.write(SEQUENCE_LINE, {header.iys, header.iyf});
+
+  year_ = year_state(workspace_, header);
+  names_ = name_tables(workspace_, header);
+  eliminations_.clear();
+  eliminations_.reserve(static_cast<std::size_t>(header.maxl));
+  if (!observers_.empty()) {
+    const std::size_t ntm = year_.cells();
+    values_before_.resize(ntm);
+    genotype_before_.resize(ntm);
+    location_before_.resize(ntm);
+    year_before_.resize(ntm);
+  }
 
   progress(" Read names of years, locations & entries in job");
-  RDNAME(years, locations, genotypes, MAXY, MAXL, MAXG);
+  read_names(naq, elm, names_);
   progress(" For each year");
 
   // Only the upper-case letters count.
@@ -98,51 +119,107 @@ void JOBRUN(Reals PII, Ints EII, Ints ZII, Ints KII, Ints g_com, Ints l_com, Int
   const bool back_transform = CORTYP[0] == 'Z';
   const bool to_sed = PRXTYP[0] == 'R';
 
+  facts_ = screening::JobFacts{};
+  facts_.title = job_title;
+  facts_.weight = WEIGHT[0];
+  facts_.prxtyp = PRXTYP[0];
+  facts_.sedtyp = SEDTYP[0];
+  facts_.cortyp = CORTYP[0];
+  facts_.weighted = weighted;
+  facts_.back_transformed = back_transform;
+  facts_.sed = to_sed;
+  facts_.maxy = header.maxy;
+  facts_.maxl = header.maxl;
+  facts_.maxg = header.maxg;
+  facts_.iys = header.iys;
+  facts_.iyf = header.iyf;
+  facts_.years = names_.years;
+  facts_.locations = names_.locations;
+  facts_.genotypes = names_.genotypes;
+  for (screening::YearObserver* o : observers_) o->begin(facts_);
+
   for (;;) {
     std::int32_t year = 0;
-    if (!u.prx.read_free({year}, true)) return;
-    if (!u.prx.last_null().empty()) {
-      throw record::RecordError(record::Fault::Unreadable, record::Role::PRX, u.prx.name(), u.prx.value_record(),
-                                u.prx.last_null(), "year record without a year index");
+    if (!prx.read_free({year}, true)) break;
+    if (!prx.last_null().empty()) {
+      throw record::RecordError(record::Fault::Unreadable, record::Role::PRX, prx.name(), prx.value_record(),
+                                prx.last_null(), "year record without a year index");
     }
-    if (year < 1 || year > MAXY) {
-      throw record::RecordError(record::Fault::OutOfRange, record::Role::PRX, u.prx.name(), u.prx.value_record(),
-                                u.prx.last_value(),
-                                "year index outside 1 to " + std::to_string(MAXY));
+    if (year < 1 || year > header.maxy) {
+      throw record::RecordError(record::Fault::OutOfRange, record::Role::PRX, prx.name(), prx.value_record(),
+                                prx.last_value(), "year index outside 1 to " + std::to_string(header.maxy));
     }
-    const record::Name& year_name = years[static_cast<std::size_t>(year - 1)];
-    u.ema.write(YEAR_LABEL, {year, year_name});
-    u.mae.write(YEAR_LABEL, {year, year_name});
-    u.elm.write(YEAR_HEADING, {year_name});
-    u.con.write(YEAR_HEADING, {year_name});
-
-    progress(" Read cummulative matrices");
-    matrices::RDCUM(PII, EII, g_com, ZII, l_com, KII, y_com, NTM, MAXL);
-    progress(" Calculate weighted or unweighted averages");
-    matrices::AVERAG(PII, weighted ? EII : ZII, NTM, MAXL);
-    if (back_transform) {
-      progress(" Reconvert zs to rs");
-      matrices::ZTOR(PII, ZII, NTM, MAXL);
-    }
-    if (to_sed) {
-      progress(" Convert CORs to SEDs");
-      matrices::CORSED(PII, ZII, NTM, MAXL);
-    }
-    std::int32_t NLC = 0;
-    progress(" Record locations with no comparisions");
-    screening::NOCOMP(KII, y_com, LFLAG, locations, NTM, MAXL, NLC);
-    progress(" Eliminate locations with empty cells");
-    screening::ELIMEC(PII, EII, g_com, ZII, l_com, KII, y_com, LFLAG, locations, NTM, MAXL, NLC);
-    progress(" Recalculate marginal frequencies");
-    screening::MARGFR(EII, g_com, ZII, l_com, KII, y_com, NTM, MAXL);
-    progress(" Write marginal frequencies");
-    screening::WRMARG(LFLAG, g_com, l_com, y_com, locations, MAXL);
-    progress(" Write eliminated matrices", " Write eliminated natrices");
-    writers::WRELIM(PII, LFLAG, EII, g_com, ZII, l_com, KII, y_com, NTM, MAXL, NLC);
-    if (MAXL > 0) std::copy_n(locations.begin(), MAXL, locations2.begin());
-    progress(" Calculate and write reduced matrices");
-    writers::WRREDU(PII, LFLAG, EII, g_com, ZII, l_com, KII, y_com, locations2, NTM, MAXL, NLC, year_name);
+    screen_year(year, weighted, back_transform, to_sed);
   }
+  for (screening::YearObserver* o : observers_) o->end();
+  return {};
+}
+
+// One year block through the pipeline. The progress texts keep the
+// listing's own spellings ("cummulative", "comparisions", and "natrices" on
+// the console), as users know them.
+void Job::screen_year(std::int32_t year, bool weighted, bool back_transform, bool to_sed) {
+  record::OutStream& elm = files_.elm;
+  record::OutStream& con = console_.out;
+  const record::Name& year_name = names_.years[static_cast<std::size_t>(year - 1)];
+  files_.ema.write(YEAR_LABEL, {year, year_name});
+  files_.mae.write(YEAR_LABEL, {year, year_name});
+  elm.write(YEAR_HEADING, {year_name});
+  con.write(YEAR_HEADING, {year_name});
+
+  progress(" Read cummulative matrices");
+  matrices::read_year_block(files_.prx, year_);
+  progress(" Calculate weighted or unweighted averages");
+  matrices::average_sums(year_.proximity, weighted ? year_.genotype.cells : year_.location.cells);
+  if (back_transform) {
+    progress(" Reconvert zs to rs");
+    matrices::z_to_correlation(year_.proximity, year_.location.cells);
+  }
+  if (to_sed) {
+    progress(" Convert CORs to SEDs");
+    matrices::correlation_to_sed(year_.proximity, year_.location.cells, year_.maxl);
+  }
+  const bool observed = !observers_.empty();
+  if (observed) {
+    // The transforms leave the counts as read.
+    std::copy(year_.proximity.begin(), year_.proximity.end(), values_before_.begin());
+    std::copy(year_.genotype.cells.begin(), year_.genotype.cells.end(), genotype_before_.begin());
+    std::copy(year_.location.cells.begin(), year_.location.cells.end(), location_before_.begin());
+    std::copy(year_.year.cells.begin(), year_.year.cells.end(), year_before_.begin());
+  }
+  progress(" Record locations with no comparisions");
+  screening::mark_no_comparisons(year_, names_.locations, elm);
+  progress(" Eliminate locations with empty cells");
+  screening::eliminate_empty_cells(year_, names_.locations, elm, eliminations_);
+  progress(" Recalculate marginal frequencies");
+  screening::recompute_marginals(year_);
+  progress(" Write marginal frequencies");
+  screening::list_marginals(year_, names_.locations, elm);
+  progress(" Write eliminated matrices", " Write eliminated natrices");
+  writers::write_full_matrices(year_, files_.mae);
+
+  if (observed) {
+    screening::ScreenedYear screened;
+    screened.year = year;
+    screened.year_name = year_name;
+    screened.values = values_before_;
+    screened.genotype_counts = genotype_before_;
+    screened.location_counts = location_before_;
+    screened.year_counts = year_before_;
+    screened.status = year_.status;
+    screened.g_com = year_.genotype.marginal;
+    screened.l_com = year_.location.marginal;
+    screened.y_com = year_.year.marginal;
+    screened.eliminations = eliminations_;
+    screened.retained = year_.retained;
+    for (screening::YearObserver* o : observers_) o->year(facts_, screened);
+  }
+
+  std::copy(names_.locations.begin(), names_.locations.end(), names_.locations2.begin());
+  progress(" Calculate and write reduced matrices");
+  const writers::CellsLeftBehind left = writers::pack_retained(year_, names_.locations2);
+  if (left.any()) std::fputs(reduction_warning(year_name, left).c_str(), stderr);
+  writers::write_reduced_matrices(year_, names_.locations2, files_.ema, elm);
 }
 
 }  // namespace job

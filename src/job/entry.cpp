@@ -6,28 +6,12 @@
 #include <exception>
 
 #include "job/dialogue.hpp"
-#include "job/files.hpp"
-#include "job/workspace.hpp"
+#include "job/job.hpp"
 #include "record/units.hpp"
-
-namespace record {
-
-Units& units() {
-  static Units u;
-  return u;
-}
-
-}  // namespace record
 
 namespace job {
 
 namespace {
-
-// The workspace: all storage of a job, owned here for the whole run.
-double DZ[kCapDZ];
-float Z[kCapZ];
-std::int32_t MZ[kCapMZ];
-record::Name AZ[kCapAZ];
 
 constexpr const char* kUsage =
     "Usage: proxscreen\n"
@@ -46,16 +30,6 @@ constexpr const char* kUsage =
     "\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
-
-void close_all_quietly() {
-  auto& u = record::units();
-  u.elm.close_quietly();
-  u.ema.close_quietly();
-  u.mae.close_quietly();
-  u.con.close_quietly();
-  u.prx.close();
-  u.naq.close();
-}
 
 }  // namespace
 
@@ -77,29 +51,26 @@ int run(int argc, char** argv) {
   // Nor is a file grown past the size limit: the write then fails.
   std::signal(SIGXFSZ, SIG_IGN);
 
-  auto& u = record::units();
-  u.con.attach(1, "standard output", false);
-  u.con.set_flush_each_statement(true);
-  u.con_in.attach(0, "standard input", false);
+  record::Console console;
+  console.out.attach(1, "standard output", false);
+  console.out.set_flush_each_statement(true);
+  console.in.attach(0, "standard input", false);
   try {
-    const FileNames names = dialogue();
-    open_files(names);
-    DIMCHK(DZ, Z, MZ, AZ, kCapDZ, kCapZ, kCapMZ, kCapAZ);
-    u.elm.close();
-    u.ema.close();
-    u.mae.close();
-    u.con.flush();
+    Job job(console);
+    const FileNames names = dialogue(console);
+    // A refused job has said why on the console and in the ELM listing; it
+    // ends like a completed one.
+    job.run(names);
+    console.out.flush();
   } catch (const record::RecordError& e) {
-    close_all_quietly();
+    console.out.close_quietly();
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
   } catch (const std::exception& e) {
-    close_all_quietly();
+    console.out.close_quietly();
     std::fprintf(stderr, "proxscreen: internal error: %s\n", e.what());
     return 1;
   }
-  u.prx.close();
-  u.naq.close();
   return 0;
 }
 

@@ -82,16 +82,15 @@ int open_input(Role role, const std::string& name) {
 
 }  // namespace
 
-void open_files(const FileNames& typed) {
+void open_files(const FileNames& typed, record::JobFiles& files) {
   // The system takes a name up to its first NUL byte; so does every test of
   // it here.
   FileNames names = typed;
   for (std::string& n : names) n.resize(std::min(n.size(), n.find('\0')));
-  auto& u = record::units();
   // Inputs: must exist; a missing PRX file stops the run before the NAQ file
   // is touched.
-  u.prx.attach(open_input(Role::PRX, names[0]), names[0], true);
-  u.naq.attach(open_input(Role::NAQ, names[1]), names[1], true);
+  files.prx.attach(open_input(Role::PRX, names[0]), names[0], true);
+  files.naq.attach(open_input(Role::NAQ, names[1]), names[1], true);
 
   // No output may be an input or another output: decided before any output
   // is created or truncated, so that no input is ever written over.
@@ -108,7 +107,7 @@ void open_files(const FileNames& typed) {
       }
     }
   }
-  record::OutStream* outs[3] = {&u.elm, &u.ema, &u.mae};
+  record::OutStream* outs[3] = {&files.elm, &files.ema, &files.mae};
   for (std::size_t f = 2; f < 5; ++f) {
     const int fd = ::open(names[f].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) cannot_open(kRoles[f], names[f], std::strerror(errno));

@@ -4,10 +4,11 @@
 // input or another output under a different name.
 
 #include "job/dialogue.hpp"
+#include "record/units.hpp"
 
 namespace job {
 
-// Opens the files onto the run's streams; a fault is a fatal open error.
-void open_files(const FileNames& typed);
+// Opens the files onto the job's streams; a fault is a fatal open error.
+void open_files(const FileNames& typed, record::JobFiles& files);
 
 }  // namespace job

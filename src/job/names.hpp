@@ -1,13 +1,14 @@
 #pragma once
 // The name file: names of years, locations and genotypes, and their listing.
 
-#include <cstdint>
-
-#include "matrices/triangle.hpp"
+#include "matrices/year_state.hpp"
+#include "record/in_stream.hpp"
+#include "record/out_stream.hpp"
 
 namespace job {
 
-void RDNAME(matrices::Names years, matrices::Names locations, matrices::Names genotypes,
-            std::int32_t MAXY, std::int32_t MAXL, std::int32_t MAXG);
+// Reads the three name tables from the NAQ file, each as long as its span,
+// and lists them in the ELM file (RDNAME).
+void read_names(record::InStream& naq, record::OutStream& elm, const matrices::NameTables& names);
 
 }  // namespace job

@@ -1,9 +1,7 @@
 #include "job/workspace.hpp"
 
 #include <algorithm>
-
-#include "job/driver.hpp"
-#include "record/units.hpp"
+#include <string_view>
 
 namespace job {
 
@@ -30,81 +28,125 @@ const Layout DIMENSION_REPORT{
     R"(" PRESENT DIMENSIONS:  DZ=", I6, " Z=", I6, " MZ=", I6, " AZ=", I6, /, )"
     R"(" DIMENSIONS REQUIRED: DZ=", I6, " Z=", I6, " MZ=", I6, " AZ=", I6)"};
 
+// What a job of L locations needs of each array.
+struct Needs {
+  std::int64_t dz, z, mz, az;
+};
+Needs needs(std::int64_t maxy, std::int64_t maxl, std::int64_t maxg) {
+  const std::int64_t ntm = maxl * (maxl + 1) / 2;
+  return {ntm + 1, 1, 3 * ntm + 4 * maxl + 1, maxy + 2 * maxl + maxg + 1};
+}
+
+bool fits(const Needs& n) { return n.dz <= kCapDZ && n.z <= kCapZ && n.mz <= kCapMZ && n.az <= kCapAZ; }
+
+// The largest MAXL the workspace accepts with these MAXY and MAXG; -1 when
+// not even MAXL 0 fits.
+std::int64_t largest_maxl(std::int64_t maxy, std::int64_t maxg) {
+  if (!fits(needs(maxy, 0, maxg))) return -1;
+  std::int64_t L = 0;
+  while (fits(needs(maxy, L + 1, maxg))) ++L;
+  return L;
+}
+
 }  // namespace
 
-void DIMCHK(std::span<double> DZ, std::span<float> Z, std::span<std::int32_t> MZ,
-            std::span<record::Name> AZ, std::int32_t capDZ, std::int32_t capZ, std::int32_t capMZ,
-            std::int32_t capAZ) {
-  auto& u = record::units();
-  char flag = 'N';
-
-  std::int32_t MAXY = 0, MAXL = 0, MAXG = 0, IYS = 0, IYF = 0;
-  u.prx.read_free({MAXY, MAXL, MAXG, IYS, IYF});
+Sizing size_workspace(record::JobFiles& files, record::OutStream& con, Workspace& workspace) {
+  Sizing sizing;
+  Header& h = sizing.header;
+  Refusal& refusal = sizing.refusal;
+  files.prx.read_free({h.maxy, h.maxl, h.maxg, h.iys, h.iyf});
 
   // Everything derived from the header is computed wide enough that nothing
   // wraps; a value too wide for its field shows as asterisks.
-  const std::int64_t NYA = std::int64_t{IYF} - IYS + 1;
-  const std::int64_t NTM = std::int64_t{MAXL} * (std::int64_t{MAXL} + 1) / 2;
+  h.nya = std::int64_t{h.iyf} - h.iys + 1;
+  h.ntm = std::int64_t{h.maxl} * (std::int64_t{h.maxl} + 1) / 2;
 
-  u.elm.write(HEADER_BLOCK, {MAXY, MAXL, MAXG, IYS, IYF, NYA, NTM});
-  u.ema.write(HEADER_RECORD, {MAXY, MAXL, MAXG, IYS, IYF, NYA, NTM});
-  u.mae.write(HEADER_RECORD, {MAXY, MAXL, MAXG, IYS, IYF, NYA, NTM});
+  files.elm.write(HEADER_BLOCK, {h.maxy, h.maxl, h.maxg, h.iys, h.iyf, h.nya, h.ntm});
+  files.ema.write(HEADER_RECORD, {h.maxy, h.maxl, h.maxg, h.iys, h.iyf, h.nya, h.ntm});
+  files.mae.write(HEADER_RECORD, {h.maxy, h.maxl, h.maxg, h.iys, h.iyf, h.nya, h.ntm});
 
   // A negative count would place the partitions before the start of their
   // arrays, whatever the capacity tests say.
-  const std::pair<std::string_view, std::int32_t> counts[] = {{" MAXY", MAXY}, {" MAXL", MAXL}, {" MAXG", MAXG}};
-  for (const auto& [label, value] : counts) {
-    if (value < 0) {
-      u.con.write(NEGATIVE_VALUE, {label, value});
-      flag = 'Y';
+  struct Labelled {
+    std::string_view label;
+    std::int32_t value;
+    Refusal::Count count;
+  };
+  const Labelled counts[] = {{" MAXY", h.maxy, Refusal::Count::Years},
+                             {" MAXL", h.maxl, Refusal::Count::Locations},
+                             {" MAXG", h.maxg, Refusal::Count::Genotypes}};
+  for (const Labelled& c : counts) {
+    if (c.value < 0) {
+      con.write(NEGATIVE_VALUE, {c.label, c.value});
+      if (refusal.kind == Refusal::Kind::None) {
+        refusal.kind = Refusal::Kind::NegativeDimension;
+        refusal.count = c.count;
+        refusal.prx_value = c.value;
+      }
     }
   }
 
-  const std::int64_t needDZ = NTM + 1;
-  const std::int64_t needZ = 1;
-  const std::int64_t needMZ = 3 * NTM + 4 * std::int64_t{MAXL} + 1;
-  const std::int64_t needAZ = std::int64_t{MAXY} + 2 * std::int64_t{MAXL} + MAXG + 1;
+  const Needs need = needs(h.maxy, h.maxl, h.maxg);
+  const auto too_small = [&](Refusal::Array array, std::int64_t needed, std::int32_t capacity) {
+    if (refusal.kind != Refusal::Kind::None) return;
+    refusal.kind = Refusal::Kind::Capacity;
+    refusal.array = array;
+    refusal.need = needed;
+    refusal.capacity = capacity;
+    refusal.largest_maxl = largest_maxl(h.maxy, h.maxg);
+  };
 
-  if (needDZ > capDZ) {
-    u.con.write(DZ_MESSAGE, {needDZ});
-    flag = 'Y';
-  } else if (needDZ > 0) {
-    std::fill_n(DZ.begin(), needDZ, 0.0);
+  if (need.dz > kCapDZ) {
+    con.write(DZ_MESSAGE, {need.dz});
+    too_small(Refusal::Array::DZ, need.dz, kCapDZ);
+  } else if (need.dz > 0) {
+    std::fill_n(workspace.DZ.get(), need.dz, 0.0);
   }
-  if (capZ < needZ) {
-    u.con.write(Z_MESSAGE, {needZ});
-    flag = 'Y';
+  if (kCapZ < need.z) {
+    con.write(Z_MESSAGE, {need.z});
+    too_small(Refusal::Array::Z, need.z, kCapZ);
   } else {
-    Z[0] = 0.0f;
+    workspace.Z[0] = 0.0f;
   }
-  if (needMZ > capMZ) {
-    u.con.write(MZ_MESSAGE, {needMZ});
-    flag = 'Y';
-  } else if (needMZ > 0) {
-    std::fill_n(MZ.begin(), needMZ, 0);
+  if (need.mz > kCapMZ) {
+    con.write(MZ_MESSAGE, {need.mz});
+    too_small(Refusal::Array::MZ, need.mz, kCapMZ);
+  } else if (need.mz > 0) {
+    std::fill_n(workspace.MZ.get(), need.mz, 0);
   }
-  if (needAZ > capAZ) {
-    u.con.write(AZ_MESSAGE, {needAZ});
-    flag = 'Y';
-  } else if (needAZ > 0) {
-    std::fill_n(AZ.begin(), needAZ, record::Name{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '});
+  if (need.az > kCapAZ) {
+    con.write(AZ_MESSAGE, {need.az});
+    too_small(Refusal::Array::AZ, need.az, kCapAZ);
+  } else if (need.az > 0) {
+    std::fill_n(workspace.AZ.get(), need.az, record::Name{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '});
   }
 
-  u.con.write(DIMENSION_REPORT, {capDZ, capZ, capMZ, capAZ, needDZ, needZ, needMZ, needAZ});
-  u.elm.write(DIMENSION_REPORT, {capDZ, capZ, capMZ, capAZ, needDZ, needZ, needMZ, needAZ});
+  const std::int32_t cap[] = {kCapDZ, kCapZ, kCapMZ, kCapAZ};
+  con.write(DIMENSION_REPORT, {cap[0], cap[1], cap[2], cap[3], need.dz, need.z, need.mz, need.az});
+  files.elm.write(DIMENSION_REPORT, {cap[0], cap[1], cap[2], cap[3], need.dz, need.z, need.mz, need.az});
+  return sizing;
+}
 
-  if (flag == 'Y') return;
+matrices::YearState year_state(Workspace& workspace, const Header& header) {
+  const std::size_t ntm = static_cast<std::size_t>(header.ntm);
+  const std::size_t L = static_cast<std::size_t>(header.maxl);
+  const std::span<std::int32_t> MZ(workspace.MZ.get(), kCapMZ);
+  matrices::YearState year;
+  year.maxl = header.maxl;
+  year.proximity = std::span<double>(workspace.DZ.get(), ntm);
+  year.genotype = {MZ.subspan(0, ntm), MZ.subspan(3 * ntm, L)};
+  year.location = {MZ.subspan(ntm, ntm), MZ.subspan(3 * ntm + L, L)};
+  year.year = {MZ.subspan(2 * ntm, ntm), MZ.subspan(3 * ntm + 2 * L, L)};
+  year.status = MZ.subspan(3 * ntm + 3 * L, L);
+  return year;
+}
 
-  // The partitions, each a contiguous run of its array.
-  const std::size_t ntm = static_cast<std::size_t>(NTM);
-  const std::size_t L = static_cast<std::size_t>(MAXL);
-  const std::size_t Y = static_cast<std::size_t>(MAXY);
-  const std::size_t G = static_cast<std::size_t>(MAXG);
-  JOBRUN(DZ.subspan(0, ntm), MZ.subspan(0, ntm), MZ.subspan(ntm, ntm), MZ.subspan(2 * ntm, ntm),
-         MZ.subspan(3 * ntm, L), MZ.subspan(3 * ntm + L, L), MZ.subspan(3 * ntm + 2 * L, L),
-         MZ.subspan(3 * ntm + 3 * L, L), AZ.subspan(0, Y), AZ.subspan(Y, L), AZ.subspan(Y + L, G),
-         AZ.subspan(Y + L + G, L), MAXY, MAXL, MAXG, IYS, IYF, static_cast<std::int32_t>(NYA),
-         static_cast<std::int32_t>(NTM));
+matrices::NameTables name_tables(Workspace& workspace, const Header& header) {
+  const std::size_t L = static_cast<std::size_t>(header.maxl);
+  const std::size_t Y = static_cast<std::size_t>(header.maxy);
+  const std::size_t G = static_cast<std::size_t>(header.maxg);
+  const std::span<record::Name> AZ(workspace.AZ.get(), kCapAZ);
+  return {AZ.subspan(0, Y), AZ.subspan(Y, L), AZ.subspan(Y + L, G), AZ.subspan(Y + L + G, L)};
 }
 
 }  // namespace job

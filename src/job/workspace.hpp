@@ -1,11 +1,14 @@
 #pragma once
 // Workspace sizing: the PRX header, the header records of the three output
-// files, the tests of the fixed workspace, its partitions, and the job.
+// files, the tests of the fixed workspace, and its partitions into the views
+// of the job.
 
 #include <cstdint>
-#include <span>
+#include <memory>
 
-#include "record/values.hpp"
+#include "job/refusal.hpp"
+#include "matrices/year_state.hpp"
+#include "record/units.hpp"
 
 namespace job {
 
@@ -15,8 +18,34 @@ inline constexpr std::int32_t kCapZ = 1;
 inline constexpr std::int32_t kCapMZ = 700000;
 inline constexpr std::int32_t kCapAZ = 1500;
 
-void DIMCHK(std::span<double> DZ, std::span<float> Z, std::span<std::int32_t> MZ,
-            std::span<record::Name> AZ, std::int32_t capDZ, std::int32_t capZ, std::int32_t capMZ,
-            std::int32_t capAZ);
+// All storage of a job's matrices and names, allocated once with the job.
+struct Workspace {
+  std::unique_ptr<double[]> DZ = std::make_unique_for_overwrite<double[]>(kCapDZ);
+  std::unique_ptr<float[]> Z = std::make_unique_for_overwrite<float[]>(kCapZ);
+  std::unique_ptr<std::int32_t[]> MZ = std::make_unique_for_overwrite<std::int32_t[]>(kCapMZ);
+  std::unique_ptr<record::Name[]> AZ = std::make_unique_for_overwrite<record::Name[]>(kCapAZ);
+};
+
+// The PRX header and the counts that follow from it, computed wide enough
+// that nothing wraps.
+struct Header {
+  std::int32_t maxy = 0, maxl = 0, maxg = 0, iys = 0, iyf = 0;
+  std::int64_t nya = 0, ntm = 0;
+};
+
+struct Sizing {
+  Header header;
+  Refusal refusal;  // kind None: the workspace holds the job
+};
+
+// Reads the PRX header, writes it to the three output files, tests the
+// workspace and reports its dimensions on the console and in the ELM
+// listing (DIMCHK).
+Sizing size_workspace(record::JobFiles& files, record::OutStream& con, Workspace& workspace);
+
+// The partitions of a workspace that holds the job, each a contiguous run
+// of its array.
+matrices::YearState year_state(Workspace& workspace, const Header& header);
+matrices::NameTables name_tables(Workspace& workspace, const Header& header);
 
 }  // namespace job

@@ -4,29 +4,27 @@
 
 namespace matrices {
 
-void AVERAG(Reals PII, Ints divisor, std::int32_t NTM, std::int32_t /*MAXL*/) {
-  for (std::size_t k = 0; k < static_cast<std::size_t>(NTM); ++k)
-    if (divisor[k] != 0) PII[k] /= static_cast<double>(divisor[k]);
+void average_sums(Reals sums, std::span<const std::int32_t> counts) {
+  for (std::size_t k = 0; k < sums.size(); ++k)
+    if (counts[k] != 0) sums[k] /= static_cast<double>(counts[k]);
 }
 
-void ZTOR(Reals PII, Ints ZII, std::int32_t /*NTM*/, std::int32_t MAXL) {
-  for (std::int64_t i = 1; i <= MAXL; ++i) {
-    for (std::int64_t j = 1; j <= i; ++j) {
-      const std::size_t p = cell(i, j);
-      if (ZII[p] == 0) continue;
-      const double e = std::exp(2.0 * PII[p]);
-      // Beyond the range of a 64-bit real the correlation is 1.
-      PII[p] = std::isinf(e) ? 1.0 : (e - 1.0) / (e + 1.0);
-    }
+void z_to_correlation(Reals proximity, std::span<const std::int32_t> location_counts) {
+  // Every cell, diagonal included: the triangle in storage order.
+  for (std::size_t p = 0; p < proximity.size(); ++p) {
+    if (location_counts[p] == 0) continue;
+    const double e = std::exp(2.0 * proximity[p]);
+    // Beyond the range of a 64-bit real the correlation is 1.
+    proximity[p] = std::isinf(e) ? 1.0 : (e - 1.0) / (e + 1.0);
   }
 }
 
-void CORSED(Reals PII, Ints ZII, std::int32_t /*NTM*/, std::int32_t MAXL) {
-  for (std::int64_t i = 2; i <= MAXL; ++i) {
-    const double pii = PII[cell(i, i)];
+void correlation_to_sed(Reals proximity, std::span<const std::int32_t> location_counts, std::int32_t maxl) {
+  for (std::int64_t i = 2; i <= maxl; ++i) {
+    const double pii = proximity[cell(i, i)];
     for (std::int64_t j = 1; j < i; ++j) {
       const std::size_t p = cell(i, j);
-      if (ZII[p] != 0) PII[p] = pii + PII[cell(j, j)] - 2.0 * PII[p];
+      if (location_counts[p] != 0) proximity[p] = pii + proximity[cell(j, j)] - 2.0 * proximity[p];
     }
   }
 }

@@ -2,11 +2,12 @@
 // One year block of the PRX file: the summed proximities and the three
 // comparison-count triangles, each count row led by its location's marginal.
 
-#include "matrices/triangle.hpp"
+#include "matrices/year_state.hpp"
+#include "record/in_stream.hpp"
 
 namespace matrices {
 
-void RDCUM(Reals PII, Ints EII, Ints g_com, Ints ZII, Ints l_com, Ints KII, Ints y_com, std::int32_t NTM,
-           std::int32_t MAXL);
+// Reads one year block of the PRX file (RDCUM).
+void read_year_block(record::InStream& prx, YearState& year);
 
 }  // namespace matrices

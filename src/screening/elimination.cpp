@@ -1,61 +1,89 @@
 #include "screening/elimination.hpp"
 
-#include "record/units.hpp"
+#include <algorithm>
+
 #include "screening/marginals.hpp"
 
 namespace screening {
 
 namespace {
 
-using record::Layout;
 using matrices::cell;
+using matrices::CountTriangle;
 using matrices::row_start;
+using record::Layout;
 
 const Layout TITLE{R"(" Locations eliminated because they have empty cells")"};
 const Layout CAPTIONS{R"("   Loc     name      g_com     l_com     y_com")"};
 const Layout LISTING{"I6, 5X, A8, 1X, 3(I6, 4X)"};
 
+// The system's fixed starting value of the running minimum of g_com: larger
+// than any genotype marginal the original data sets reached. A location with
+// a larger g_com is never a candidate; analysts' results depend on exactly
+// this value.
+constexpr std::int32_t kGenotypeCeiling = 132000;
+
+// 32-bit difference with defined wrap-around.
+std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
 // Takes the cells of location LOC with every other location out of their
 // marginals: the off-diagonal sums as they will be once the row and column
 // of LOC are cleared.
-void subtract_location(Ints T, Ints m, std::int64_t LOC, std::int32_t MAXL) {
+void subtract_location(const CountTriangle& counts, std::int64_t LOC, std::int32_t maxl) {
+  const matrices::Ints m = counts.marginal;
   for (std::int64_t J = 1; J < LOC; ++J) {
     const std::size_t j = static_cast<std::size_t>(J - 1);
-    m[j] = wrap_sub(m[j], T[cell(LOC, J)]);
+    m[j] = wrap_sub(m[j], counts.cells[cell(LOC, J)]);
   }
-  for (std::int64_t I = LOC + 1; I <= MAXL; ++I) {
+  for (std::int64_t I = LOC + 1; I <= maxl; ++I) {
     const std::size_t i = static_cast<std::size_t>(I - 1);
-    m[i] = wrap_sub(m[i], T[cell(I, LOC)]);
+    m[i] = wrap_sub(m[i], counts.cells[cell(I, LOC)]);
   }
   m[static_cast<std::size_t>(LOC - 1)] = 0;
 }
 
 template <typename T>
-void clear_location(std::span<T> M, std::int64_t LOC, std::int32_t MAXL) {
+void clear_location(std::span<T> M, std::int64_t LOC, std::int32_t maxl) {
   std::fill_n(M.begin() + static_cast<std::ptrdiff_t>(row_start(LOC)), LOC, T{});
-  for (std::int64_t I = LOC + 1; I <= MAXL; ++I) M[cell(I, LOC)] = T{};
+  for (std::int64_t I = LOC + 1; I <= maxl; ++I) M[cell(I, LOC)] = T{};
+}
+
+// The retained locations other than LOC whose year-count cell with LOC is 0.
+std::int32_t empty_cells_of(const matrices::YearState& year, std::int64_t LOC) {
+  std::int32_t empty = 0;
+  for (std::int64_t J = 1; J <= year.maxl; ++J) {
+    if (J == LOC || year.status[static_cast<std::size_t>(J - 1)] <= 0) continue;
+    empty += year.year.cells[J < LOC ? cell(LOC, J) : cell(J, LOC)] == 0;
+  }
+  return empty;
 }
 
 }  // namespace
 
-void ELIMEC(Reals PII, Ints EII, Ints g_com, Ints ZII, Ints l_com, Ints KII, Ints y_com, Ints LFLAG,
-            Names locations, std::int32_t /*NTM*/, std::int32_t MAXL, std::int32_t& NLC) {
-  auto& elm = record::units().elm;
+void eliminate_empty_cells(matrices::YearState& year, std::span<const record::Name> locations,
+                           record::OutStream& elm, std::vector<Elimination>& taken) {
+  taken.clear();
   elm.write(TITLE);
   elm.write(CAPTIONS);
 
+  const std::int32_t maxl = year.maxl;
+  const matrices::Ints g_com = year.genotype.marginal;
+  const matrices::Ints l_com = year.location.marginal;
+  const matrices::Ints y_com = year.year.marginal;
   // The first pass chooses on the marginals as read from the PRX file; from
   // the first elimination on they are the off-diagonal sums, kept up to date
   // location by location instead of by a sweep of the whole triangles.
   bool swept = false;
   for (;;) {
-    const std::int32_t NLCT = NLC - 1;
+    const std::int32_t NLCT = year.retained - 1;
     std::int32_t LOC = 0;
-    std::int32_t MINK = MAXL + 1;
-    std::int32_t MINE = 132000;
+    std::int32_t MINK = maxl + 1;
+    std::int32_t MINE = kGenotypeCeiling;
     // A running comparison with the location held so far, not a minimum:
     // analysts' results depend on exactly this choice.
-    for (std::int32_t I = 1; I <= MAXL; ++I) {
+    for (std::int32_t I = 1; I <= maxl; ++I) {
       const std::int32_t y = y_com[I - 1];
       const std::int32_t g = g_com[I - 1];
       if (y != 0 && y <= MINK && g <= MINE) {
@@ -66,24 +94,25 @@ void ELIMEC(Reals PII, Ints EII, Ints g_com, Ints ZII, Ints l_com, Ints KII, Int
     }
     if (MINK >= NLCT || LOC == 0) return;
 
+    const std::size_t loc = static_cast<std::size_t>(LOC - 1);
+    taken.push_back({LOC, g_com[loc], l_com[loc], y_com[loc], empty_cells_of(year, LOC)});
     // A location without comparisons that comes back as a candidate once the
     // marginals are recomputed was never counted among the retained ones.
-    if (LFLAG[LOC - 1] > 0) --NLC;
-    LFLAG[LOC - 1] = 0;
-    const std::size_t loc = static_cast<std::size_t>(LOC - 1);
+    if (year.status[loc] > 0) --year.retained;
+    year.status[loc] = 0;
     elm.write(LISTING, {LOC, locations[loc], g_com[loc], l_com[loc], y_com[loc]});
 
     if (swept) {
-      subtract_location(EII, g_com, LOC, MAXL);
-      subtract_location(ZII, l_com, LOC, MAXL);
-      subtract_location(KII, y_com, LOC, MAXL);
+      subtract_location(year.genotype, LOC, maxl);
+      subtract_location(year.location, LOC, maxl);
+      subtract_location(year.year, LOC, maxl);
     }
-    clear_location(PII, LOC, MAXL);
-    clear_location(EII, LOC, MAXL);
-    clear_location(ZII, LOC, MAXL);
-    clear_location(KII, LOC, MAXL);
+    clear_location(year.proximity, LOC, maxl);
+    clear_location(year.genotype.cells, LOC, maxl);
+    clear_location(year.location.cells, LOC, maxl);
+    clear_location(year.year.cells, LOC, maxl);
     if (!swept) {
-      off_diagonal_sums(EII, g_com, ZII, l_com, KII, y_com, MAXL);
+      recompute_marginals(year);
       swept = true;
     }
   }

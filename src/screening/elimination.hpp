@@ -1,15 +1,21 @@
 #pragma once
 // Elimination of locations with empty cells, one location a pass.
 
-#include "matrices/triangle.hpp"
+#include <span>
+#include <vector>
+
+#include "matrices/year_state.hpp"
+#include "record/out_stream.hpp"
+#include "screening/screened_year.hpp"
 
 namespace screening {
 
-using matrices::Ints;
-using matrices::Names;
-using matrices::Reals;
-
-void ELIMEC(Reals PII, Ints EII, Ints g_com, Ints ZII, Ints l_com, Ints KII, Ints y_com, Ints LFLAG,
-            Names locations, std::int32_t NTM, std::int32_t MAXL, std::int32_t& NLC);
+// Takes out, one a pass, the location with the fewest year comparisons while
+// that is below the retained count less one; lists each in the ELM file and
+// clears its row and column in all four triangles (ELIMEC). `taken` is
+// emptied and receives the eliminations in the order taken; reserved by the
+// caller for MAXL entries, it never grows.
+void eliminate_empty_cells(matrices::YearState& year, std::span<const record::Name> locations,
+                           record::OutStream& elm, std::vector<Elimination>& taken);
 
 }  // namespace screening

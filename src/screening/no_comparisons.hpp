@@ -2,15 +2,17 @@
 // Status of each location for the year: retained when it has year
 // comparisons, listed in the ELM file when it has none.
 
-#include "matrices/triangle.hpp"
+#include <span>
+
+#include "matrices/year_state.hpp"
+#include "record/out_stream.hpp"
 
 namespace screening {
 
-using matrices::Ints;
-using matrices::Names;
-using matrices::Reals;
-
-void NOCOMP(Ints KII, Ints y_com, Ints LFLAG, Names locations, std::int32_t NTM, std::int32_t MAXL,
-            std::int32_t& NLC);
+// Sets the status of every location and the count of retained ones from the
+// year marginal, writes the year diagonal, and lists in the ELM file the
+// locations without comparisons (NOCOMP).
+void mark_no_comparisons(matrices::YearState& year, std::span<const record::Name> locations,
+                         record::OutStream& elm);
 
 }  // namespace screening

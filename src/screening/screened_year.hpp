@@ -48,4 +48,17 @@ struct ScreenedYear {
   std::int32_t retained = 0;  // NLC
 };
 
+// Sees a job as it runs: begin once the names are read, year after each
+// year's MAE block and before the reduction packs the matrices, end once the
+// PRX file has ended. A refused job calls none of them; a fatal fault stops
+// the calls where it happens. What the references point to is valid only
+// during the call.
+class YearObserver {
+ public:
+  virtual void begin(const JobFacts& job) = 0;
+  virtual void year(const JobFacts& job, const ScreenedYear& year) = 0;
+  virtual void end() = 0;
+  virtual ~YearObserver() = default;
+};
+
 }  // namespace screening

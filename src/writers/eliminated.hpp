@@ -1,15 +1,14 @@
 #pragma once
 // The MAE file's year block: the full-size matrices as screening left them.
 
-#include "matrices/triangle.hpp"
+#include "matrices/year_state.hpp"
+#include "record/out_stream.hpp"
 
 namespace writers {
 
-using matrices::Ints;
-using matrices::Names;
-using matrices::Reals;
-
-void WRELIM(Reals PII, Ints LFLAG, Ints EII, Ints g_com, Ints ZII, Ints l_com, Ints KII, Ints y_com,
-            std::int32_t NTM, std::int32_t MAXL, std::int32_t NLC);
+// Writes the retained count, the proximity rows with each location's status
+// and the three count triangles with their marginals to the MAE file
+// (WRELIM).
+void write_full_matrices(const matrices::YearState& year, record::OutStream& mae);
 
 }  // namespace writers

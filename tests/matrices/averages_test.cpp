@@ -7,18 +7,19 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace {
 
-using matrices::AVERAG;
-using matrices::CORSED;
-using matrices::ZTOR;
+using matrices::average_sums;
+using matrices::correlation_to_sed;
+using matrices::z_to_correlation;
 
 // Every position of the triangle is divided by its own count, diagonal
 // cells included; a count of 0 keeps the sum. The element after the
 // triangle (the free element of the workspace) is never touched.
-TEST(AVERAG, DividesEachSumByItsCountAndKeepsSumsWithoutCount) {
+TEST(AverageSums, DividesEachSumByItsCountAndKeepsSumsWithoutCount) {
   struct Case {
     const char* what;
     std::vector<double> sums;
@@ -40,7 +41,7 @@ TEST(AVERAG, DividesEachSumByItsCountAndKeepsSumsWithoutCount) {
     std::vector<std::int32_t> divisor = c.counts;
     PII.push_back(99.0);  // the free element after the triangle
     divisor.push_back(4);
-    AVERAG(PII, divisor, NTM, 0);
+    average_sums(std::span<double>(PII).first(static_cast<std::size_t>(NTM)), divisor);
     for (std::size_t k = 0; k < c.expected.size(); ++k) EXPECT_EQ(PII[k], c.expected[k]) << "position " << k + 1;
     EXPECT_EQ(PII.back(), 99.0);
   }
@@ -49,7 +50,7 @@ TEST(AVERAG, DividesEachSumByItsCountAndKeepsSumsWithoutCount) {
 // r = (e^(2z) - 1) / (e^(2z) + 1) on every cell whose ZII count is not 0,
 // diagonal included; where e^(2z) overflows a 64-bit real (z above about
 // 354.89) the correlation is 1.
-TEST(ZTOR, BackTransformsWhereZiiIsNotZero) {
+TEST(ZToCorrelation, BackTransformsWhereZiiIsNotZero) {
   const double e1 = std::exp(1.0);
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
@@ -79,17 +80,17 @@ TEST(ZTOR, BackTransformsWhereZiiIsNotZero) {
     // row, the last row and the diagonal are all covered.
     std::vector<double> PII(3, c.z);
     std::vector<std::int32_t> ZII(3, c.zii);
-    ZTOR(PII, ZII, 3, 2);
+    z_to_correlation(PII, ZII);
     for (double v : PII) EXPECT_EQ(v, c.r);
   }
   EXPECT_NEAR((e1 - 1.0) / (e1 + 1.0), 0.46211715726000974, 1e-16);
 }
 
-TEST(ZTOR, TestsEachCellsOwnCount) {
+TEST(ZToCorrelation, TestsEachCellsOwnCount) {
   // MAXL 3; ZII 0 on (2,1) and (3,3) only.
   std::vector<double> PII = {0.5, 0.5, 0.0, 0.25, -0.25, 0.5};
   std::vector<std::int32_t> ZII = {1, 0, 5, 2, 2, 0};
-  ZTOR(PII, ZII, 6, 3);
+  z_to_correlation(PII, ZII);
   EXPECT_EQ(PII[0], (std::exp(1.0) - 1.0) / (std::exp(1.0) + 1.0));
   EXPECT_EQ(PII[1], 0.5);
   EXPECT_EQ(PII[2], 0.0);
@@ -101,7 +102,7 @@ TEST(ZTOR, TestsEachCellsOwnCount) {
 // d = Pii + Pjj - 2 Pij below the diagonal where the cell's own ZII count is
 // not 0; the diagonal is only read, and it is read unchanged by the
 // conversion of the cells before it.
-TEST(CORSED, ConvertsBelowTheDiagonalFromTheUnchangedDiagonal) {
+TEST(CorrelationToSed, ConvertsBelowTheDiagonalFromTheUnchangedDiagonal) {
   struct Case {
     const char* what;
     std::int32_t MAXL;
@@ -123,7 +124,7 @@ TEST(CORSED, ConvertsBelowTheDiagonalFromTheUnchangedDiagonal) {
     SCOPED_TRACE(c.what);
     std::vector<double> PII = c.PII;
     std::vector<std::int32_t> ZII = c.ZII;
-    CORSED(PII, ZII, static_cast<std::int32_t>(PII.size()), c.MAXL);
+    correlation_to_sed(PII, ZII, c.MAXL);
     EXPECT_EQ(PII, c.expected);
   }
 }
@@ -138,20 +139,20 @@ TEST(AveragesAndTransforms, TheDriversOrderOnOneYear) {
   const std::vector<std::int32_t> ZII = {2, 0, 1};
   std::vector<double> PII = {2.0, 3.0, 1.0};
   std::vector<std::int32_t> e = EII, z = ZII;
-  AVERAG(PII, e, 3, 2);
+  average_sums(PII, e);
   EXPECT_EQ(PII, (std::vector<double>{0.5, 0.5, 0.5}));
-  ZTOR(PII, z, 3, 2);
+  z_to_correlation(PII, z);
   const double t = (std::exp(1.0) - 1.0) / (std::exp(1.0) + 1.0);
   EXPECT_EQ(PII, (std::vector<double>{t, 0.5, t}));
-  CORSED(PII, z, 3, 2);
+  correlation_to_sed(PII, z, 2);
   EXPECT_EQ(PII, (std::vector<double>{t, 0.5, t}));  // (2,1) has no ZII count
 
   // The same sums with a location comparison on (2,1) as well.
   PII = {2.0, 3.0, 1.0};
   z = {2, 3, 1};
-  AVERAG(PII, e, 3, 2);
-  ZTOR(PII, z, 3, 2);
-  CORSED(PII, z, 3, 2);
+  average_sums(PII, e);
+  z_to_correlation(PII, z);
+  correlation_to_sed(PII, z, 2);
   EXPECT_EQ(PII[0], t);
   EXPECT_EQ(PII[1], 0.0);  // r 0.5 -> z 0.5 -> tanh(0.5) on all three cells: SED 0
   EXPECT_EQ(PII[2], t);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <iostream>
 #include <random>
@@ -15,6 +16,7 @@
 #include "record/units.hpp"
 #include "support/capture.hpp"
 #include "support/reference.hpp"
+#include "matrices/year_view.hpp"
 
 namespace {
 
@@ -26,15 +28,29 @@ using reference::Year;
 const std::string kTitles = records({" Locations eliminated because they have empty cells",
                                      "   Loc     name      g_com     l_com     y_com"});
 
-// Runs the program's ELIMEC on the year in place and returns its listing.
-std::string run_elimec(Year& yr) {
+// Runs the program's elimination on the year in place and returns its
+// listing; the eliminations it reports go to `taken` when given.
+std::string run_elimec(Year& yr, std::vector<screening::Elimination>* taken = nullptr) {
   std::vector<record::Name> names(yr.names.size());
   for (std::size_t k = 0; k < names.size(); ++k)
     for (std::size_t c = 0; c < 8; ++c) names[k][c] = yr.names[k][c];
-  ElmCapture elm;
-  screening::ELIMEC(yr.P, yr.E, yr.g, yr.Z, yr.l, yr.K, yr.y, yr.flag, names,
-                    static_cast<std::int32_t>(yr.P.size()), yr.L, yr.NLC);
+  record::OutStream stream(record::Role::ELM, 1 << 12);
+  ElmCapture elm(stream);
+  matrices::YearState state = testing_support::view_of(yr);
+  std::vector<screening::Elimination> found;
+  found.reserve(static_cast<std::size_t>(yr.L));
+  screening::eliminate_empty_cells(state, names, stream, found);
+  yr.NLC = state.retained;
+  if (taken != nullptr) *taken = found;
   return elm.get();
+}
+
+// The eliminations as (location, g_com, l_com, y_com, empty cells).
+using Taken = std::vector<std::array<std::int32_t, 5>>;
+Taken as_rows(const std::vector<screening::Elimination>& taken) {
+  Taken rows;
+  for (const auto& e : taken) rows.push_back({e.location, e.g_com, e.l_com, e.y_com, e.empty_cells});
+  return rows;
 }
 
 // Locations named Loc1, Loc2, ...; statuses and NLC as the screening of
@@ -58,7 +74,7 @@ void set_status_from_y(Year& yr) {
 // The choice of the first pass on the marginals as they stand on entry.
 // All off-diagonal cells are 0, so once a location is taken the recomputed
 // y_com are all 0 and the routine stops: each case eliminates at most one.
-TEST(ELIMEC, ChoiceOfThePass) {
+TEST(EliminateEmptyCells, ChoiceOfThePass) {
   struct Case {
     const char* what;
     std::vector<std::int32_t> y_com, g_com;
@@ -154,7 +170,9 @@ std::vector<T> cleared(const std::vector<T>& cells, int L, std::initializer_list
 // Pass 1, NLCT 5: 6 is taken (4/40). Its cells leave y_com (7,7,6,6,2,0).
 // Pass 2, NLCT 4: 5 is taken (2/20), although its y_com of 5 was not below
 // the threshold of the first pass. Pass 3, NLCT 3: 4 is held with 6: stop.
-TEST(ELIMEC, OneEliminationPushesAnotherUnderTheThreshold) {
+// Empty cells when taken: 6 has none with 2, 3 and 4 (3); 5, with 6 gone,
+// none with 3 and 4 (2).
+TEST(EliminateEmptyCells, OneEliminationPushesAnotherUnderTheThreshold) {
   const int L = 6;
   Year yr = make_year(L);
   const std::int32_t k[][3] = {{2, 1, 2}, {3, 1, 2}, {3, 2, 2}, {4, 1, 2}, {4, 2, 2},
@@ -177,10 +195,12 @@ TEST(ELIMEC, OneEliminationPushesAnotherUnderTheThreshold) {
   set_status_from_y(yr);
   const Year before = yr;
 
+  std::vector<screening::Elimination> taken;
   //                        1         2         3         4
   //               3456789012345678901234567890123456789012345
-  EXPECT_EQ(run_elimec(yr), kTitles + records({"     6     Loc6         40         6         4",
-                                               "     5     Loc5         20         4         2"}));
+  EXPECT_EQ(run_elimec(yr, &taken), kTitles + records({"     6     Loc6         40         6         4",
+                                                       "     5     Loc5         20         4         2"}));
+  EXPECT_EQ(as_rows(taken), (Taken{{6, 40, 6, 4, 3}, {5, 20, 4, 2, 2}}));
   EXPECT_EQ(yr.flag, (std::vector<std::int32_t>{1, 1, 1, 1, 0, 0}));
   EXPECT_EQ(yr.NLC, 4);
   EXPECT_EQ(yr.y, (std::vector<std::int32_t>{6, 6, 6, 6, 0, 0}));
@@ -204,7 +224,9 @@ TEST(ELIMEC, OneEliminationPushesAnotherUnderTheThreshold) {
 // Pass 4, NLCT 2, y_com (2,2,0,2,0,0): 4 is held with 2: stop.
 // Had NLC been lowered for location 3, pass 3 would have stopped at NLCT 2
 // and location 5 would have stayed.
-TEST(ELIMEC, LocationWithoutComparisonsThatHasCellsIsTakenWithoutLoweringNlc) {
+// Empty cells when taken, counting retained locations only: 6 with 2, 4
+// and 5 (3; location 3 has status -1); 3 with 2, 4 and 5 (3); 5 with 4 (1).
+TEST(EliminateEmptyCells, LocationWithoutComparisonsThatHasCellsIsTakenWithoutLoweringNlc) {
   const int L = 6;
   Year yr = make_year(L);
   const int k[][2] = {{2, 1}, {3, 1}, {4, 1}, {4, 2}, {5, 1}, {5, 2}, {6, 1}};
@@ -222,11 +244,13 @@ TEST(ELIMEC, LocationWithoutComparisonsThatHasCellsIsTakenWithoutLoweringNlc) {
   ASSERT_EQ(yr.NLC, 5);
   const Year before = yr;
 
+  std::vector<screening::Elimination> taken;
   //                        1         2         3         4
   //               3456789012345678901234567890123456789012345
-  EXPECT_EQ(run_elimec(yr), kTitles + records({"     6     Loc6         10         2         1",
-                                               "     3     Loc3         10         2         1",
-                                               "     5     Loc5         20         4         2"}));
+  EXPECT_EQ(run_elimec(yr, &taken), kTitles + records({"     6     Loc6         10         2         1",
+                                                       "     3     Loc3         10         2         1",
+                                                       "     5     Loc5         20         4         2"}));
+  EXPECT_EQ(as_rows(taken), (Taken{{6, 10, 2, 1, 3}, {3, 10, 2, 1, 3}, {5, 20, 4, 2, 1}}));
   EXPECT_EQ(yr.flag, (std::vector<std::int32_t>{1, 1, 0, 1, 0, 0}));
   EXPECT_EQ(yr.NLC, 3);
   EXPECT_EQ(yr.y, (std::vector<std::int32_t>{2, 2, 0, 2, 0, 0}));
@@ -284,7 +308,7 @@ Year random_year(std::mt19937& rng, int L) {
 // After its first elimination the routine keeps the marginals up to date
 // location by location; every choice, listing record and final value must
 // be what full sweeps of the triangles after every elimination give.
-TEST(ELIMEC, MarginalsKeptUpToDateEqualFullSweeps) {
+TEST(EliminateEmptyCells, MarginalsKeptUpToDateEqualFullSweeps) {
   std::mt19937 rng(20240611);
   int total = 0, years_with_wrap = 0, chains = 0, not_counted = 0;
   for (int round = 0; round < 60; ++round) {
@@ -293,8 +317,10 @@ TEST(ELIMEC, MarginalsKeptUpToDateEqualFullSweeps) {
     Year expected = program;
     SCOPED_TRACE("round " + std::to_string(round) + ", MAXL " + std::to_string(L));
 
-    const std::string listing = run_elimec(program);
+    std::vector<screening::Elimination> taken;
+    const std::string listing = run_elimec(program, &taken);
     const reference::Elimination ref = reference::eliminate(expected);
+    EXPECT_EQ(taken.size(), static_cast<std::size_t>(ref.eliminated));
 
     EXPECT_EQ(listing, reference::join(ref.listing));
     EXPECT_EQ(program.flag, expected.flag);

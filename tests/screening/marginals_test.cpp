@@ -19,7 +19,7 @@ using testing_support::records;
 using testing_support::ElmCapture;
 
 // Triangles are given by rows: (1,1), (2,1), (2,2), (3,1), (3,2), (3,3).
-TEST(MARGFR, OffDiagonalSumsWithWrapAround) {
+TEST(RecomputeMarginals, OffDiagonalSumsWithWrapAround) {
   struct Case {
     const char* what;
     std::int32_t MAXL;
@@ -51,7 +51,16 @@ TEST(MARGFR, OffDiagonalSumsWithWrapAround) {
     std::vector<std::int32_t> EII = c.EII, ZII = c.ZII, KII = c.KII;
     // Stale marginals, as read from the file, are replaced.
     std::vector<std::int32_t> g(c.g_com.size(), 1000), l(c.l_com.size(), -1000), y(c.y_com.size(), 77);
-    screening::MARGFR(EII, g, ZII, l, KII, y, static_cast<std::int32_t>(EII.size()), c.MAXL);
+    std::vector<double> PII(EII.size());
+    std::vector<std::int32_t> status(g.size(), 1);
+    matrices::YearState year;
+    year.maxl = c.MAXL;
+    year.proximity = PII;
+    year.genotype = {EII, g};
+    year.location = {ZII, l};
+    year.year = {KII, y};
+    year.status = status;
+    screening::recompute_marginals(year);
     EXPECT_EQ(g, c.g_com);
     EXPECT_EQ(l, c.l_com);
     EXPECT_EQ(y, c.y_com);
@@ -61,7 +70,7 @@ TEST(MARGFR, OffDiagonalSumsWithWrapAround) {
   }
 }
 
-TEST(WRMARG, ListsThePresentLocationsWithNewAndOldNumbers) {
+TEST(ListMarginals, ListsThePresentLocationsWithNewAndOldNumbers) {
   const std::string titles = records({" Locations present and their marginal frequencies",
                                       "  NLN  OLN LocName   G-Com     L_Com    Y_Com"});
   struct Case {
@@ -91,8 +100,19 @@ TEST(WRMARG, ListsThePresentLocationsWithNewAndOldNumbers) {
     SCOPED_TRACE(c.what);
     std::vector<std::int32_t> LFLAG = c.LFLAG;
     std::vector<record::Name> n = names;
-    ElmCapture elm;
-    screening::WRMARG(LFLAG, g, l, y, n, 4);
+    record::OutStream stream(record::Role::ELM, 1 << 12);
+    ElmCapture elm(stream);
+    // The listing reads the status and the marginals only.
+    std::vector<double> PII(10);
+    std::vector<std::int32_t> cells(10);
+    matrices::YearState year;
+    year.maxl = 4;
+    year.proximity = PII;
+    year.genotype = {cells, g};
+    year.location = {cells, l};
+    year.year = {cells, y};
+    year.status = LFLAG;
+    screening::list_marginals(year, n, stream);
     EXPECT_EQ(elm.get(), titles + c.listing);
   }
 }

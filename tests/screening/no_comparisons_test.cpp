@@ -19,7 +19,7 @@ using testing_support::ElmCapture;
 
 const std::vector<record::Name> kNames = {name8("Wagga"), name8("Narrabri"), name8("Moree"), name8("Horsham")};
 
-TEST(NOCOMP, StatusCountDiagonalAndListing) {
+TEST(MarkNoComparisons, StatusCountDiagonalAndListing) {
   struct Case {
     const char* what;
     std::vector<std::int32_t> y_com;
@@ -65,8 +65,21 @@ TEST(NOCOMP, StatusCountDiagonalAndListing) {
     std::vector<record::Name> names(kNames.begin(), kNames.begin() + MAXL);
     std::int32_t NLC = -3;
 
-    ElmCapture elm;
-    screening::NOCOMP(KII, y_com, LFLAG, names, NTM, MAXL, NLC);
+    record::OutStream stream(record::Role::ELM, 1 << 12);
+    ElmCapture elm(stream);
+    // Only the year counts and the status take part.
+    std::vector<double> PII(KII.size());
+    std::vector<std::int32_t> other(KII.size()), marginal(y_com.size());
+    matrices::YearState year;
+    year.maxl = MAXL;
+    year.proximity = PII;
+    year.genotype = {other, marginal};
+    year.location = {other, marginal};
+    year.year = {KII, y_com};
+    year.status = LFLAG;
+    year.retained = NLC;
+    screening::mark_no_comparisons(year, names, stream);
+    NLC = year.retained;
 
     EXPECT_EQ(elm.get(), records({" Locations eliminated because they have no comparisions",
                                   "   Loc     name      y_com"}) +

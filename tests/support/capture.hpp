@@ -76,10 +76,10 @@ class Capture {
 };
 
 struct ElmCapture : Capture {
-  ElmCapture() : Capture(record::units().elm) {}
+  explicit ElmCapture(record::OutStream& elm) : Capture(elm) {}
 };
 struct MaeCapture : Capture {
-  MaeCapture() : Capture(record::units().mae) {}
+  explicit MaeCapture(record::OutStream& mae) : Capture(mae) {}
 };
 
 }  // namespace testing_support

@@ -47,13 +47,21 @@ Year numbered(int L) {
 }
 
 std::string write(Year& yr) {
-  MaeCapture mae;
-  writers::WRELIM(yr.P, yr.flag, yr.E, yr.g, yr.Z, yr.l, yr.K, yr.y, static_cast<std::int32_t>(yr.P.size()), yr.L,
-                  yr.NLC);
+  record::OutStream stream(record::Role::MAE, 1 << 12);
+  MaeCapture mae(stream);
+  matrices::YearState state;
+  state.maxl = yr.L;
+  state.proximity = yr.P;
+  state.genotype = {yr.E, yr.g};
+  state.location = {yr.Z, yr.l};
+  state.year = {yr.K, yr.y};
+  state.status = yr.flag;
+  state.retained = yr.NLC;
+  writers::write_full_matrices(state, stream);
   return mae.get();
 }
 
-TEST(WRELIM, SmallBlocksRecordByRecord) {
+TEST(WriteFullMatrices, SmallBlocksRecordByRecord) {
   struct Case {
     const char* what;
     Year year;
@@ -145,7 +153,7 @@ void expect_row_shapes(const std::vector<std::string>& recs, int L) {
   EXPECT_EQ(r, recs.size());
 }
 
-TEST(WRELIM, LongRowsContinueFromColumn12) {
+TEST(WriteFullMatrices, LongRowsContinueFromColumn12) {
   {
     SCOPED_TRACE("MAXL 11: real row 11 takes two records, every count row one");
     Year yr = numbered(11);

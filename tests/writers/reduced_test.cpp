@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -34,26 +33,29 @@ struct Year {
 };
 
 struct Written {
-  std::string ema, elm, err;
+  std::string ema, elm;
+  writers::CellsLeftBehind left;
 };
 
-// Runs WRREDU on the year in place and collects the EMA block, the ELM
-// section and standard error.
-Written reduce(Year& yr, std::string_view year_name = "1996") {
-  auto& u = record::units();
+// Packs the year in place and writes its reduced matrices; collects the EMA
+// block, the ELM section and what the packing found left behind.
+Written reduce(Year& yr) {
+  record::OutStream ema(record::Role::EMA, 1 << 12), elm(record::Role::ELM, 1 << 12);
   Written w;
-  u.ema.flush();
-  u.elm.flush();
-  u.ema.capture(&w.ema);
-  u.elm.capture(&w.elm);
-  testing::internal::CaptureStderr();
-  writers::WRREDU(yr.P, yr.flag, yr.E, yr.g, yr.Z, yr.l, yr.K, yr.y, yr.names,
-                  static_cast<std::int32_t>(yr.P.size()), yr.L, yr.NLC, name8(year_name));
-  w.err = testing::internal::GetCapturedStderr();
-  u.ema.flush();
-  u.elm.flush();
-  u.ema.capture(nullptr);
-  u.elm.capture(nullptr);
+  ema.capture(&w.ema);
+  elm.capture(&w.elm);
+  matrices::YearState state;
+  state.maxl = yr.L;
+  state.proximity = yr.P;
+  state.genotype = {yr.E, yr.g};
+  state.location = {yr.Z, yr.l};
+  state.year = {yr.K, yr.y};
+  state.status = yr.flag;
+  state.retained = yr.NLC;
+  w.left = writers::pack_retained(state, yr.names);
+  writers::write_reduced_matrices(state, yr.names, ema, elm);
+  ema.flush();
+  elm.flush();
   return w;
 }
 
@@ -101,7 +103,7 @@ const std::string kYearHead = records({" Reduced Year Comparisions Matrix", "   
 // (4,1), (4,3) and (4,4). Marginals: g (702, 0, 704, 804),
 // l (72, 0, 74, 84), y (2, 0, 2, 2). Status 0 (eliminated) and -1 (no
 // comparisons) drop a location alike; the status record keeps the value.
-TEST(WRREDU, MaxlFourWithLocationTwoDropped) {
+TEST(ReducedMatrices, MaxlFourWithLocationTwoDropped) {
   //        1         2         3         4         5         6
   // 345678901234567890123456789012345678901234567890123456789012345
   const std::string rows = records({"     1 Wagga      0.11000000E+02",
@@ -133,7 +135,7 @@ TEST(WRREDU, MaxlFourWithLocationTwoDropped) {
     const Written w = reduce(yr);
     EXPECT_EQ(w.ema, records({"     3", c.status_record}) + rows);
     EXPECT_EQ(w.elm, elm);
-    EXPECT_EQ(w.err, "");
+    EXPECT_FALSE(w.left.any());
     // In place: the reduced triangle, marginals and names at the front.
     EXPECT_EQ(std::vector<double>(yr.P.begin(), yr.P.begin() + 6),
               (std::vector<double>{11, 31, 33, 41, 43, 44}));
@@ -148,19 +150,19 @@ TEST(WRREDU, MaxlFourWithLocationTwoDropped) {
   }
 }
 
-TEST(WRREDU, NoLocationRetained) {
+TEST(ReducedMatrices, NoLocationRetained) {
   Year yr = screened({-1, 0, -1});
   const Written w = reduce(yr);
   EXPECT_EQ(w.ema, records({"     0", "  -1   0  -1"}));
   EXPECT_EQ(w.elm, records({" Number of locations without missing cells    0"}) + kProximityHead + kGenotypeHead +
                        kLocationHead + kYearHead);
-  EXPECT_EQ(w.err, "");
+  EXPECT_FALSE(w.left.any());
 }
 
 // All 31 locations retained: nothing moves. 31 statuses take two records,
 // 30 one. Proximity row 10 fits one record, row 11 continues from column
 // 17; count row 28 fits one record, row 29 continues from column 12.
-TEST(WRREDU, LongRowsAndStatusRecords) {
+TEST(ReducedMatrices, LongRowsAndStatusRecords) {
   {
     Year yr = screened(std::vector<std::int32_t>(30, 1));
     const std::vector<std::string> ema = split(reduce(yr).ema);
@@ -174,7 +176,7 @@ TEST(WRREDU, LongRowsAndStatusRecords) {
   EXPECT_EQ(yr.P, before.P);
   EXPECT_EQ(yr.E, before.E);
   EXPECT_EQ(yr.g, before.g);
-  EXPECT_EQ(w.err, "");
+  EXPECT_FALSE(w.left.any());
 
   const std::vector<std::string> ema = split(w.ema);
   // count, 2 status records, rows 1-10 (one record each), 11-20 (two),
@@ -224,16 +226,16 @@ TEST(WRREDU, LongRowsAndStatusRecords) {
 // Screening can leave an empty cell between two retained locations, or a
 // non-empty cell in a row or column of a dropped location. The reduction
 // keeps whole locations all the same, so every row carries the cells of
-// the location whose name it bears, and one warning line on standard
-// error names the year and the counts of such cells.
-TEST(WRREDU, CellsScreeningLeftBehindAreReportedAndTheRowsStayWhole) {
+// the location whose name it bears, and the packing counts such cells for
+// the job's warning.
+TEST(ReducedMatrices, CellsScreeningLeftBehindAreCountedAndTheRowsStayWhole) {
   struct Case {
     const char* what;
     std::vector<std::int32_t> flags;
     std::vector<std::pair<int, int>> zero;            // cells between retained locations set to 0
     std::vector<std::pair<int, int>> non_zero;        // cells of dropped locations set to 5
     std::string ema;
-    std::vector<long> counts;                         // numbers the warning must show
+    std::int64_t empty, filled;                       // the counts the packing returns
   };
   const Case cases[] = {
       {"an empty cell (3,1) between retained locations",
@@ -246,7 +248,7 @@ TEST(WRREDU, CellsScreeningLeftBehindAreReportedAndTheRowsStayWhole) {
                 "     1 Wagga      0.11000000E+02",
                 "     2 Narrabri   0.21000000E+02  0.22000000E+02",
                 "     3 Moree      0.31000000E+02  0.32000000E+02  0.33000000E+02"}),
-       {1}},
+       1, 0},
       {"a non-empty cell (2,1) of a location without comparisons",
        {1, -1, 1},
        {},
@@ -254,7 +256,7 @@ TEST(WRREDU, CellsScreeningLeftBehindAreReportedAndTheRowsStayWhole) {
        records({"     2", "   1  -1   1",
                 "     1 Wagga      0.11000000E+02",
                 "     2 Moree      0.31000000E+02  0.33000000E+02"}),
-       {1}},
+       0, 1},
       {"two empty cells and three stray ones",
        {1, 1, -1, 1},
        {{2, 1}, {4, 2}},
@@ -263,24 +265,21 @@ TEST(WRREDU, CellsScreeningLeftBehindAreReportedAndTheRowsStayWhole) {
                 "     1 Wagga      0.11000000E+02",
                 "     2 Narrabri   0.21000000E+02  0.22000000E+02",
                 "     3 Horsham    0.41000000E+02  0.42000000E+02  0.44000000E+02"}),
-       {2, 3}},
+       2, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Year yr = screened(c.flags);
     for (auto [i, j] : c.zero) yr.K[at(i, j)] = 0;
     for (auto [i, j] : c.non_zero) yr.K[at(i, j)] = 5, yr.P[at(i, j)] = 99.0;
-    const Written w = reduce(yr, "Dry year");
+    testing::internal::CaptureStderr();
+    const Written w = reduce(yr);
+    // The writers say nothing themselves: the job reports.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(w.ema, c.ema);
-    // One line, naming the year and the counts.
-    ASSERT_FALSE(w.err.empty());
-    EXPECT_EQ(w.err.find('\n'), w.err.size() - 1) << w.err;
-    EXPECT_NE(w.err.find("Dry year"), std::string::npos) << w.err;
-    std::vector<long> shown;
-    const std::regex number("[0-9]+");
-    for (auto it = std::sregex_iterator(w.err.begin(), w.err.end(), number); it != std::sregex_iterator(); ++it)
-      shown.push_back(std::stol(it->str()));
-    for (long n : c.counts) EXPECT_NE(std::find(shown.begin(), shown.end(), n), shown.end()) << n << " in " << w.err;
+    EXPECT_EQ(w.left.empty_between_retained, c.empty);
+    EXPECT_EQ(w.left.filled_of_dropped, c.filled);
+    EXPECT_TRUE(w.left.any());
   }
 }
 
@@ -288,7 +287,7 @@ TEST(WRREDU, CellsScreeningLeftBehindAreReportedAndTheRowsStayWhole) {
 // as keeping every cell whose year-comparison count is not 0: the
 // reduction by that cell test, step by step, on random screened years
 // (dropped locations with proximities and counts other than KII left in).
-TEST(WRREDU, WithoutCellsLeftBehindItEqualsTheCellTest) {
+TEST(ReducedMatrices, WithoutCellsLeftBehindItEqualsTheCellTest) {
   std::mt19937 rng(77);
   for (int round = 0; round < 40; ++round) {
     const int L = 1 + static_cast<int>(rng() % 40);
@@ -329,7 +328,7 @@ TEST(WRREDU, WithoutCellsLeftBehindItEqualsTheCellTest) {
     ASSERT_EQ(k, m * (m + 1) / 2);
 
     const Written w = reduce(yr);
-    EXPECT_EQ(w.err, "");
+    EXPECT_FALSE(w.left.any());
     const auto n = static_cast<std::ptrdiff_t>(k);
     const auto nl = static_cast<std::ptrdiff_t>(m);
     EXPECT_EQ(std::vector<double>(yr.P.begin(), yr.P.begin() + n), std::vector<double>(exp.P.begin(), exp.P.begin() + n));

@@ -1,0 +1,63 @@
+#pragma once
+// A job: its five files, its workspace and the run from the PRX header to
+// the end of the PRX file. The console belongs to the process; several jobs
+// may run one after another in it, each with fresh state.
+
+#include <string>
+#include <vector>
+
+#include "job/dialogue.hpp"
+#include "job/refusal.hpp"
+#include "job/workspace.hpp"
+#include "record/units.hpp"
+#include "screening/screened_year.hpp"
+#include "writers/reduced.hpp"
+
+namespace job {
+
+class Job {
+ public:
+  // The observers, if any, see the job and every screened year.
+  explicit Job(record::Console& console, std::vector<screening::YearObserver*> observers = {});
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+
+  // Opens the five files and runs the job on them. The outputs are closed at
+  // the end; a fatal fault is a record::RecordError, thrown once every file
+  // of the job has been closed quietly.
+  Outcome run(const FileNames& names);
+  // The same on files attached beforehand (in memory, for tests and the
+  // fuzz targets).
+  Outcome run_attached();
+
+  record::JobFiles& files() { return files_; }
+
+ private:
+  Outcome run_job(const Header& header);  // JOBRUN
+  void screen_year(std::int32_t year, bool weighted, bool back_transform, bool to_sed);
+  void progress(std::string_view elm_text, std::string_view console_text);
+  void progress(std::string_view text) { progress(text, text); }
+  void close_quietly() noexcept;
+
+  record::Console& console_;
+  record::JobFiles files_;
+  Workspace workspace_;
+  std::vector<screening::YearObserver*> observers_;
+
+  // The state of the job once the workspace is partitioned.
+  matrices::YearState year_;
+  matrices::NameTables names_;
+  screening::JobFacts facts_;
+  char title_[50] = {};
+  std::vector<screening::Elimination> eliminations_;  // reserved for MAXL once per job
+  // Copies for the observers only, sized once per job: the proximities
+  // after the transforms and the counts as read.
+  std::vector<double> values_before_;
+  std::vector<std::int32_t> genotype_before_, location_before_, year_before_;
+};
+
+// The line written to standard error for a year whose screening left cells
+// behind.
+std::string reduction_warning(const record::Name& year, const writers::CellsLeftBehind& left);
+
+}  // namespace job
