@@ -1,7 +1,8 @@
 // Micro-benchmarks of the hot paths, on a 681-location year block of the
 // synthetic trial (the second year, so that counts are cumulative):
 // free-form reading of reals and integers, E16.8 and I6 fields, a long row
-// through OutStream::write, ELIMEC, WRREDU, and the whole year pipeline.
+// through OutStream::write, the elimination (ELIMEC), the reduction (WRREDU),
+// and the whole year pipeline.
 // Output streams are captured in memory; the PRX stream reads from memory.
 //
 // The /none, /few and /half variants are the three elimination modes of the
@@ -39,8 +40,7 @@ struct Year {
   std::int32_t maxl = kMaxl, ntm = 0;
   std::vector<double> PII;
   std::vector<std::int32_t> EII, ZII, KII, g_com, l_com, y_com;
-  // NOCOMP, ELIMEC and WRMARG take the name table as a mutable span.
-  mutable std::vector<record::Name> names;
+  std::vector<record::Name> names;
   std::vector<record::Name> years;
   std::string block;     // year record and the four matrices
   std::string pii_text;  // the PII rows alone
@@ -71,13 +71,13 @@ const Year& year_of(bench::Elimination mode) {
   y->names = model.location_names();
   y->years = model.year_names();
   model.append_block(y->block);
-  // The block without its year record, as RDCUM finds it.
+  // The block without its year record, as read_year_block finds it.
   y->block.erase(0, y->block.find('\n') + 1);
   model.append_pii_rows(y->pii_text);
   model.append_count_rows(y->eii_text, y->EII);
-  matrices::AVERAG(y->PII, y->EII, y->ntm, y->maxl);
-  matrices::ZTOR(y->PII, y->ZII, y->ntm, y->maxl);
-  matrices::CORSED(y->PII, y->ZII, y->ntm, y->maxl);
+  matrices::average_sums(y->PII, y->EII);
+  matrices::z_to_correlation(y->PII, y->ZII);
+  matrices::correlation_to_sed(y->PII, y->ZII, y->maxl);
   slot = std::move(y);
   return *slot;
 }
@@ -101,6 +101,12 @@ struct Sinks {
   }
 };
 
+// The streams of a job, made once for the whole benchmark program.
+record::JobFiles& job_files() {
+  static record::JobFiles files;
+  return files;
+}
+
 struct Captured {
   std::string &elm, &ema, &mae;
   static Sinks& sinks() {
@@ -108,7 +114,7 @@ struct Captured {
     return s;
   }
   Captured() : elm(sinks().elm), ema(sinks().ema), mae(sinks().mae) {
-    auto& u = record::units();
+    auto& u = job_files();
     u.elm.capture(&elm);
     u.ema.capture(&ema);
     u.mae.capture(&mae);
@@ -116,7 +122,7 @@ struct Captured {
   // The streams outlive this object: they are handed back empty and unbound.
   ~Captured() {
     trim();
-    auto& u = record::units();
+    auto& u = job_files();
     u.elm.capture(nullptr);
     u.ema.capture(nullptr);
     u.mae.capture(nullptr);
@@ -125,7 +131,7 @@ struct Captured {
   Captured& operator=(const Captured&) = delete;
   // Hands on what the streams hold and empties the sinks, keeping their room.
   void trim() {
-    auto& u = record::units();
+    auto& u = job_files();
     u.elm.flush();
     u.ema.flush();
     u.mae.flush();
@@ -135,13 +141,24 @@ struct Captured {
   }
 };
 
-// Working copies of a year's arrays, restored before each timed call.
+// Working copies of a year's arrays, restored before each timed call, and
+// the year's view over them.
 struct Work {
   std::vector<double> PII;
   std::vector<std::int32_t> EII, ZII, KII, g_com, l_com, y_com, LFLAG;
   std::vector<record::Name> names2;
-  std::int32_t NLC = 0;
-  explicit Work(const Year& y) { restore(y); }
+  std::vector<screening::Elimination> taken;
+  matrices::YearState state;
+  explicit Work(const Year& y) {
+    restore(y);
+    taken.reserve(static_cast<std::size_t>(y.maxl));
+    state.maxl = y.maxl;
+    state.proximity = PII;
+    state.genotype = {EII, g_com};
+    state.location = {ZII, l_com};
+    state.year = {KII, y_com};
+    state.status = LFLAG;
+  }
   void restore(const Year& y) {
     PII = y.PII;
     EII = y.EII;
@@ -152,24 +169,17 @@ struct Work {
     y_com = y.y_com;
     LFLAG.assign(static_cast<std::size_t>(y.maxl), 0);
     names2 = y.names;
-    NLC = 0;
+    state.retained = 0;
   }
-  void nocomp(const Year& y) {
-    screening::NOCOMP(KII, y_com, LFLAG, std::span<record::Name>(y.names),
-                      y.ntm, y.maxl, NLC);
-  }
-  void elimec(const Year& y) {
-    screening::ELIMEC(PII, EII, g_com, ZII, l_com, KII, y_com, LFLAG,
-                      std::span<record::Name>(y.names), y.ntm, y.maxl,
-                      NLC);
-  }
+  void nocomp(const Year& y) { screening::mark_no_comparisons(state, y.names, job_files().elm); }
+  void elimec(const Year& y) { screening::eliminate_empty_cells(state, y.names, job_files().elm, taken); }
 };
 
 // Free-form reading of the 681 PII rows of a year block: reals written as
 // "12.345678", one in eight in E form.
 void BM_ReadReals(benchmark::State& state) {
   const Year& y = year_of(bench::Elimination::Few);
-  auto& prx = record::units().prx;
+  auto& prx = job_files().prx;
   std::vector<double> PII(static_cast<std::size_t>(y.ntm));
   for (auto _ : state) {
     prx.attach_text(y.pii_text, "bench.PRX");
@@ -185,7 +195,7 @@ BENCHMARK(BM_ReadReals)->Unit(benchmark::kMillisecond);
 // Free-form reading of the 681 EII rows: a marginal and the row's counts.
 void BM_ReadInts(benchmark::State& state) {
   const Year& y = year_of(bench::Elimination::Few);
-  auto& prx = record::units().prx;
+  auto& prx = job_files().prx;
   std::vector<std::int32_t> EII(static_cast<std::size_t>(y.ntm)), g(static_cast<std::size_t>(y.maxl));
   for (auto _ : state) {
     prx.attach_text(y.eii_text, "bench.PRX");
@@ -288,7 +298,8 @@ void BM_WriteCountRow(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteCountRow)->Unit(benchmark::kMicrosecond);
 
-// ELIMEC on a 681-location year, after NOCOMP (not timed).
+// The elimination (ELIMEC) on a 681-location year, after the screening of
+// locations without comparisons (not timed).
 void BM_ELIMEC(benchmark::State& state) {
   const Year& y = year_of(mode_arg(state));
   Captured cap;
@@ -298,19 +309,19 @@ void BM_ELIMEC(benchmark::State& state) {
     state.PauseTiming();
     w.restore(y);
     w.nocomp(y);
-    const std::int32_t before = w.NLC;
+    const std::int32_t before = w.state.retained;
     cap.trim();
     state.ResumeTiming();
     w.elimec(y);
-    eliminated = before - w.NLC;
+    eliminated = before - w.state.retained;
   }
   state.counters["eliminated"] = eliminated;
   set_mode_label(state);
 }
 BENCHMARK(BM_ELIMEC)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// WRREDU on a 681-location year after the screening (not timed): the
-// reduction in place and the EMA and ELM records.
+// The reduction (WRREDU) on a 681-location year after the screening (not
+// timed): the packing in place and the EMA and ELM records.
 void BM_WRREDU(benchmark::State& state) {
   const Year& y = year_of(mode_arg(state));
   Captured cap;
@@ -320,13 +331,13 @@ void BM_WRREDU(benchmark::State& state) {
     w.restore(y);
     w.nocomp(y);
     w.elimec(y);
-    screening::MARGFR(w.EII, w.g_com, w.ZII, w.l_com, w.KII, w.y_com, y.ntm, y.maxl);
+    screening::recompute_marginals(w.state);
     cap.trim();
     state.ResumeTiming();
-    writers::WRREDU(w.PII, w.LFLAG, w.EII, w.g_com, w.ZII, w.l_com, w.KII, w.y_com, w.names2, y.ntm, y.maxl, w.NLC,
-                    y.years[1]);
+    writers::pack_retained(w.state, w.names2);
+    writers::write_reduced_matrices(w.state, w.names2, job_files().ema, job_files().elm);
   }
-  state.counters["NLC"] = w.NLC;
+  state.counters["NLC"] = w.state.retained;
   set_mode_label(state);
 }
 BENCHMARK(BM_WRREDU)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -337,31 +348,31 @@ void BM_Year(benchmark::State& state) {
   const Year& y = year_of(mode_arg(state));
   Captured cap;
   Work w(y);
-  auto& prx = record::units().prx;
-  std::span<record::Name> names(y.names);
+  auto& u = job_files();
+  auto& prx = u.prx;
+  const std::span<const record::Name> names(y.names);
   std::size_t bytes = 0;
   for (auto _ : state) {
     prx.attach_text(y.block, "bench.PRX");
-    matrices::RDCUM(w.PII, w.EII, w.g_com, w.ZII, w.l_com, w.KII, w.y_com, y.ntm, y.maxl);
-    matrices::AVERAG(w.PII, w.EII, y.ntm, y.maxl);
-    matrices::ZTOR(w.PII, w.ZII, y.ntm, y.maxl);
-    matrices::CORSED(w.PII, w.ZII, y.ntm, y.maxl);
-    screening::NOCOMP(w.KII, w.y_com, w.LFLAG, names, y.ntm, y.maxl, w.NLC);
-    screening::ELIMEC(w.PII, w.EII, w.g_com, w.ZII, w.l_com, w.KII, w.y_com, w.LFLAG, names, y.ntm, y.maxl, w.NLC);
-    screening::MARGFR(w.EII, w.g_com, w.ZII, w.l_com, w.KII, w.y_com, y.ntm, y.maxl);
-    screening::WRMARG(w.LFLAG, w.g_com, w.l_com, w.y_com, names, y.maxl);
-    writers::WRELIM(w.PII, w.LFLAG, w.EII, w.g_com, w.ZII, w.l_com, w.KII, w.y_com, y.ntm, y.maxl, w.NLC);
+    matrices::read_year_block(prx, w.state);
+    matrices::average_sums(w.state.proximity, w.state.genotype.cells);
+    matrices::z_to_correlation(w.state.proximity, w.state.location.cells);
+    matrices::correlation_to_sed(w.state.proximity, w.state.location.cells, y.maxl);
+    screening::mark_no_comparisons(w.state, names, u.elm);
+    screening::eliminate_empty_cells(w.state, names, u.elm, w.taken);
+    screening::recompute_marginals(w.state);
+    screening::list_marginals(w.state, names, u.elm);
+    writers::write_full_matrices(w.state, u.mae);
     std::copy(y.names.begin(), y.names.end(), w.names2.begin());
-    writers::WRREDU(w.PII, w.LFLAG, w.EII, w.g_com, w.ZII, w.l_com, w.KII, w.y_com, w.names2, y.ntm, y.maxl, w.NLC,
-                    y.years[1]);
-    auto& u = record::units();
+    writers::pack_retained(w.state, w.names2);
+    writers::write_reduced_matrices(w.state, w.names2, u.ema, u.elm);
     u.elm.flush();
     u.ema.flush();
     u.mae.flush();
     bytes = cap.elm.size() + cap.ema.size() + cap.mae.size();
     cap.trim();
   }
-  state.counters["NLC"] = w.NLC;
+  state.counters["NLC"] = w.state.retained;
   state.counters["out_MB"] = static_cast<double>(bytes) / 1e6;
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(y.block.size()));
   set_mode_label(state);

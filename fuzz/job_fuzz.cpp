@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "fuzz/message_check.hpp"
-#include "job/workspace.hpp"
+#include "job/job.hpp"
 #include "record/units.hpp"
 
 #ifndef FUZZ_NAQ
@@ -24,11 +24,6 @@
 #endif
 
 namespace {
-
-double DZ[job::kCapDZ];
-float Z[job::kCapZ];
-std::int32_t MZ[job::kCapMZ];
-record::Name AZ[job::kCapAZ];
 
 // Two year blocks of two locations and one genotype.
 [[maybe_unused]] const char* const kPrx =
@@ -110,31 +105,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string prx(fuzzed), naq = naq_for(fuzzed);
   const char* const fuzzed_role = "PRX file \"fuzz.PRX\"";
 #endif
-  auto& u = record::units();
-  u.prx.attach(memory_file(prx), "fuzz.PRX", true);
-  u.naq.attach(memory_file(naq), "fuzz.NAQ", true);
+  // A fresh job and console for every input, as the program runs one job;
+  // the sinks outlive both.
   std::string elm, ema, mae, con;
-  u.elm.capture(&elm);
-  u.ema.capture(&ema);
-  u.mae.capture(&mae);
-  u.con.capture(&con);
+  record::Console console;
+  job::Job job(console);
+  record::JobFiles& files = job.files();
+  files.prx.attach(memory_file(prx), "fuzz.PRX", true);
+  files.naq.attach(memory_file(naq), "fuzz.NAQ", true);
+  files.elm.capture(&elm);
+  files.ema.capture(&ema);
+  files.mae.capture(&mae);
+  console.out.capture(&con);
   try {
-    job::DIMCHK(DZ, Z, MZ, AZ, job::kCapDZ, job::kCapZ, job::kCapMZ, job::kCapAZ);
-    u.elm.close();
-    u.ema.close();
-    u.mae.close();
-    u.con.close();
+    job.run_attached();
+    console.out.close();
   } catch (const record::RecordError& e) {
-    u.elm.close_quietly();
-    u.ema.close_quietly();
-    u.mae.close_quietly();
-    u.con.close_quietly();
+    console.out.close_quietly();
     const std::string wrong = fuzzcheck::check(e, fuzzed, fuzzed_role);
     if (!wrong.empty()) finding(wrong.c_str(), e.what());
   }
   // Any other exception escapes to the fuzzer, which reports it.
-  u.prx.close();
-  u.naq.close();
   check_records(elm, "ELM");
   check_records(ema, "EMA");
   check_records(mae, "MAE");
