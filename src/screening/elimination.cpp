@@ -50,12 +50,22 @@ void clear_location(std::span<T> M, std::int64_t LOC, std::int32_t maxl) {
   for (std::int64_t I = LOC + 1; I <= maxl; ++I) M[cell(I, LOC)] = T{};
 }
 
-// The retained locations other than LOC whose year-count cell with LOC is 0.
-std::int32_t empty_cells_of(const matrices::YearState& year, std::int64_t LOC) {
+// Clears the year counts of LOC like clear_location, counting on the way
+// its empty cells with the locations still retained (the diagonal aside).
+std::int32_t clear_year_counts(const matrices::YearState& year, std::int64_t LOC) {
+  const matrices::Ints K = year.year.cells;
   std::int32_t empty = 0;
-  for (std::int64_t J = 1; J <= year.maxl; ++J) {
-    if (J == LOC || year.status[static_cast<std::size_t>(J - 1)] <= 0) continue;
-    empty += year.year.cells[J < LOC ? cell(LOC, J) : cell(J, LOC)] == 0;
+  const std::size_t row = row_start(LOC);
+  for (std::int64_t J = 1; J < LOC; ++J) {
+    std::int32_t& c = K[row + static_cast<std::size_t>(J - 1)];
+    empty += year.status[static_cast<std::size_t>(J - 1)] > 0 && c == 0;
+    c = 0;
+  }
+  K[cell(LOC, LOC)] = 0;
+  for (std::int64_t I = LOC + 1; I <= year.maxl; ++I) {
+    std::int32_t& c = K[cell(I, LOC)];
+    empty += year.status[static_cast<std::size_t>(I - 1)] > 0 && c == 0;
+    c = 0;
   }
   return empty;
 }
@@ -95,7 +105,8 @@ void eliminate_empty_cells(matrices::YearState& year, std::span<const record::Na
     if (MINK >= NLCT || LOC == 0) return;
 
     const std::size_t loc = static_cast<std::size_t>(LOC - 1);
-    taken.push_back({LOC, g_com[loc], l_com[loc], y_com[loc], empty_cells_of(year, LOC)});
+    // Its empty cells are counted as its year counts are cleared below.
+    taken.push_back({LOC, g_com[loc], l_com[loc], y_com[loc], 0});
     // A location without comparisons that comes back as a candidate once the
     // marginals are recomputed was never counted among the retained ones.
     if (year.status[loc] > 0) --year.retained;
@@ -110,7 +121,7 @@ void eliminate_empty_cells(matrices::YearState& year, std::span<const record::Na
     clear_location(year.proximity, LOC, maxl);
     clear_location(year.genotype.cells, LOC, maxl);
     clear_location(year.location.cells, LOC, maxl);
-    clear_location(year.year.cells, LOC, maxl);
+    taken.back().empty_cells = clear_year_counts(year, LOC);
     if (!swept) {
       recompute_marginals(year);
       swept = true;
