@@ -108,23 +108,24 @@ void Writer::year(const screening::JobFacts& /*job*/, const screening::ScreenedY
   write_locations(y);
 }
 
-// Rows by the first location, then the second, both in PRX order: the order
-// in which R lists a lower triangle. A row's first four fields are the same
-// for a whole run of rows and are put together once for the run.
+// Rows in the order of the packed triangle, by the second location and then
+// the first: the order of the PRX and EMA rows, in which the four triangles
+// are read straight through. The year's fields and the second location's
+// are the same for a whole row of the triangle and are put together once.
 void Writer::write_pairs(const screening::ScreenedYear& y) {
   const std::int32_t L = maxl_;
   const std::string_view measure = sed_ ? "sed,"sv : "r,"sv;
-  for (std::int32_t j = 1; j <= L; ++j) {
-    row_prefix_ = year_prefix_;
-    row_prefix_ += location_field(j);
-    const bool j_retained = y.status[static_cast<std::size_t>(j - 1)] > 0;
-    for (std::int32_t i = j; i <= L; ++i) {
-      const std::size_t c = matrices::cell(i, j);
+  std::size_t c = 0;
+  for (std::int32_t i = 1; i <= L; ++i) {
+    row_prefix_.assign(location_field(i));
+    row_prefix_ += measure;
+    const bool i_retained = y.status[static_cast<std::size_t>(i - 1)] > 0;
+    for (std::int32_t j = 1; j <= i; ++j, ++c) {
       char* p = line(pairs_);
       char* const start = p;
+      p = put(p, year_prefix_);
+      p = tables::put(p, location_field(j));
       p = put(p, row_prefix_);
-      p = tables::put(p, location_field(i));
-      p = tables::put(p, measure);
       if (y.year_counts[c] == 0) {
         p = put_na(p);
       } else {
@@ -137,7 +138,7 @@ void Writer::write_pairs(const screening::ScreenedYear& y) {
       *p++ = ',';
       p = append_int(p, y.year_counts[c]);
       *p++ = ',';
-      *p++ = j_retained && y.status[static_cast<std::size_t>(i - 1)] > 0 ? '1' : '0';
+      *p++ = i_retained && y.status[static_cast<std::size_t>(j - 1)] > 0 ? '1' : '0';
       *p++ = '\n';
       len_ += static_cast<std::size_t>(p - start);
     }

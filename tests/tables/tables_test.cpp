@@ -140,8 +140,8 @@ TEST(Tables, RowsOfHandMadeYears) {
        {&kGammaWithout},
        "1,1994,1,Alpha,1,Alpha,r,0.999,10,3,1,1\n"
        "1,1994,1,Alpha,2,Beta,r,0.5,4,2,1,1\n"
-       "1,1994,1,Alpha,3,Gamma,r,NA,0,0,0,0\n"
        "1,1994,2,Beta,2,Beta,r,0.999,12,3,1,1\n"
+       "1,1994,1,Alpha,3,Gamma,r,NA,0,0,0,0\n"
        "1,1994,2,Beta,3,Gamma,r,NA,0,0,0,0\n"
        "1,1994,3,Gamma,3,Gamma,r,NA,0,0,0,0\n",
        lines({"1,1994,1,Alpha,retained,NA,NA,4,2,1,1,0.5,0.5,0.5,2,Beta",
@@ -152,12 +152,12 @@ TEST(Tables, RowsOfHandMadeYears) {
        {&kChain},
        "2,1995,1,North,1,North,sed,0,30,4,2,1\n"
        "2,1995,1,North,2,South,sed,1.25,20,3,2,1\n"
-       "2,1995,1,North,3,East,sed,2.5,5,1,1,0\n"
-       "2,1995,1,North,4,West,sed,0.75,3,1,1,0\n"
        "2,1995,2,South,2,South,sed,0,30,4,2,1\n"
+       "2,1995,1,North,3,East,sed,2.5,5,1,1,0\n"
        "2,1995,2,South,3,East,sed,NA,0,0,0,0\n"
-       "2,1995,2,South,4,West,sed,NA,0,0,0,0\n"
        "2,1995,3,East,3,East,sed,0,6,1,1,0\n"
+       "2,1995,1,North,4,West,sed,0.75,3,1,1,0\n"
+       "2,1995,2,South,4,West,sed,NA,0,0,0,0\n"
        "2,1995,3,East,4,West,sed,NA,0,0,0,0\n"
        "2,1995,4,West,4,West,sed,0,4,1,1,0\n",
        lines({"2,1995,1,North,retained,NA,NA,20,3,2,1,1.25,1.25,1.25,2,South",
@@ -169,12 +169,12 @@ TEST(Tables, RowsOfHandMadeYears) {
        {&kCowraLeftOut},
        "3,1996,1,Wagga,1,Wagga,r,0.999,12,2,1,1\n"
        "3,1996,1,Wagga,2,Moree,r,0.25,8,2,1,1\n"
-       "3,1996,1,Wagga,3,Parkes,r,0.5,6,1,1,0\n"
-       "3,1996,1,Wagga,4,Cowra,r,0.875,2,1,1,0\n"
        "3,1996,2,Moree,2,Moree,r,0.999,12,2,1,1\n"
+       "3,1996,1,Wagga,3,Parkes,r,0.5,6,1,1,0\n"
        "3,1996,2,Moree,3,Parkes,r,NA,0,0,0,0\n"
-       "3,1996,2,Moree,4,Cowra,r,NA,0,0,0,0\n"
        "3,1996,3,Parkes,3,Parkes,r,0.999,6,1,1,0\n"
+       "3,1996,1,Wagga,4,Cowra,r,0.875,2,1,1,0\n"
+       "3,1996,2,Moree,4,Cowra,r,NA,0,0,0,0\n"
        "3,1996,3,Parkes,4,Cowra,r,NA,0,0,0,0\n"
        "3,1996,4,Cowra,4,Cowra,r,NA,0,0,0,0\n",
        lines({"3,1996,1,Wagga,retained,NA,NA,10,3,2,1,0.25,0.25,0.25,2,Moree",
@@ -186,17 +186,17 @@ TEST(Tables, RowsOfHandMadeYears) {
        {&kCowraTaken},
        "4,1997,1,Wagga,1,Wagga,r,1,20,2,1,1\n"
        "4,1997,1,Wagga,2,Moree,r,0.5,20,2,1,1\n"
-       "4,1997,1,Wagga,3,Dubbo,r,0.25,15,2,1,1\n"
-       "4,1997,1,Wagga,4,Parkes,r,0.625,5,1,1,0\n"
-       "4,1997,1,Wagga,5,Cowra,r,-0.375,3,1,1,0\n"
        "4,1997,2,Moree,2,Moree,r,1,20,2,1,1\n"
+       "4,1997,1,Wagga,3,Dubbo,r,0.25,15,2,1,1\n"
        "4,1997,2,Moree,3,Dubbo,r,0.75,15,2,1,1\n"
-       "4,1997,2,Moree,4,Parkes,r,0.125,5,1,1,0\n"
-       "4,1997,2,Moree,5,Cowra,r,NA,0,0,0,0\n"
        "4,1997,3,Dubbo,3,Dubbo,r,1,20,2,1,1\n"
+       "4,1997,1,Wagga,4,Parkes,r,0.625,5,1,1,0\n"
+       "4,1997,2,Moree,4,Parkes,r,0.125,5,1,1,0\n"
        "4,1997,3,Dubbo,4,Parkes,r,NA,0,0,0,0\n"
-       "4,1997,3,Dubbo,5,Cowra,r,NA,0,0,0,0\n"
        "4,1997,4,Parkes,4,Parkes,r,1,20,1,1,0\n"
+       "4,1997,1,Wagga,5,Cowra,r,-0.375,3,1,1,0\n"
+       "4,1997,2,Moree,5,Cowra,r,NA,0,0,0,0\n"
+       "4,1997,3,Dubbo,5,Cowra,r,NA,0,0,0,0\n"
        "4,1997,4,Parkes,5,Cowra,r,NA,0,0,0,0\n"
        "4,1997,5,Cowra,5,Cowra,r,NA,0,0,0,0\n",
        lines({"4,1997,1,Wagga,retained,NA,NA,35,4,2,2,0.375,0.25,0.5,2,Moree",
