@@ -110,7 +110,7 @@ void Writer::year(const screening::JobFacts& /*job*/, const screening::ScreenedY
 
 // Rows in the order of the packed triangle, by the second location and then
 // the first: the order of the PRX and EMA rows, in which the four triangles
-// are read straight through. The year's fields and the second location's
+// are read straight through. The second location's fields and the measure
 // are the same for a whole row of the triangle and are put together once.
 void Writer::write_pairs(const screening::ScreenedYear& y) {
   const std::int32_t L = maxl_;
