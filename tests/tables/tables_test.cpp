@@ -341,9 +341,9 @@ TEST(Tables, NumbersReadBackExactly) {
 TEST(Tables, FailedWriteIsAFault) {
   const int fd = ::open("/dev/full", O_WRONLY);
   ASSERT_GE(fd, 0);
+  std::string kept;  // outlives the stream that hands its lines on to it
   record::OutStream pairs(record::Role::Pairs, 1 << 16), locations(record::Role::Locations, 1 << 16);
   pairs.attach(fd, "/dev/full", true);
-  std::string kept;
   locations.capture(&kept);
 
   // 100 locations: 5050 cells, far more than the stream's buffer.
