@@ -2,7 +2,8 @@
 // synthetic trial (the second year, so that counts are cumulative):
 // free-form reading of reals and integers, E16.8 and I6 fields, a long row
 // through OutStream::write, the elimination (ELIMEC), the reduction (WRREDU),
-// and the whole year pipeline.
+// the whole year pipeline, and the CSV tables of a year against the EMA rows
+// of the same year.
 // Output streams are captured in memory; the PRX stream reads from memory.
 //
 // The /none, /few and /half variants are the three elimination modes of the
@@ -27,6 +28,8 @@
 #include "screening/elimination.hpp"
 #include "screening/marginals.hpp"
 #include "screening/no_comparisons.hpp"
+#include "screening/screened_year.hpp"
+#include "tables/tables.hpp"
 #include "writers/eliminated.hpp"
 #include "writers/reduced.hpp"
 
@@ -378,6 +381,79 @@ void BM_Year(benchmark::State& state) {
   set_mode_label(state);
 }
 BENCHMARK(BM_Year)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The CSV tables of one 681-location year (232 221 pair rows and 681
+// location rows), from the year as the screening leaves it. Against
+// BM_EmaRows below, the E16.8 rows of the same triangle, this is what the
+// tables add to a year.
+void BM_TablesYear(benchmark::State& state) {
+  const Year& y = year_of(bench::Elimination::Few);
+  Work w(y);
+  w.nocomp(y);
+  {
+    Captured cap;
+    w.elimec(y);
+  }
+  screening::recompute_marginals(w.state);
+  screening::JobFacts job;
+  job.maxl = y.maxl;
+  job.sed = true;
+  job.locations = y.names;
+  screening::ScreenedYear sy;
+  sy.year = 2;
+  sy.year_name = y.years[1];
+  sy.values = y.PII;  // before screening, as the tables show them
+  sy.genotype_counts = y.EII;
+  sy.location_counts = y.ZII;
+  sy.year_counts = y.KII;
+  sy.status = w.LFLAG;
+  sy.g_com = w.g_com;
+  sy.l_com = w.l_com;
+  sy.y_com = w.y_com;
+  sy.retained = w.state.retained;
+  sy.eliminations = w.taken;
+
+  static std::string pairs_sink(32u << 20, ' '), locations_sink(1u << 20, ' ');
+  record::OutStream pairs(record::Role::Pairs, 1 << 18), locations(record::Role::Locations, 1 << 18);
+  pairs.capture(&pairs_sink);
+  locations.capture(&locations_sink);
+  tables::Writer writer(pairs, locations);
+  writer.begin(job);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    pairs_sink.clear();
+    locations_sink.clear();
+    writer.year(job, sy);
+    pairs.flush();
+    locations.flush();
+    bytes = pairs_sink.size() + locations_sink.size();
+  }
+  state.counters["out_MB"] = static_cast<double>(bytes) / 1e6;
+  state.SetItemsProcessed(state.iterations() * (y.ntm + y.maxl));
+}
+BENCHMARK(BM_TablesYear)->Unit(benchmark::kMillisecond);
+
+// The E16.8 proximity rows of the whole 681-location triangle, laid out as
+// the EMA file lays them out.
+void BM_EmaRows(benchmark::State& state) {
+  const Year& y = year_of(bench::Elimination::Few);
+  static const record::Layout kRow{"I6, 1X, A8, 1X, (T17, 10E16.8)"};
+  static std::string sink(32u << 20, ' ');
+  record::OutStream out(record::Role::EMA, 1 << 18);
+  out.capture(&sink);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    sink.clear();
+    for (std::int32_t i = 1; i <= y.maxl; ++i)
+      out.write(kRow, {i, y.names[static_cast<std::size_t>(i - 1)],
+                       std::span<const double>(y.PII).subspan(matrices::row_start(i), static_cast<std::size_t>(i))});
+    out.flush();
+    bytes = sink.size();
+  }
+  state.counters["out_MB"] = static_cast<double>(bytes) / 1e6;
+  state.SetItemsProcessed(state.iterations() * y.ntm);
+}
+BENCHMARK(BM_EmaRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,0 +1,30 @@
+#pragma once
+// Fields of the CSV tables: names made into RFC 4180 fields, numbers as the
+// shortest text that reads back to the same value. Nothing here allocates
+// except csv_name, which runs once per name and job.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tables {
+
+// The longest text append_real and append_int write.
+inline constexpr std::size_t kMaxNumber = 32;
+
+// A name as a CSV field: trailing blanks dropped, bytes that are not valid
+// UTF-8 replaced by U+FFFD (one for each maximal ill-formed part, as the
+// Unicode standard recommends and as R and Python decode), and quoted, with
+// its quotes doubled, when it holds a comma, a quote, a line end or a leading
+// or trailing blank.
+std::string csv_name(std::string_view raw);
+
+// Writes a 32-bit integer at `out`; returns the end.
+char* append_int(char* out, std::int64_t value);
+
+// Writes the shortest decimal text that reads back to `value` ('.' whatever
+// the locale); Inf, -Inf and NaN for the values that are not finite, as R
+// and pandas read them. Returns the end.
+char* append_real(char* out, double value);
+
+}  // namespace tables

@@ -1,0 +1,162 @@
+// The tables as a pandas user reads them: written to files for a small
+// multi-year job and loaded by read_tables.py with pandas.read_csv, which
+// checks them against each other and against the job's EMA file.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/run_job.hpp"
+#include "tables/year_fixtures.hpp"
+
+namespace tables_test {
+namespace {
+
+using testing_support::TempDir;
+
+const char* const kPython = "/usr/bin/python3";
+const std::string kScript = PROXSCREEN_SOURCE_DIR "/tests/tables/read_tables.py";
+
+struct Script {
+  int status = -1;
+  std::string out;
+};
+
+Script run(const std::string& command) {
+  Script r;
+  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  if (p == nullptr) return r;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int st = ::pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+bool pandas_available() {
+  static const bool yes = run(std::string(kPython) + " -c 'import pandas'").status == 0;
+  return yes;
+}
+
+// A year of the four sites in which nothing has comparisons.
+const Year kFourEmpty{
+    5, "1998",
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {-1, -1, -1, -1},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {},
+};
+
+// The EMA file of the three years, records as the reduced-matrix writer
+// lays them out: label I6, 4X, A8; count I6; statuses 30I4; rows
+// I6, 1X, A8, 1X, (T17, 10E16.8).
+const std::string kEma = testing_support::records({
+    //       1         2         3         4         5         6         7         8
+    //345678901234567890123456789012345678901234567890123456789012345678901234567890
+    "     3     4     1     1     3     3    10",
+    "Hand-made job",
+    "     W     C     C     N",
+    "     3    1996    ",
+    "     2",
+    "   1   1   0  -1",
+    "     1 Wagga      0.99900000E+00",
+    "     2 Moree      0.25000000E+00  0.99900000E+00",
+    "     4    1997    ",
+    "     4",
+    "   1   1   1   1",
+    "     1 Wagga      0.10000000E+01",
+    "     2 Moree      0.50000000E+00  0.10000000E+01",
+    "     3 Parkes     0.75000000E+00  0.25000000E+00  0.10000000E+01",
+    "     4 Cowra      0.75000000E+00  0.25000000E+00 -0.50000000E+00  0.10000000E+01",
+    "     5    1998    ",
+    "     0",
+    "  -1  -1  -1  -1",
+});
+
+class PandasClient : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pandas_available()) GTEST_SKIP() << kPython << " cannot import pandas (Debian package python3-pandas)";
+    base_ = dir_.file("job");
+    record::OutStream pairs(record::Role::Pairs, 1 << 17), locations(record::Role::Locations, 1 << 17);
+    pairs.attach(::open((base_ + ".pairs.csv").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), base_ + ".pairs.csv", true);
+    locations.attach(::open((base_ + ".locations.csv").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                     base_ + ".locations.csv", true);
+    write_tables(kFourSites, {&kCowraLeftOut, &kAllRetained, &kFourEmpty}, pairs, locations);
+    pairs.close();
+    locations.close();
+  }
+  Script read_tables(const std::string& ema = {}) {
+    return run(std::string(kPython) + " " + kScript + " " + base_ + (ema.empty() ? "" : " " + ema));
+  }
+  // The file with its first `from` replaced by `to`.
+  void tamper(const std::string& path, const std::string& from, const std::string& to) {
+    std::string text = testing_support::slurp(path);
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    const std::string name = path.substr(dir_.path().size() + 1);
+    dir_.write(name, text);
+  }
+
+  TempDir dir_;
+  std::string base_;
+};
+
+TEST_F(PandasClient, ReadsBothTablesAndAgreesWithTheEmaFile) {
+  const Script alone = read_tables();
+  EXPECT_EQ(alone.status, 0) << alone.out;
+  EXPECT_NE(alone.out.find("30 pair rows, 12 location rows"), std::string::npos) << alone.out;
+  dir_.write("job.EMA", kEma);
+  const Script with_ema = read_tables(dir_.file("job.EMA"));
+  EXPECT_EQ(with_ema.status, 0) << with_ema.out;
+}
+
+// The checks find faults: a table that contradicts itself, and an EMA file
+// that contradicts the tables.
+TEST_F(PandasClient, FindsDisagreements) {
+  struct Case {
+    const char* what;
+    const char* file;  // in the job's folder
+    std::string from, to;
+    const char* found;  // part of the script's report
+  };
+  const Case cases[] = {
+      {"a cell in the reduced matrix with an eliminated location", "job.pairs.csv",
+       "3,1996,1,Wagga,3,Parkes,r,0.5,6,1,1,0", "3,1996,1,Wagga,3,Parkes,r,0.5,6,1,1,1",
+       "in_reduced differs from the statuses"},
+      {"a value shown for an empty cell", "job.pairs.csv", "3,1996,2,Moree,3,Parkes,r,NA,0,0,0,0",
+       "3,1996,2,Moree,3,Parkes,r,0.5,0,0,0,0",
+       "value is not NA exactly where n_years is 0"},
+      {"a wrong nearest partner", "job.locations.csv", "0.875,0.875,0.875,1,Wagga", "0.875,0.875,0.875,2,Moree",
+       "year 3 location 4: nearest 2.0, pairs give 1"},
+      {"a status the EMA file does not have", "job.EMA", "   1   1   0  -1", "   1   1  -1  -1",
+       "year 3 location 3: EMA status -1, table eliminated"},
+      {"a reduced value the pairs table does not have", "job.EMA", "0.25000000E+00  0.99900000E+00",
+       "0.25000010E+00  0.99900000E+00", "year 3 cell (2, 1): EMA 0.2500001, table 0.25"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();  // the files afresh
+    dir_.write("job.EMA", kEma);
+    tamper(dir_.file(c.file), c.from, c.to);
+    if (HasFatalFailure()) return;
+    const Script r = read_tables(dir_.file("job.EMA"));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(c.found), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace tables_test

@@ -1,0 +1,111 @@
+#pragma once
+// Hand-made screened years for the table tests: small literal triangles,
+// packed by rows with the diagonal, in the order
+// (1,1) (2,1) (2,2) (3,1) (3,2) (3,3) (4,1) ...
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "record/out_stream.hpp"
+#include "screening/screened_year.hpp"
+#include "support/capture.hpp"
+#include "tables/tables.hpp"
+
+namespace tables_test {
+
+using Ints = std::vector<std::int32_t>;
+
+struct Year {
+  std::int32_t index = 1;
+  std::string name;
+  std::vector<double> values;
+  Ints g, l, y;                 // the cells' counts as read
+  Ints status;                  // after screening
+  Ints g_com, l_com, y_com;     // after screening
+  std::vector<screening::Elimination> eliminations;
+
+  screening::ScreenedYear view() const {
+    screening::ScreenedYear s;
+    s.year = index;
+    s.year_name = testing_support::name8(name);
+    s.values = values;
+    s.genotype_counts = g;
+    s.location_counts = l;
+    s.year_counts = y;
+    s.status = status;
+    s.g_com = g_com;
+    s.l_com = l_com;
+    s.y_com = y_com;
+    s.eliminations = eliminations;
+    for (std::int32_t v : status) s.retained += v > 0 ? 1 : 0;
+    return s;
+  }
+};
+
+struct Job {
+  std::vector<record::Name> names;  // 8 bytes each, as the name tables hold them
+  bool sed = false;
+
+  screening::JobFacts facts() const {
+    screening::JobFacts f;
+    f.maxl = static_cast<std::int32_t>(names.size());
+    f.sed = sed;
+    f.prxtyp = sed ? 'R' : 'C';
+    f.locations = names;
+    return f;
+  }
+};
+
+inline std::vector<record::Name> names(std::initializer_list<std::string_view> list) {
+  std::vector<record::Name> out;
+  for (std::string_view n : list) out.push_back(testing_support::name8(n));
+  return out;
+}
+
+// Both tables of a job through one writer, year after year.
+inline void write_tables(const Job& job, const std::vector<const Year*>& years, record::OutStream& pairs,
+                         record::OutStream& locations) {
+  tables::Writer w(pairs, locations);
+  const screening::JobFacts facts = job.facts();
+  w.begin(facts);
+  for (const Year* y : years) w.year(facts, y->view());
+}
+
+// The years of the example below share four locations.
+inline const Job kFourSites{names({"Wagga", "Moree", "Parkes", "Cowra"}), false};
+
+// Parkes is taken by the empty-cell screening (its cell with Moree is empty);
+// Cowra, whose year-comparison marginal was read as 0, is left without
+// comparisons although it shares a cell with Wagga: the sweep after Parkes
+// gives it a marginal of 1, not below the threshold of 1 that two retained
+// locations set.
+inline const Year kCowraLeftOut{
+    3, "1996",
+    {0.999, 0.25, 0.999, 0.5, 0, 0.999, 0.875, 0, 0, 0},
+    {12, 8, 12, 6, 0, 6, 2, 0, 0, 0},
+    {2, 2, 2, 1, 0, 1, 1, 0, 0, 0},
+    {1, 1, 1, 1, 0, 1, 1, 0, 0, 0},
+    {1, 1, 0, -1},
+    {10, 8, 0, 2},
+    {3, 2, 0, 1},
+    {2, 1, 0, 1},
+    {{3, 6, 1, 1, 1}},
+};
+
+// Every location compares with every other; partners tie for nearest.
+inline const Year kAllRetained{
+    4, "1997",
+    {1, 0.5, 1, 0.75, 0.25, 1, 0.75, 0.25, -0.5, 1},
+    {9, 9, 9, 9, 9, 9, 9, 9, 9, 9},
+    {3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
+    {1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+    {1, 1, 1, 1},
+    {27, 27, 27, 27},
+    {9, 9, 9, 9},
+    {3, 3, 3, 3},
+    {},
+};
+
+}  // namespace tables_test
