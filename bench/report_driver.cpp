@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
 
   // Timed as the job would pay for it: every year taken in, then the page.
   const auto t0 = std::chrono::steady_clock::now();
+  const std::clock_t c0 = std::clock();
   report::Writer writer(html);
   const screening::JobFacts facts = job.facts();
   writer.begin(facts);
@@ -54,12 +56,13 @@ int main(int argc, char** argv) {
   writer.end();
   html.close();
   const auto t1 = std::chrono::steady_clock::now();
+  const std::clock_t c1 = std::clock();
 
   std::FILE* f = std::fopen(out.c_str(), "rb");
   std::fseek(f, 0, SEEK_END);
   const long size = std::ftell(f);
   std::fclose(f);
-  std::printf("%d locations, %d years: %ld bytes, written in %.1f ms\n", maxl, years, size,
-              std::chrono::duration<double, std::milli>(t1 - t0).count());
+  std::printf("%d locations, %d years: %ld bytes, written in %.1f ms (CPU %.1f ms)\n", maxl, years, size,
+              std::chrono::duration<double, std::milli>(t1 - t0).count(), 1000.0 * double(c1 - c0) / CLOCKS_PER_SEC);
   return 0;
 }

@@ -384,10 +384,12 @@ void Writer::State::heatmap(std::string& out, const screening::ScreenedYear& y,
     append_int(out, kMaxSvgLocations);
     out += " locations</title></image>\n";
   }
-  // Names beside the diagonal, where each row meets its own column.
+  // Names beside the diagonal, where each row meets its own column; clear
+  // of the next rows' last cells where the rows are thinner than the text.
+  const double gap = cs >= kLabelPitch ? 4 : 10;
   for (std::int32_t a = 0; a < m; a += step) {
     out += "<text x=\"";
-    num(out, x0 + (a + 1) * cs + 4);
+    num(out, x0 + (a + 1) * cs + gap);
     out += "\" y=\"";
     num(out, y0 + (a + 0.5) * cs);
     out += "\" dominant-baseline=\"central\">";
