@@ -1,0 +1,64 @@
+// Micro-benchmarks of the HTML report on one made-up year of 681 locations:
+// the clustering of the heatmap order, the heatmap image, and a whole year
+// taken in by the writer.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "record/out_stream.hpp"
+#include "report/clustering.hpp"
+#include "report/png.hpp"
+#include "report/report.hpp"
+#include "report/synthetic_years.hpp"
+
+namespace {
+
+const synthetic::Job& job() {
+  static const synthetic::Job j = synthetic::make_job(681, 2, false, 1);
+  return j;
+}
+
+void BM_AverageLinkage(benchmark::State& state) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  const synthetic::Year& y = job().years[1];
+  std::vector<double> d(static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2);
+  for (std::int32_t i = 1; i < n; ++i)
+    for (std::int32_t j = 0; j < i; ++j) d[report::pair_index(i, j)] = 1.0 - y.values[synthetic::cell(i + 1, j + 1)];
+  for (auto _ : state) {
+    report::Dendrogram t = report::average_linkage(n, d);
+    benchmark::DoNotOptimize(t.merges.data());
+  }
+}
+BENCHMARK(BM_AverageLinkage)->Arg(150)->Arg(681)->Unit(benchmark::kMillisecond);
+
+void BM_EncodePng(benchmark::State& state) {
+  const std::size_t n = 681;
+  std::vector<std::uint8_t> rgb(n * n * 3);
+  for (std::size_t k = 0; k < rgb.size(); ++k) rgb[k] = static_cast<std::uint8_t>((k * 2654435761u) >> 27);
+  for (auto _ : state) {
+    std::string png = report::encode_png(681, 681, rgb);
+    benchmark::DoNotOptimize(png.data());
+  }
+}
+BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond);
+
+// One year through the writer: clustering, image, section text.
+void BM_ReportYear(benchmark::State& state) {
+  const screening::JobFacts facts = job().facts();
+  const screening::ScreenedYear y = job().years[1].view();
+  for (auto _ : state) {
+    record::OutStream html(record::Role::Report, 1 << 16);
+    std::string sink;
+    html.capture(&sink);
+    report::Writer w(html);
+    w.begin(facts);
+    w.year(facts, y);
+    benchmark::DoNotOptimize(&w);
+  }
+}
+BENCHMARK(BM_ReportYear)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

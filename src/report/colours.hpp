@@ -1,0 +1,29 @@
+#pragma once
+// The colour scales of the heatmaps. Both come from ColorBrewer schemes that
+// stay readable for colour-blind readers: RdBu (blue, white, red) for r on
+// the fixed range [-1, 1] and YlGnBu (pale yellow to dark blue) for SEDs
+// from 0 to the year's largest. Colours run linearly between the scheme's
+// anchors.
+
+#include <cstdint>
+#include <string>
+
+namespace report {
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// An empty cell, in both scales.
+inline constexpr Rgb kMissing{0xa0, 0xa0, 0xa0};
+
+// r in [-1, 1]: -1 dark blue, 0 near white, 1 dark red; outside, the ends.
+Rgb diverging(double r);
+// t in [0, 1]: 0 pale yellow, 1 dark blue; outside, the ends.
+Rgb sequential(double t);
+
+// "#rrggbb"
+void append_hex(std::string& out, Rgb c);
+
+}  // namespace report

@@ -1,0 +1,130 @@
+// The report opened by a real browser: headless Chromium from the
+// distribution parses a generated page (its DOM holds a heatmap a year with
+// a cell per pair of retained locations, their names, and the status grid)
+// and draws it (the screenshot is not blank). One browser start a check.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "report/report_support.hpp"
+#include "report/text.hpp"
+#include "report/synthetic_years.hpp"
+#include "support/run_job.hpp"
+
+namespace {
+
+using report_support::count;
+using report_support::elements;
+
+// 30 locations over three years: the last sixth join one a year, some
+// eliminated in their first year.
+synthetic::Job browser_job() { return synthetic::make_job(30, 3, false, 11); }
+
+// Runs headless Chromium on the page with the given action; its own profile
+// in `dir`, no network services, at most 60 s.
+int chromium(const testing_support::TempDir& dir, const std::string& page, const std::string& action) {
+  return report_support::shell(std::string("timeout 60 ") + report_support::kChromium +
+                               " --headless --no-sandbox --disable-gpu --disable-background-networking"
+                               " --disable-component-update --disable-sync --no-first-run --user-data-dir=" +
+                               dir.file("profile") + " " + action + " file://" + page + " 2>" +
+                               dir.file("chromium.err"));
+}
+
+class ReportBrowser : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (::access(report_support::kChromium, X_OK) != 0)
+      GTEST_SKIP() << report_support::kChromium << " is not installed (Debian package chromium)";
+    dir_.write("report.html", report_support::page_of(job_));
+  }
+  const synthetic::Job job_ = browser_job();
+  testing_support::TempDir dir_;
+};
+
+TEST_F(ReportBrowser, DomHoldsHeatmapsNamesAndTheGrid) {
+  ASSERT_EQ(chromium(dir_, dir_.file("report.html"), "--dump-dom > " + dir_.file("dom.html")), 0)
+      << dir_.read("chromium.err");
+  const std::string dom = dir_.read("dom.html");
+  ASSERT_FALSE(dom.empty()) << dir_.read("chromium.err");
+
+  const auto maps = elements(dom, "<svg class=\"heatmap\"", "</svg>");
+  ASSERT_EQ(maps.size(), job_.years.size());
+  for (std::size_t k = 0; k < maps.size(); ++k) {
+    const synthetic::Year& y = job_.years[k];
+    const auto m = static_cast<std::size_t>(y.retained);
+    EXPECT_EQ(count(maps[k], "<rect "), m * (m + 1) / 2) << "year " << k + 1;
+    // Every retained location is named beside the diagonal; no other is.
+    for (std::int32_t i = 1; i <= job_.L; ++i) {
+      std::string label(1, '>');
+      label += report::trimmed(job_.locations[static_cast<std::size_t>(i - 1)]);
+      label += "</text>";
+      EXPECT_EQ(count(maps[k], label), y.status[static_cast<std::size_t>(i - 1)] == 1 ? 1u : 0u)
+          << "year " << k + 1 << " location " << i;
+    }
+  }
+  const auto grids = elements(dom, "<svg class=\"grid\"", "</svg>");
+  ASSERT_EQ(grids.size(), 1u);
+  EXPECT_EQ(count(grids[0], "<rect "), static_cast<std::size_t>(job_.L) * job_.years.size());
+  EXPECT_EQ(dom.find("http"), std::string::npos);
+}
+
+TEST_F(ReportBrowser, ScreenshotIsNotBlank) {
+  ASSERT_EQ(chromium(dir_, dir_.file("report.html"),
+                     "--screenshot=" + dir_.file("shot.png") + " --window-size=1280,2000 >/dev/null"),
+            0)
+      << dir_.read("chromium.err");
+  ASSERT_TRUE(dir_.exists("shot.png")) << dir_.read("chromium.err");
+  // Distinct colours and the share of pixels that are not white, read with
+  // PIL when it is there and otherwise by inflating and unfiltering the PNG.
+  dir_.write("colours.py",
+             "import sys, struct, zlib\n"
+             "path = sys.argv[1]\n"
+             "try:\n"
+             "    from PIL import Image\n"
+             "    im = Image.open(path).convert('RGB')\n"
+             "    w, h = im.size\n"
+             "    px = list(im.getdata())\n"
+             "except ImportError:\n"
+             "    data = open(path, 'rb').read()\n"
+             "    pos, idat = 8, b''\n"
+             "    while pos < len(data):\n"
+             "        n, = struct.unpack('>I', data[pos:pos + 4])\n"
+             "        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]\n"
+             "        if kind == b'IHDR': w, h, depth, ctype = struct.unpack('>IIBB', body[:10])\n"
+             "        if kind == b'IDAT': idat += body\n"
+             "        pos += 12 + n\n"
+             "    bpp = {2: 3, 6: 4}[ctype]\n"
+             "    raw, stride, prev, px = zlib.decompress(idat), w * bpp, bytearray(w * bpp), []\n"
+             "    for y in range(h):\n"
+             "        f, row = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])\n"
+             "        for i in range(stride):\n"
+             "            a = row[i - bpp] if i >= bpp else 0\n"
+             "            b = prev[i]\n"
+             "            c = prev[i - bpp] if i >= bpp else 0\n"
+             "            if f == 1: row[i] = (row[i] + a) & 255\n"
+             "            elif f == 2: row[i] = (row[i] + b) & 255\n"
+             "            elif f == 3: row[i] = (row[i] + (a + b) // 2) & 255\n"
+             "            elif f == 4:\n"
+             "                p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)\n"
+             "                row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255\n"
+             "        px += [tuple(row[i:i + 3]) for i in range(0, stride, bpp)]\n"
+             "        prev = row\n"
+             "print(w, h, len(set(px)), sum(p != (255, 255, 255) for p in px) / len(px))\n");
+  ASSERT_EQ(report_support::shell(std::string(report_support::kPython) + " " + dir_.file("colours.py") + " " +
+                                  dir_.file("shot.png") + " > " + dir_.file("colours.txt")),
+            0);
+  std::istringstream in(dir_.read("colours.txt"));
+  int w = 0, h = 0, distinct = 0;
+  double inked = 0;
+  in >> w >> h >> distinct >> inked;
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 2000);
+  // Text, the grid's three statuses and the heatmap's shades.
+  EXPECT_GE(distinct, 50);
+  EXPECT_GT(inked, 0.05);
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// Average-linkage clustering of the heatmap order: a case worked by hand,
+// missing distances, and SciPy's linkage on generated years.
+
+#include "report/clustering.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report/report_support.hpp"
+#include "report/synthetic_years.hpp"
+#include "support/run_job.hpp"
+
+namespace {
+
+using report::Dendrogram;
+using report::pair_index;
+
+// Distances between points on a line.
+std::vector<double> on_a_line(const std::vector<double>& x) {
+  const auto n = static_cast<std::int64_t>(x.size());
+  std::vector<double> d(static_cast<std::size_t>(n * (n - 1) / 2));
+  for (std::int64_t i = 1; i < n; ++i)
+    for (std::int64_t j = 0; j < i; ++j) d[pair_index(i, j)] = std::abs(x[static_cast<std::size_t>(i)] - x[static_cast<std::size_t>(j)]);
+  return d;
+}
+
+TEST(ReportClustering, SmallCasesWorkedByHand) {
+  struct Case {
+    std::vector<double> x;
+    std::vector<report::Merge> merges;
+    std::vector<std::int32_t> leaves;
+  };
+  const Case cases[] = {
+      // 0, 1, 3, 7: {0,1} at 1; with 2 at (3 + 2) / 2 = 2.5; with 3 at
+      // (7 + 6 + 4) / 3.
+      {{0, 1, 3, 7}, {{0, 1, 1.0, 2}, {2, 4, 2.5, 3}, {3, 5, 17.0 / 3, 4}}, {3, 2, 0, 1}},
+      // Two pairs: {2,3} at 1 first, then {0,1} at 2, then the two pairs at
+      // the mean of 10, 11, 8, 9.
+      {{0, 2, 10, 11}, {{2, 3, 1.0, 2}, {0, 1, 2.0, 2}, {4, 5, 9.5, 4}}, {2, 3, 0, 1}},
+      {{5, 5.5}, {{0, 1, 0.5, 2}}, {0, 1}},
+      {{3}, {}, {0}},
+  };
+  for (const Case& c : cases) {
+    const auto n = static_cast<std::int32_t>(c.x.size());
+    const Dendrogram t = report::average_linkage(n, on_a_line(c.x));
+    ASSERT_EQ(t.merges.size(), c.merges.size());
+    for (std::size_t k = 0; k < c.merges.size(); ++k) {
+      EXPECT_EQ(t.merges[k].a, c.merges[k].a) << k;
+      EXPECT_EQ(t.merges[k].b, c.merges[k].b) << k;
+      EXPECT_NEAR(t.merges[k].height, c.merges[k].height, 1e-12) << k;
+      EXPECT_EQ(t.merges[k].size, c.merges[k].size) << k;
+    }
+    EXPECT_EQ(t.leaves, c.leaves);
+    EXPECT_EQ(t.filled, 0);
+  }
+}
+
+TEST(ReportClustering, MissingDistanceCountsAsTheLargestPresent) {
+  // d(1,0) = 1, d(2,0) missing, d(2,1) = 2: the missing one becomes 2, so
+  // {0,1} at 1 and then 2 at (2 + 2) / 2.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Dendrogram t = report::average_linkage(3, std::vector<double>{1.0, nan, 2.0});
+  ASSERT_EQ(t.merges.size(), 2u);
+  EXPECT_EQ(t.filled, 1);
+  EXPECT_DOUBLE_EQ(t.merges[0].height, 1.0);
+  EXPECT_DOUBLE_EQ(t.merges[1].height, 2.0);
+  EXPECT_EQ(t.merges[1].size, 3);
+  // Every distance missing: all at 0, no crash, every point a leaf.
+  const Dendrogram all = report::average_linkage(4, std::vector<double>(6, nan));
+  EXPECT_EQ(all.filled, 6);
+  ASSERT_EQ(all.merges.size(), 3u);
+  std::vector<std::int32_t> sorted = all.leaves;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::int32_t>{0, 1, 2, 3}));
+}
+
+// SciPy's linkage(method='average') and leaves_list of the same distances,
+// given to it in its condensed order (upper triangle by rows).
+struct Scipy {
+  std::vector<report::Merge> merges;
+  std::vector<std::int32_t> leaves;
+};
+
+Scipy scipy_linkage(std::int32_t n, const std::vector<double>& d) {
+  testing_support::TempDir dir;
+  {
+    std::ofstream in(dir.file("d.txt"));
+    in.precision(17);
+    for (std::int32_t i = 0; i < n; ++i)
+      for (std::int32_t j = i + 1; j < n; ++j) in << d[pair_index(j, i)] << '\n';
+  }
+  dir.write("link.py",
+            "import sys\n"
+            "import numpy as np\n"
+            "from scipy.cluster.hierarchy import linkage, leaves_list\n"
+            "d = np.loadtxt(sys.argv[1])\n"
+            "Z = linkage(d, method='average')\n"
+            "for a, b, h, s in Z: print(int(a), int(b), repr(float(h)), int(s))\n"
+            "print(' '.join(str(int(x)) for x in leaves_list(Z)))\n");
+  const int st = report_support::shell(std::string(report_support::kPython) + " " + dir.file("link.py") + " " +
+                                       dir.file("d.txt") + " > " + dir.file("out.txt"));
+  EXPECT_EQ(st, 0);
+  Scipy s;
+  std::istringstream out(dir.read("out.txt"));
+  for (std::int32_t k = 0; k + 1 < n; ++k) {
+    report::Merge m;
+    out >> m.a >> m.b >> m.height >> m.size;
+    s.merges.push_back(m);
+  }
+  for (std::int32_t k = 0; k < n; ++k) {
+    std::int32_t leaf = -1;
+    out >> leaf;
+    s.leaves.push_back(leaf);
+  }
+  EXPECT_TRUE(static_cast<bool>(out));
+  return s;
+}
+
+void expect_same_as_scipy(std::int32_t n, const std::vector<double>& d) {
+  const Dendrogram t = report::average_linkage(n, d);
+  const Scipy s = scipy_linkage(n, d);
+  ASSERT_EQ(t.merges.size(), s.merges.size());
+  for (std::size_t k = 0; k < s.merges.size(); ++k) {
+    EXPECT_EQ(t.merges[k].a, s.merges[k].a) << "merge " << k;
+    EXPECT_EQ(t.merges[k].b, s.merges[k].b) << "merge " << k;
+    EXPECT_NEAR(t.merges[k].height, s.merges[k].height, 1e-12 * std::max(1.0, s.merges[k].height)) << "merge " << k;
+    EXPECT_EQ(t.merges[k].size, s.merges[k].size) << "merge " << k;
+  }
+  EXPECT_EQ(t.leaves, s.leaves);
+}
+
+TEST(ReportClustering, AgreesWithScipyOnGeneratedYears) {
+  if (!report_support::python_has("scipy.cluster.hierarchy"))
+    GTEST_SKIP() << "scipy cannot be imported by " << report_support::kPython << " (Debian python3-scipy)";
+  // A 60-location year of r values (distance 1 - r) and one of SEDs.
+  for (bool sed : {false, true}) {
+    const synthetic::Job job = synthetic::make_job(60, 1, sed, 7);
+    std::vector<double> d(pair_index(60, 0));
+    for (std::int32_t i = 1; i < 60; ++i)
+      for (std::int32_t j = 0; j < i; ++j) {
+        const double v = job.years[0].values[synthetic::cell(i + 1, j + 1)];
+        d[pair_index(i, j)] = sed ? v : 1.0 - v;
+      }
+    SCOPED_TRACE(sed ? "SED" : "1 - r");
+    expect_same_as_scipy(60, d);
+  }
+  // Points on a line with many equal distances: the ties are broken as SciPy
+  // breaks them.
+  std::vector<double> x;
+  for (int k = 0; k < 24; ++k) x.push_back(static_cast<double>((k * 7) % 12));
+  SCOPED_TRACE("ties");
+  expect_same_as_scipy(24, on_a_line(x));
+}
+
+}  // namespace

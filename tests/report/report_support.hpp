@@ -1,0 +1,64 @@
+#pragma once
+// For the report tests: the page of a made-up job kept in memory, pieces of
+// it found by their tags, and outside programs (Python, the browser) run
+// through the shell.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <sys/wait.h>
+#include <vector>
+
+#include "record/out_stream.hpp"
+#include "report/report.hpp"
+#include "report/synthetic_years.hpp"
+
+namespace report_support {
+
+inline constexpr const char* kPython = "/usr/bin/python3";
+inline constexpr const char* kChromium = "/usr/bin/chromium";
+
+// The page the writer makes of the job's years.
+inline std::string page_of(const synthetic::Job& job) {
+  record::OutStream html(record::Role::Report, 4096);
+  std::string text;
+  html.capture(&text);
+  report::Writer w(html);
+  const screening::JobFacts facts = job.facts();
+  w.begin(facts);
+  for (const synthetic::Year& y : job.years) w.year(facts, y.view());
+  w.end();
+  html.flush();
+  return text;
+}
+
+inline std::size_t count(std::string_view text, std::string_view needle) {
+  std::size_t n = 0;
+  for (std::size_t p = text.find(needle); p != std::string_view::npos; p = text.find(needle, p + needle.size())) ++n;
+  return n;
+}
+
+// Every stretch of the text from `open` to the next `close`, both included.
+inline std::vector<std::string_view> elements(std::string_view text, std::string_view open, std::string_view close) {
+  std::vector<std::string_view> out;
+  for (std::size_t p = text.find(open); p != std::string_view::npos; p = text.find(open, p + 1)) {
+    const std::size_t e = text.find(close, p);
+    if (e == std::string_view::npos) break;
+    out.push_back(text.substr(p, e + close.size() - p));
+  }
+  return out;
+}
+
+// A shell command's exit status; -1 when it did not exit normally.
+inline int shell(const std::string& command) {
+  const int st = std::system(command.c_str());
+  return st != -1 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+inline bool python_has(std::string_view module) {
+  return shell(std::string(kPython) + " -c 'import " + std::string(module) + "' >/dev/null 2>&1") == 0;
+}
+
+}  // namespace report_support

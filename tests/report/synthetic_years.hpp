@@ -1,0 +1,177 @@
+#pragma once
+// Screened years made up for the report, without running a job: locations
+// in regions whose correlations are higher within a region, newcomers that
+// have no comparisons before they join and a few of which are eliminated in
+// their first year with some empty cells. Shared by the report tests and the
+// report benchmarks.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "screening/screened_year.hpp"
+
+namespace synthetic {
+
+inline record::Name name8(std::string_view s) {
+  record::Name n;
+  n.fill(' ');
+  for (std::size_t k = 0; k < s.size() && k < n.size(); ++k) n[k] = s[k];
+  return n;
+}
+
+inline std::size_t cell(std::int32_t i, std::int32_t j) {
+  if (i < j) std::swap(i, j);
+  return static_cast<std::size_t>(i) * static_cast<std::size_t>(i - 1) / 2 + static_cast<std::size_t>(j - 1);
+}
+
+struct Year {
+  std::int32_t year = 0;
+  record::Name name{};
+  std::vector<double> values;
+  std::vector<std::int32_t> g, l, y;  // the three count triangles
+  std::vector<std::int32_t> status, g_com, l_com, y_com;
+  std::vector<screening::Elimination> eliminations;
+  std::int32_t retained = 0;
+
+  Year(std::int32_t L, std::int32_t index)
+      : year(index),
+        values(static_cast<std::size_t>(L) * static_cast<std::size_t>(L + 1) / 2, 0.0),
+        g(values.size(), 0),
+        l(values.size(), 0),
+        y(values.size(), 0),
+        status(static_cast<std::size_t>(L), 1),
+        g_com(status.size(), 0),
+        l_com(status.size(), 0),
+        y_com(status.size(), 0) {}
+
+  screening::ScreenedYear view() const {
+    screening::ScreenedYear v;
+    v.year = year;
+    v.year_name = name;
+    v.values = values;
+    v.genotype_counts = g;
+    v.location_counts = l;
+    v.year_counts = y;
+    v.status = status;
+    v.g_com = g_com;
+    v.l_com = l_com;
+    v.y_com = y_com;
+    v.eliminations = eliminations;
+    v.retained = retained;
+    return v;
+  }
+  // Sets a cell with counts, or empty (all counts 0) when `empty`.
+  void set(std::int32_t i, std::int32_t j, double v, bool empty = false) {
+    const std::size_t c = cell(i, j);
+    values[c] = v;
+    g[c] = empty ? 0 : 20 + (i * 7 + j * 3) % 40;
+    l[c] = empty ? 0 : 1 + (i + j) % 5;
+    y[c] = empty ? 0 : 1;
+  }
+};
+
+struct Job {
+  std::string title = "Synthetic trial network";
+  bool sed = false;
+  std::int32_t L = 0;
+  std::vector<record::Name> year_names, locations, genotypes;
+  std::vector<Year> years;
+
+  screening::JobFacts facts() const {
+    screening::JobFacts f;
+    f.title = title;
+    f.weight = 'W';
+    f.prxtyp = sed ? 'R' : 'C';
+    f.sedtyp = 'C';
+    f.cortyp = 'Z';
+    f.weighted = true;
+    f.back_transformed = true;
+    f.sed = sed;
+    f.maxy = static_cast<std::int32_t>(years.size());
+    f.maxl = L;
+    f.maxg = static_cast<std::int32_t>(genotypes.size());
+    f.iys = 1;
+    f.iyf = f.maxy;
+    f.years = year_names;
+    f.locations = locations;
+    f.genotypes = genotypes;
+    return f;
+  }
+};
+
+// A job of L locations over `n_years` years; r values, or SEDs 2 - 2r.
+inline Job make_job(std::int32_t L, std::int32_t n_years, bool sed, unsigned seed) {
+  Job job;
+  job.sed = sed;
+  job.L = L;
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::normal_distribution<double> noise(0.0, 1.0);
+
+  // Each location: a region and a position in it; correlations fall with
+  // the distance between positions, more steeply across regions.
+  const std::int32_t regions = std::max(2, L / 60);
+  std::vector<std::int32_t> region(static_cast<std::size_t>(L));
+  std::vector<double> pos(static_cast<std::size_t>(L));
+  for (std::int32_t i = 0; i < L; ++i) {
+    region[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(rng() % static_cast<unsigned>(regions));
+    pos[static_cast<std::size_t>(i)] = unit(rng);
+    std::string nm(1, 'L');
+    nm += std::to_string(i + 1);
+    if (i % 3 == 0) nm += "-N";
+    job.locations.push_back(name8(nm));
+  }
+  for (int g = 0; g < 20; ++g) job.genotypes.push_back(name8(std::string(1, 'G').append(std::to_string(g + 1))));
+
+  // Newcomers: the last fifth of the locations join one by one over the years.
+  const std::int32_t first_wave = L - L / 5;
+  for (std::int32_t k = 0; k < n_years; ++k) {
+    Year yr(L, k + 1);
+    yr.name = name8(std::to_string(1990 + k));
+    job.year_names.push_back(yr.name);
+    const std::int32_t joined = n_years > 1 ? first_wave + (L - first_wave) * k / (n_years - 1) : L;
+    const std::int32_t prev_joined = k == 0 ? 0 : first_wave + (L - first_wave) * (k - 1) / (n_years - 1);
+    // Up to 3 of this year's newcomers are eliminated for empty cells.
+    std::vector<std::int32_t> taken;
+    for (std::int32_t i = std::max(prev_joined, first_wave) + 1; i <= joined && taken.size() < 3; ++i)
+      if (k > 0 && i % 2 == 0) taken.push_back(i);
+    for (std::int32_t i = 1; i <= L; ++i) {
+      auto& st = yr.status[static_cast<std::size_t>(i - 1)];
+      st = i > joined ? -1 : std::find(taken.begin(), taken.end(), i) != taken.end() ? 0 : 1;
+    }
+    for (std::int32_t i = 1; i <= joined; ++i) {
+      for (std::int32_t j = 1; j <= i; ++j) {
+        const auto a = static_cast<std::size_t>(i - 1), b = static_cast<std::size_t>(j - 1);
+        double r = 1.0;
+        if (i != j) {
+          const double d = std::abs(pos[a] - pos[b]);
+          r = region[a] == region[b] ? 0.95 - 0.6 * d : 0.35 - 0.5 * d;
+          r = std::clamp(r + 0.06 * noise(rng), -0.99, 0.995);
+        }
+        const bool newcomer_gap = (yr.status[a] == 0 || yr.status[b] == 0) && i != j && unit(rng) < 0.4;
+        yr.set(i, j, sed ? 2.0 - 2.0 * r : r, newcomer_gap);
+      }
+    }
+    std::int32_t empty_after = 0;
+    for (std::int32_t loc : taken) {
+      std::int32_t empties = 0;
+      for (std::int32_t j = 1; j <= joined; ++j)
+        if (j != loc && yr.status[static_cast<std::size_t>(j - 1)] == 1 && yr.y[cell(loc, j)] == 0) ++empties;
+      yr.eliminations.push_back({loc, 100, 10, 5 + empty_after++, empties});
+    }
+    for (std::int32_t i = 1; i <= L; ++i) {
+      yr.retained += yr.status[static_cast<std::size_t>(i - 1)] == 1;
+      yr.g_com[static_cast<std::size_t>(i - 1)] = yr.status[static_cast<std::size_t>(i - 1)] == 1 ? 500 + i : 0;
+      yr.l_com[static_cast<std::size_t>(i - 1)] = yr.status[static_cast<std::size_t>(i - 1)] == 1 ? 50 + i : 0;
+      yr.y_com[static_cast<std::size_t>(i - 1)] = yr.status[static_cast<std::size_t>(i - 1)] == 1 ? 10 : 0;
+    }
+    job.years.push_back(std::move(yr));
+  }
+  return job;
+}
+
+}  // namespace synthetic

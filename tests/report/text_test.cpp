@@ -1,0 +1,75 @@
+// Names and numbers as the report page writes them: HTML escaping, invalid
+// UTF-8, trailing blanks, numbers whatever the locale.
+
+#include "report/text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(ReportText, EscapesMarkupAndReplacesInvalidUtf8) {
+  struct Case {
+    std::string in, expected;
+  };
+  const Case cases[] = {
+      {"Wagga", "Wagga"},
+      {"A&B", "A&amp;B"},
+      {"<b>", "&lt;b&gt;"},
+      {"say \"hi\"", "say &quot;hi&quot;"},
+      {"O'Neil", "O&#39;Neil"},
+      {"&amp;", "&amp;amp;"},
+      {"Ume\xC3\xA5", "Ume\xC3\xA5"},                     // valid 2-byte sequence kept
+      {"\xE2\x82\xAC 5", "\xE2\x82\xAC 5"},               // valid 3-byte sequence kept
+      {"\xF0\x9F\x8C\xBE", "\xF0\x9F\x8C\xBE"},           // valid 4-byte sequence kept
+      {"Ume\xE5", "Ume\xEF\xBF\xBD"},                     // Latin-1 byte
+      {"\xC3", "\xEF\xBF\xBD"},                           // cut short at the end
+      {"\xC3<", "\xEF\xBF\xBD&lt;"},                      // cut short before markup
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},           // overlong, one replacement a byte
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
+      {"\x80x", "\xEF\xBF\xBDx"},                         // lone continuation byte
+      {std::string("a\0b", 3), "a\xEF\xBF\xBD" "b"},      // NUL
+  };
+  for (const Case& c : cases) EXPECT_EQ(report::escaped(c.in), c.expected) << c.in;
+}
+
+TEST(ReportText, TrimsTrailingBlanksOnly) {
+  struct Case {
+    record::Name name;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{'W', 'a', 'g', 'g', 'a', ' ', ' ', ' '}, "Wagga"},
+      {{' ', 'M', 'o', ' ', 'r', ' ', ' ', ' '}, " Mo r"},
+      {{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, ""},
+      {{'N', 'a', 'r', 'r', 'a', 'b', 'r', 'i'}, "Narrabri"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(report::trimmed(c.name), c.expected);
+}
+
+TEST(ReportText, NumbersUseAPointAndTheAskedPrecision) {
+  struct Case {
+    double v;
+    int decimals;
+    std::string expected;
+  };
+  const Case fixed[] = {{0.8125, 3, "0.812"}, {-1.0, 3, "-1.000"}, {12.25, 1, "12.2"}, {0.0, 3, "0.000"}};
+  for (const Case& c : fixed) {
+    std::string s;
+    report::append_fixed(s, c.v, c.decimals);
+    EXPECT_EQ(s, c.expected) << c.v;
+  }
+  const Case general[] = {{1.23456, 4, "1.235"}, {0.000123456, 4, "0.0001235"}, {123456.0, 4, "1.235e+05"}, {2.0, 4, "2"}};
+  for (const Case& c : general) {
+    std::string s;
+    report::append_general(s, c.v, c.decimals);
+    EXPECT_EQ(s, c.expected) << c.v;
+  }
+  std::string s;
+  report::append_fixed(s, 1e300, 3);  // needs a long buffer in fixed form
+  EXPECT_EQ(s.size(), 301u + 4u);
+}
+
+}  // namespace
