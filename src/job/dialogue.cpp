@@ -43,7 +43,18 @@ FileNames default_names(std::string_view job_name) {
   return names;
 }
 
-FileNames dialogue(record::Console& console) {
+std::string base_of_job_name(std::string_view job_name) {
+  return trim_right(std::string(job_name.substr(0, std::min(job_name.size(), kNameLength))));
+}
+
+std::string base_of_elm_name(std::string_view elm_name) {
+  const std::size_t slash = elm_name.find_last_of('/');
+  const std::size_t dot = elm_name.find_last_of('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return std::string(elm_name);
+  return std::string(elm_name.substr(0, dot));
+}
+
+FileNames dialogue(record::Console& console, std::string* base) {
   record::OutStream& con = console.out;
   record::InStream& con_in = console.in;
   con.write(PROMPT, {kQuestion});
@@ -53,6 +64,7 @@ FileNames dialogue(record::Console& console) {
     con.write(JOB_NAME_REQUEST);
     char job_name[kNameLength];
     con_in.read(ANSWER, {job_name});
+    if (base != nullptr) *base = base_of_job_name(std::string_view(job_name, kNameLength));
     return default_names(std::string_view(job_name, kNameLength));
   }
   FileNames names;
@@ -62,6 +74,7 @@ FileNames dialogue(record::Console& console) {
     con_in.read(ANSWER, {name});
     names[f] = trim_right(std::string(name, kNameLength));
   }
+  if (base != nullptr) *base = base_of_elm_name(names[2]);
   return names;
 }
 

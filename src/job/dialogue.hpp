@@ -16,7 +16,14 @@ using FileNames = std::array<std::string, 5>;
 // The five names derived from a 50-character job name (shorter is padded).
 FileNames default_names(std::string_view job_name);
 
-// Runs the dialogue on the console.
-FileNames dialogue(record::Console& console);
+// The base name of the added outputs (tables, report) on the default-names
+// path: the job name, its first 50 characters less trailing blanks.
+std::string base_of_job_name(std::string_view job_name);
+// On the named-files path: the ELM file's name without its extension.
+std::string base_of_elm_name(std::string_view elm_name);
+
+// Runs the dialogue on the console; `base`, when given, receives the base
+// name of the added outputs for the path the user took.
+FileNames dialogue(record::Console& console, std::string* base = nullptr);
 
 }  // namespace job

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "record/units.hpp"
 
@@ -82,10 +83,15 @@ int open_input(Role role, const std::string& name) {
 
 }  // namespace
 
-void open_files(const FileNames& typed, record::JobFiles& files) {
+void open_files(const FileNames& typed, record::JobFiles& files, std::span<const AddedFile> added) {
   // The system takes a name up to its first NUL byte; so does every test of
   // it here.
-  FileNames names = typed;
+  std::vector<std::string> names(typed.begin(), typed.end());
+  std::vector<Role> roles(std::begin(kRoles), std::end(kRoles));
+  for (const AddedFile& a : added) {
+    names.push_back(a.name);
+    roles.push_back(a.role);
+  }
   for (std::string& n : names) n.resize(std::min(n.size(), n.find('\0')));
   // Inputs: must exist; a missing PRX file stops the run before the NAQ file
   // is touched.
@@ -94,23 +100,24 @@ void open_files(const FileNames& typed, record::JobFiles& files) {
 
   // No output may be an input or another output: decided before any output
   // is created or truncated, so that no input is ever written over.
-  Identity ids[5];
-  for (std::size_t f = 0; f < 5; ++f) ids[f] = identify(names[f]);
-  for (std::size_t f = 2; f < 5; ++f) {
-    if (names[f].empty()) cannot_open(kRoles[f], names[f], "blank file name");
+  std::vector<Identity> ids(names.size());
+  for (std::size_t f = 0; f < names.size(); ++f) ids[f] = identify(names[f]);
+  for (std::size_t f = 2; f < names.size(); ++f) {
+    if (names[f].empty()) cannot_open(roles[f], names[f], "blank file name");
     for (std::size_t g = 0; g < f; ++g) {
       if (ids[f].same(ids[g]) || (names[f] == names[g] && !ids[f].device)) {
         std::string why = "the same file as the ";
-        why += record::role_name(kRoles[g]);
+        why += record::role_name(roles[g]);
         why += " file \"" + record::quote_text(names[g]) + '"';
-        cannot_open(kRoles[f], names[f], why);
+        cannot_open(roles[f], names[f], why);
       }
     }
   }
-  record::OutStream* outs[3] = {&files.elm, &files.ema, &files.mae};
-  for (std::size_t f = 2; f < 5; ++f) {
+  std::vector<record::OutStream*> outs = {&files.elm, &files.ema, &files.mae};
+  for (const AddedFile& a : added) outs.push_back(a.stream);
+  for (std::size_t f = 2; f < names.size(); ++f) {
     const int fd = ::open(names[f].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) cannot_open(kRoles[f], names[f], std::strerror(errno));
+    if (fd < 0) cannot_open(roles[f], names[f], std::strerror(errno));
     outs[f - 2]->attach(fd, names[f], true);
   }
 }

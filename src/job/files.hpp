@@ -3,12 +3,24 @@
 // are created or replaced only once it is certain that none of them is an
 // input or another output under a different name.
 
+#include <span>
+#include <string>
+
 #include "job/dialogue.hpp"
 #include "record/units.hpp"
 
 namespace job {
 
-// Opens the files onto the job's streams; a fault is a fatal open error.
-void open_files(const FileNames& typed, record::JobFiles& files);
+// An output beside the three files of the job (a table, the report).
+struct AddedFile {
+  record::Role role;
+  std::string name;
+  record::OutStream* stream;
+};
+
+// Opens the files onto the job's streams, then the added outputs, which take
+// part in the same test: no output is an input or another output. A fault
+// is a fatal open error.
+void open_files(const FileNames& typed, record::JobFiles& files, std::span<const AddedFile> added = {});
 
 }  // namespace job

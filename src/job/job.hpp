@@ -3,6 +3,7 @@
 // the end of the PRX file. The console belongs to the process; several jobs
 // may run one after another in it, each with fresh state.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@
 
 namespace job {
 
+// The outputs a job writes beside its three files when asked, named from
+// one base: <base>.pairs.csv and <base>.locations.csv (the tables),
+// <base>.html (the report).
+struct AddedOutputs {
+  bool tables = false;
+  bool report = false;
+  std::string base;
+};
+
 class Job {
  public:
   // The observers, if any, see the job and every screened year.
@@ -25,7 +35,7 @@ class Job {
   // Opens the five files and runs the job on them. The outputs are closed at
   // the end; a fatal fault is a record::RecordError, thrown once every file
   // of the job has been closed quietly.
-  Outcome run(const FileNames& names);
+  Outcome run(const FileNames& names, const AddedOutputs& added = {});
   // The same on files attached beforehand (in memory, for tests and the
   // fuzz targets).
   Outcome run_attached();
@@ -38,11 +48,16 @@ class Job {
   void progress(std::string_view elm_text, std::string_view console_text);
   void progress(std::string_view text) { progress(text, text); }
   void close_quietly() noexcept;
+  void close_added();
 
   record::Console& console_;
   record::JobFiles files_;
   Workspace workspace_;
   std::vector<screening::YearObserver*> observers_;
+  // The added outputs of the present run, if asked for.
+  std::unique_ptr<record::OutStream> pairs_, locations_, html_;
+  std::unique_ptr<screening::YearObserver> tables_, report_;
+  std::size_t own_observers_ = 0;  // observers given to the constructor
 
   // The state of the job once the workspace is partitioned.
   matrices::YearState year_;
