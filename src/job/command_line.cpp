@@ -1,0 +1,173 @@
+#include "job/command_line.hpp"
+
+#include "job/messages.hpp"
+
+namespace job {
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: proxscreen [OPTIONS] [JOB ...]\n"
+    "\n"
+    "Screens the locations of a multi-year, multi-location trial, year by year:\n"
+    "averages the cumulative proximity matrices of the PRX file, optionally\n"
+    "transforms them, drops the locations without comparisons, eliminates the\n"
+    "locations that leave empty cells and writes the screened matrices.\n"
+    "\n"
+    "With no JOB the dialogue runs on the console. It asks whether default file\n"
+    "names are wanted (Y or N). With Y it asks for a job name and uses <job>.PRX,\n"
+    "<job>.NAQ, <job>.ELM, <job>.EMA and <job>.MAE; otherwise it asks for the five\n"
+    "names one by one, in this order.\n"
+    "\n"
+    "With JOB arguments there is no dialogue: each JOB runs as if Y and that job\n"
+    "name had been typed, one after another, each on its own. A final \".PRX\"\n"
+    "(exactly so, upper case) is removed, so 'proxscreen trials/*.PRX' runs every\n"
+    "job of a folder. A job name keeps the rules of a typed one: only its first\n"
+    "50 characters count, and the extension is cut to fit a file name of 50\n"
+    "characters, so a job name of up to 46 characters gets whole extensions.\n"
+    "\n"
+    "Reads:  <job>.PRX  dimensions, options and each year's cumulative matrices\n"
+    "        <job>.NAQ  job title, counts, names of years, locations, genotypes\n"
+    "Writes: <job>.ELM  listing of everything the job did\n"
+    "        <job>.EMA  each year's reduced proximity matrix and location status\n"
+    "        <job>.MAE  each year's screened matrices at full size\n"
+    "\n"
+    "Options:\n"
+    "  -q, --quiet    leave out the console records of each job; warnings and\n"
+    "                 errors still go to standard error\n"
+    "      --tables   also write <base>.pairs.csv and <base>.locations.csv\n"
+    "      --report   also write <base>.html\n"
+    "  -h, --help     show this text\n"
+    "      --version  show the version and the licence\n"
+    "  --             end of the options: every later argument is a JOB\n"
+    "<base> is the job name, or with names typed one by one the ELM file name\n"
+    "without its extension.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every job ran to its end\n"
+    "  1  a fatal error: cannot open, end of file, unreadable value, value out\n"
+    "     of range, read or write failed\n"
+    "  2  a wrong command line\n"
+    "  3  a job refused: the workspace is too small for the PRX header, a count\n"
+    "     in the PRX header is negative, or the NAQ counts differ from it\n"
+    "After a fatal error or a refusal the next JOB still runs; the status is then\n"
+    "1 if any job had a fatal error, else 3 if any job was refused.\n"
+    "\n"
+    "Warnings, on standard error only; they change nothing that is computed:\n"
+    "  - an option letter that is likely misread: a lower-case w, z or r (taken\n"
+    "    as not W, not Z, not R); S for PRXTYP (only R converts correlations to\n"
+    "    SEDs); a letter outside W or U (WEIGHT), R, S or C (PRXTYP), C or S\n"
+    "    (SEDTYP), N or Z (CORTYP)\n"
+    "  - a matrix row with values left over on its record (a decimal comma such\n"
+    "    as 2,0 reads as two values)\n"
+    "  - a negative comparison count or marginal in a year block\n"
+    "  - a year, location or genotype name longer than 8 characters (cut), and\n"
+    "    two names of one table that are the same after the cut\n"
+    "Each is one line 'proxscreen: FILE:RECORD: warning: ...'. A kind is shown\n"
+    "once per file and year; a closing line counts the further cases.\n";
+
+bool ends_with(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+JobArgument job_argument(std::string_view arg) {
+  JobArgument job{std::string(arg), std::string(arg)};
+  // Exactly the extension the default names append: a lower-case ".prx"
+  // names a file that the job name plus ".PRX" would not find again.
+  if (ends_with(arg, ".PRX")) job.name.resize(arg.size() - 4);
+  return job;
+}
+
+// The long options that take no value, and where each one goes.
+struct LongOption {
+  std::string_view name;
+  bool CommandLine::*flag;
+};
+constexpr LongOption kLongOptions[] = {
+    {"--help", &CommandLine::help},     {"--version", &CommandLine::version},
+    {"--quiet", &CommandLine::quiet},   {"--tables", &CommandLine::tables},
+    {"--report", &CommandLine::report},
+};
+
+// An argument in the one line of a command-line error.
+std::string quoted(std::string_view s) {
+  std::string q = "'";
+  q += escape_controls(s);
+  q += '\'';
+  return q;
+}
+
+}  // namespace
+
+ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
+  ParsedCommandLine parsed;
+  CommandLine& cl = parsed.options;
+  bool options_ended = false;
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view arg = argv[k] == nullptr ? std::string_view{} : std::string_view(argv[k]);
+    if (arg.empty()) {
+      parsed.error = "empty JOB argument (argument " + std::to_string(k) + ")";
+      return parsed;
+    }
+    if (options_ended || arg == "-" || arg.front() != '-') {
+      cl.jobs.push_back(job_argument(arg));
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (arg.starts_with("--")) {
+      const std::size_t eq = arg.find('=');
+      const std::string_view name = arg.substr(0, eq);
+      bool known = false;
+      for (const LongOption& o : kLongOptions) {
+        if (o.name != name) continue;
+        known = true;
+        if (eq != std::string_view::npos) {
+          parsed.error = "option " + quoted(name) + " takes no value";
+          return parsed;
+        }
+        cl.*o.flag = true;
+      }
+      if (!known) {
+        parsed.error = "unknown option " + quoted(name);
+        return parsed;
+      }
+      continue;
+    }
+    // Short options, which may be grouped as in -qh.
+    for (const char c : arg.substr(1)) {
+      if (c == 'q') {
+        cl.quiet = true;
+      } else if (c == 'h') {
+        cl.help = true;
+      } else {
+        parsed.error = "unknown option " + quoted(std::string("-") + c);
+        if (arg.size() > 2) parsed.error += " in " + quoted(arg);
+        return parsed;
+      }
+    }
+  }
+  return parsed;
+}
+
+std::string_view help_text() { return kHelp; }
+
+std::string version_text() {
+  std::string v = "proxscreen " PROXSCREEN_VERSION "\n";
+  v += "Copyright (c) 2026 The proxscreen developers\n";
+  v += "License MIT: <https://opensource.org/licenses/MIT>\n";
+  v += "This is free software: you are free to change and redistribute it.\n";
+  v += "There is NO WARRANTY, to the extent permitted by law.\n";
+  return v;
+}
+
+std::string command_line_error_text(std::string_view error) {
+  std::string t = "proxscreen: ";
+  t += error;
+  t += "\nTry 'proxscreen --help'.\n";
+  return t;
+}
+
+}  // namespace job

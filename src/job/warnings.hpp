@@ -1,0 +1,132 @@
+#pragma once
+// Warnings for likely mistakes in the input: checks that take plain data and
+// return what they found, and a reporter that writes each finding as one line
+// on standard error, bounded per file, kind and year. Nothing here changes
+// what a job computes or what reaches the console and the three files.
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace job {
+
+enum class WarningKind : std::uint8_t {
+  OptionLetter,    // a letter of the option record that is likely misread
+  NameCut,         // a name record longer than the 8 characters of a name
+  NameRepeated,    // two names of one table the same as stored
+  NegativeCount,   // a negative comparison count or marginal
+  LeftoverValues,  // values left on the record after a matrix row was filled
+};
+
+struct Warning {
+  WarningKind kind;
+  std::int64_t record = 0;  // of the first case; 0 for the file as a whole
+  std::string group;        // what the bound is kept for: an option, a name table, a matrix
+  std::int64_t cases = 1;   // the cases this warning stands for; its line shows the first
+  std::string detail;       // the text after "warning: "
+};
+
+// --- Option record ---------------------------------------------------------
+
+// WEIGHT, PRXTYP, SEDTYP, CORTYP as read from columns 6, 12, 18 and 24.
+struct OptionLetters {
+  char weight = ' ';
+  char prxtyp = ' ';
+  char sedtyp = ' ';
+  char cortyp = ' ';
+};
+
+// One warning per letter that a user would likely misread, in the order of
+// the record: a lower-case w, z or r (taken as not W, not Z, not R), S for
+// PRXTYP (only R converts to SEDs), and any letter outside W or U, R, S or C,
+// C or S, N or Z.
+std::vector<Warning> option_warnings(const OptionLetters& letters, std::int64_t record);
+
+// --- Name tables -----------------------------------------------------------
+
+enum class NameTable : std::uint8_t { Years, Locations, Genotypes };
+
+// A name record of the NAQ file as read, without its line end.
+struct NameRecord {
+  std::string_view text;
+  std::int64_t record = 0;
+};
+
+// Names whose records hold more than 8 characters before trailing blanks (the
+// name keeps the first 8), then names that are the same as an earlier name of
+// the table as stored (8 characters, blank-filled), each naming the earlier one.
+std::vector<Warning> name_warnings(NameTable table, std::span<const NameRecord> names);
+
+// --- Year blocks -----------------------------------------------------------
+
+// The matrices of a year block: proximities, then genotype, location and year
+// comparisons.
+enum class Matrix : std::uint8_t { PII, EII, ZII, KII };
+
+// A count matrix as read: each location's marginal and the packed lower
+// triangle (row i holds cells (i,1) to (i,i)), and the record on which each row
+// begins (may be empty when unknown).
+struct CountRows {
+  Matrix matrix;
+  std::span<const std::int32_t> marginal;
+  std::span<const std::int32_t> cells;
+  std::span<const std::int64_t> row_records;
+};
+
+// One warning for all negative marginals and cells of a count matrix: the
+// first in file order (a row's marginal before its cells), with the number of
+// cases in all.
+std::optional<Warning> negative_counts(const CountRows& rows);
+
+// A warning when `rest`, the part of `line` left unread after row `row` of
+// `matrix` was filled, holds values. A proximity row whose record holds a
+// decimal comma such as 2,0 and no point is named for it.
+std::optional<Warning> leftover_values(Matrix matrix, std::int32_t row, std::string_view line,
+                                       std::size_t rest, std::int64_t record);
+
+// --- Reporter --------------------------------------------------------------
+
+// Writes warnings to `out`, one line each, `proxscreen: FILE:RECORD: warning:
+// ...`: the first warning of a file, kind and group in a year is written, the
+// cases after it are counted, and the count is written as one closing line
+// `proxscreen: FILE: warning: N more ...` when the year ends or on flush().
+class WarningReporter {
+ public:
+  explicit WarningReporter(std::FILE* out) : out_(out) {}
+
+  void report(std::string_view file, const Warning& warning);
+
+  // The year block whose warnings follow: its index and name (trailing
+  // blanks are dropped). Closes what was counted before it.
+  void begin_year(std::int32_t index, std::string_view name);
+  // Closes the year's counts; later warnings belong to no year.
+  void end_year();
+  // Writes the closing lines of everything counted so far and starts afresh.
+  // The job calls it when it ends, whatever the outcome.
+  void flush();
+
+  // Lines written so far, closing lines included.
+  std::int64_t lines() const { return lines_; }
+
+ private:
+  struct Counted {
+    std::string file;
+    WarningKind kind;
+    std::string group;
+    std::string year;  // "year 2 (Y02)", or empty
+    std::int64_t further = 0;
+  };
+
+  void write_line(const std::string& line);
+
+  std::FILE* out_;
+  std::string year_;
+  std::vector<Counted> counted_;
+  std::int64_t lines_ = 0;
+};
+
+}  // namespace job
