@@ -13,25 +13,25 @@
 #include <vector>
 
 #include "record/units.hpp"
-#include "support/capture.hpp"
+#include "support/support.hpp"
 #include "support/reference.hpp"
 
 namespace {
 
-using testing_support::records;
-using testing_support::ElmCapture;
+using testing_support::join;
+using testing_support::Capture;
 
 using reference::Year;
 
-const std::string kTitles = records({" Locations eliminated because they have empty cells",
-                                     "   Loc     name      g_com     l_com     y_com"});
+const std::string kTitles = join({" Locations eliminated because they have empty cells",
+                                  "   Loc     name      g_com     l_com     y_com"});
 
 // Runs the program's ELIMEC on the year in place and returns its listing.
 std::string run_elimec(Year& yr) {
   std::vector<record::Name> names(yr.names.size());
   for (std::size_t k = 0; k < names.size(); ++k)
     for (std::size_t c = 0; c < 8; ++c) names[k][c] = yr.names[k][c];
-  ElmCapture elm;
+  Capture elm(record::units().elm);
   screening::ELIMEC(yr.P, yr.E, yr.g, yr.Z, yr.l, yr.K, yr.y, yr.flag, names,
                     static_cast<std::int32_t>(yr.P.size()), yr.L, yr.NLC);
   return elm.get();
@@ -179,8 +179,8 @@ TEST(ELIMEC, OneEliminationPushesAnotherUnderTheThreshold) {
 
   //                        1         2         3         4
   //               3456789012345678901234567890123456789012345
-  EXPECT_EQ(run_elimec(yr), kTitles + records({"     6     Loc6         40         6         4",
-                                               "     5     Loc5         20         4         2"}));
+  EXPECT_EQ(run_elimec(yr), kTitles + join({"     6     Loc6         40         6         4",
+                                            "     5     Loc5         20         4         2"}));
   EXPECT_EQ(yr.flag, (std::vector<std::int32_t>{1, 1, 1, 1, 0, 0}));
   EXPECT_EQ(yr.NLC, 4);
   EXPECT_EQ(yr.y, (std::vector<std::int32_t>{6, 6, 6, 6, 0, 0}));
@@ -224,9 +224,9 @@ TEST(ELIMEC, LocationWithoutComparisonsThatHasCellsIsTakenWithoutLoweringNlc) {
 
   //                        1         2         3         4
   //               3456789012345678901234567890123456789012345
-  EXPECT_EQ(run_elimec(yr), kTitles + records({"     6     Loc6         10         2         1",
-                                               "     3     Loc3         10         2         1",
-                                               "     5     Loc5         20         4         2"}));
+  EXPECT_EQ(run_elimec(yr), kTitles + join({"     6     Loc6         10         2         1",
+                                            "     3     Loc3         10         2         1",
+                                            "     5     Loc5         20         4         2"}));
   EXPECT_EQ(yr.flag, (std::vector<std::int32_t>{1, 1, 0, 1, 0, 0}));
   EXPECT_EQ(yr.NLC, 3);
   EXPECT_EQ(yr.y, (std::vector<std::int32_t>{2, 2, 0, 2, 0, 0}));
@@ -296,7 +296,7 @@ TEST(ELIMEC, MarginalsKeptUpToDateEqualFullSweeps) {
     const std::string listing = run_elimec(program);
     const reference::Elimination ref = reference::eliminate(expected);
 
-    EXPECT_EQ(listing, reference::join(ref.listing));
+    EXPECT_EQ(listing, join(ref.listing));
     EXPECT_EQ(program.flag, expected.flag);
     EXPECT_EQ(program.NLC, expected.NLC);
     EXPECT_EQ(program.g, expected.g);
