@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "record/units.hpp"
-#include "support/support.hpp"
 #include "support/reference.hpp"
+#include "support/support.hpp"
 
 namespace {
 
