@@ -172,6 +172,11 @@ RunResult run_program(const std::string& dir, std::string_view input, const RunO
   ::close(err[1]);
 
   RunResult r;
+  // A program that ends without reading all its answers closes the pipe: the
+  // write must fail with EPIPE, not kill the test.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);
   // Feed the answers and drain both outputs without blocking on any.
   std::size_t fed = 0;
   int in_fd = in[1];
@@ -234,6 +239,7 @@ RunResult run_program(const std::string& dir, std::string_view input, const RunO
   }
   for (int fd : {in_fd, out_fd, err_fd})
     if (fd >= 0) ::close(fd);
+  ::sigaction(SIGPIPE, &previous, nullptr);
   int st = 0;
   rusage ru{};
   ::wait4(pid, &st, 0, &ru);
