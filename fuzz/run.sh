@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for the given number of seconds each (default 60),
+# Builds the fuzz targets through CMake (clang++, -DPROXSCREEN_FUZZ=ON) into
+# build-fuzz and runs each for the given number of seconds (default 60),
 # starting from its seed corpus in fuzz/corpus/<target>; what the fuzzer adds
 # goes to build-fuzz/corpus/<target>, so the committed seeds stay as they are.
 # Any crash, sanitizer report, leak, timeout or excess of memory is a finding:
@@ -9,7 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-60}
 out=build-fuzz
-bash fuzz/build.sh "$out"
+# -O1 -g: fast enough to fuzz, and the sanitizers' reports name the lines.
+cmake -S . -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DPROXSCREEN_FUZZ=ON -DPROXSCREEN_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+cmake --build "$out" --target free_form_fuzz job_prx_fuzz job_naq_fuzz
 
 failed=()
 for target in free_form_fuzz job_prx_fuzz job_naq_fuzz; do
@@ -20,7 +24,7 @@ for target in free_form_fuzz job_prx_fuzz job_naq_fuzz; do
   # The job prints its warnings on standard error: -close_fd_mask=2 keeps
   # them out of the log, while the fuzzer's and the sanitizers' reports stay.
   status=0
-  nice -n 19 "./$out/$target" "$work" "fuzz/corpus/$target" \
+  nice -n 19 "./$out/fuzz/$target" "$work" "fuzz/corpus/$target" \
     -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
     -close_fd_mask=2 -print_final_stats=1 \
     -artifact_prefix="$out/findings/$target-" >"$log" 2>&1 || status=$?

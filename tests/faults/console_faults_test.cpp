@@ -9,13 +9,13 @@
 namespace faults {
 namespace {
 
-constexpr std::string_view kQuestion = " Do you wish default file names (Y or N)? - ";
-constexpr std::string_view kJobName = " Enter job name (ie. name for files without extension\r\n";
-constexpr std::string_view kPrxPrompt = " Enter name of input file  (*.PRX) - ";
-constexpr std::string_view kNaqPrompt = " Enter name of input file  (*.NAQ) - ";
-constexpr std::string_view kElmPrompt = " Enter name of output file (*.ELM) - ";
-constexpr std::string_view kEmaPrompt = " Enter name of output file (*.EMA) - ";
-constexpr std::string_view kMaePrompt = " Enter name of output file (*.MAE) - ";
+using testing_support::kElmPrompt;
+using testing_support::kEmaPrompt;
+using testing_support::kJobRequest;
+using testing_support::kMaePrompt;
+using testing_support::kNaqPrompt;
+using testing_support::kPrxPrompt;
+using testing_support::kQuestion;
 
 struct EndCase {
   const char* what;
@@ -32,10 +32,10 @@ TEST(ConsoleFaults, InputEndsAtEachPrompt) {
       {"at the ELM name", "N\nmatrices.dat\nlabels.dat\n", kElmPrompt, 4},
       {"at the EMA name", "N\nmatrices.dat\nlabels.dat\nlisting.out\n", kEmaPrompt, 5},
       {"at the MAE name", "N\nmatrices.dat\nlabels.dat\nlisting.out\nreduced.out\n", kMaePrompt, 6},
-      {"at the job name", "Y\n", kJobName, 2},
+      {"at the job name", "Y\n", kJobRequest, 2},
       // A last answer without its line feed is still an answer; the next
       // read waits for the record after it.
-      {"at the job name, answer without LF", "y", kJobName, 2},
+      {"at the job name, answer without LF", "y", kJobRequest, 2},
       {"at the NAQ name, answer without LF", "N\nmatrices.dat", kNaqPrompt, 3},
   };
   for (const EndCase& c : cases) {
@@ -56,9 +56,9 @@ TEST(ConsoleFaults, InputEndsAtEachPrompt) {
 TEST(ConsoleFaults, ClosedStandardInput) {
   TempDir dir;
   write_inputs(dir, prx_text(), naq_text());
-  Surroundings s;
+  RunOptions s;
   s.stdin_path = "-";
-  const Outcome r = spawn(dir.path(), "", s);
+  const RunResult r = run_program(dir.path(), "", s);
   expect_fatal(r, {"", "console", "", 0, ""});
   EXPECT_EQ(r.out, kQuestion);
 }
@@ -68,10 +68,10 @@ TEST(ConsoleFaults, ClosedStandardInput) {
 TEST(ConsoleFaults, EndlessAnswerWithoutLineEnd) {
   TempDir dir;
   write_inputs(dir, prx_text(), naq_text());
-  Surroundings s;
+  RunOptions s;
   s.stdin_path = "/dev/zero";
   s.timeout_ms = 10000;
-  const Outcome r = spawn(dir.path(), "", s);
+  const RunResult r = run_program(dir.path(), "", s);
   ASSERT_FALSE(r.timed_out) << "still reading the first answer after 10 s";
   expect_fatal(r, {"", "console", "", 1, ""});
 }

@@ -1,35 +1,26 @@
 #pragma once
-// Shared pieces of the fault tests: a small valid job, a way to run the built
-// program with its console cut short, its file size limited or its memory
-// measured, and checks of the fatal message and of the files left behind.
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// Shared pieces of the fault tests: a small valid job, the names its
+// dialogue gives, and checks of the fatal message and of the files left
+// behind. The program runs through the test support, which also cuts its
+// console short, limits its file size or measures its memory.
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cerrno>
-#include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <regex>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "support/run_job.hpp"
+#include "support/support.hpp"
 
 namespace faults {
 
+using testing_support::RunOptions;
 using testing_support::RunResult;
+using testing_support::run_program;
 using testing_support::TempDir;
 
 // A job of two years, two locations and one genotype, with different values
@@ -66,12 +57,8 @@ inline const std::vector<std::string> kNaqRecords = {
     "G1",              // 7 genotypes
 };
 
-// Records joined with LF, each ended.
-inline std::string lines(const std::vector<std::string>& records) {
-  std::string s;
-  for (const auto& r : records) s += r + "\n";
-  return s;
-}
+// Input records joined with LF, each ended, as an editor writes them.
+inline std::string lines(const std::vector<std::string>& records) { return testing_support::join(records, "\n"); }
 
 inline std::string prx_text() { return lines(kPrxRecords); }
 inline std::string naq_text() { return lines(kNaqRecords); }
@@ -101,9 +88,7 @@ inline const std::array<std::string, 5> kNames = {"matrices.dat", "labels.dat", 
 inline const std::array<std::string_view, 5> kRoles = {"PRX", "NAQ", "ELM", "EMA", "MAE"};
 
 inline std::string named_answers(const std::array<std::string, 5>& names = kNames) {
-  std::string s = "N\n";
-  for (const auto& n : names) s += n + "\n";
-  return s;
+  return testing_support::named_answers(names[0], names[1], names[2], names[3], names[4]);
 }
 
 // Writes the two inputs under their usual names.
@@ -125,7 +110,7 @@ inline Outputs read_outputs(const TempDir& dir) {
 inline Outputs complete_run(std::string_view prx, std::string_view naq) {
   TempDir dir;
   write_inputs(dir, prx, naq);
-  const RunResult r = testing_support::run_program(dir.path(), named_answers());
+  const RunResult r = run_program(dir.path(), named_answers());
   EXPECT_EQ(r.status, 0) << r.err;
   return read_outputs(dir);
 }
@@ -170,8 +155,7 @@ struct Fatal {
   std::string text;       // the offending text as shown
 };
 
-template <typename Result>
-void expect_fatal(const Result& r, const Fatal& f) {
+inline void expect_fatal(const RunResult& r, const Fatal& f) {
   EXPECT_EQ(r.signal, 0) << "killed by signal " << r.signal;
   EXPECT_EQ(r.status, 1) << "stderr: " << r.err;
   EXPECT_TRUE(contains(r.err, "proxscreen:")) << r.err;
@@ -225,144 +209,6 @@ inline std::string changes(const std::map<std::string, std::string>& before,
   for (const auto& [name, what] : before)
     if (after.count(name) == 0) d += "removed " + name + "; ";
   return d;
-}
-
-// ---------------------------------------------------------------------------
-// Running the program with its surroundings changed.
-
-// The program the build made, as the support library runs it.
-inline std::string program_path() { return PROXSCREEN_BIN; }
-
-struct Surroundings {
-  // The console reader goes away after this many bytes of standard output.
-  std::size_t console_keeps = SIZE_MAX;
-  // Largest file the program may write (RLIMIT_FSIZE), as a full disk would.
-  rlim_t file_size = RLIM_INFINITY;
-  // Standard input from this file instead of the answers; "-" closes it.
-  std::string stdin_path;
-  int timeout_ms = 60000;
-};
-
-struct Outcome {
-  int status = -1;
-  int signal = 0;
-  bool timed_out = false;
-  long max_rss_kb = 0;
-  std::string out, err;
-};
-
-inline Outcome spawn(const std::string& dir, std::string_view input, const Surroundings& s = {}) {
-  const std::string bin = program_path();
-  if (::access(bin.c_str(), X_OK) != 0) throw std::runtime_error("program not found at " + bin);
-  int in[2], out[2], err[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
-  // A small pipe, so that a reader who leaves early is noticed soon.
-  if (s.console_keeps != SIZE_MAX) ::fcntl(out[1], F_SETPIPE_SZ, 4096);
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    if (s.stdin_path == "-") {
-      ::close(0);
-    } else if (!s.stdin_path.empty()) {
-      const int fd = ::open(s.stdin_path.c_str(), O_RDONLY);
-      if (fd < 0) ::_exit(126);
-      ::dup2(fd, 0);
-      ::close(fd);
-    } else {
-      ::dup2(in[0], 0);
-    }
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-    // The program must be ready for these itself, whatever its parent did.
-    ::signal(SIGPIPE, SIG_DFL);
-    ::signal(SIGXFSZ, SIG_DFL);
-    if (s.file_size != RLIM_INFINITY) {
-      const rlimit lim{s.file_size, s.file_size};
-      ::setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    ::execl(bin.c_str(), "proxscreen", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
-  Outcome r;
-  std::size_t fed = 0;
-  int in_fd = in[1];
-  if (input.empty() || !s.stdin_path.empty()) {
-    ::close(in_fd);
-    in_fd = -1;
-  } else {
-    ::fcntl(in_fd, F_SETFL, O_NONBLOCK);
-  }
-  int out_fd = out[0], err_fd = err[0];
-  if (s.console_keeps == 0) {
-    ::close(out_fd);
-    out_fd = -1;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.timeout_ms);
-  char buf[65536];
-  while (out_fd >= 0 || err_fd >= 0) {
-    pollfd fds[3];
-    int n = 0;
-    if (out_fd >= 0) fds[n++] = {out_fd, POLLIN, 0};
-    if (err_fd >= 0) fds[n++] = {err_fd, POLLIN, 0};
-    if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) {
-      r.timed_out = true;
-      ::kill(pid, SIGKILL);
-      break;
-    }
-    const int ready = ::poll(fds, static_cast<nfds_t>(n), static_cast<int>(left));
-    if (ready < 0 && errno != EINTR) break;
-    for (int k = 0; k < n && ready > 0; ++k) {
-      if (fds[k].revents == 0) continue;
-      if (fds[k].fd == in_fd) {
-        const ssize_t w = ::write(in_fd, input.data() + fed, input.size() - fed);
-        if (w > 0) fed += static_cast<std::size_t>(w);
-        if ((w < 0 && errno != EAGAIN) || fed == input.size()) {
-          ::close(in_fd);
-          in_fd = -1;
-        }
-        continue;
-      }
-      std::size_t want = sizeof buf;
-      if (fds[k].fd == out_fd) want = std::min(want, s.console_keeps - r.out.size());
-      const ssize_t got = ::read(fds[k].fd, buf, want);
-      if (got <= 0) {
-        if (fds[k].fd == out_fd) {
-          ::close(out_fd);
-          out_fd = -1;
-        } else {
-          ::close(err_fd);
-          err_fd = -1;
-        }
-        continue;
-      }
-      if (fds[k].fd == out_fd) {
-        r.out.append(buf, static_cast<std::size_t>(got));
-        if (r.out.size() >= s.console_keeps) {  // the reader leaves
-          ::close(out_fd);
-          out_fd = -1;
-        }
-      } else {
-        r.err.append(buf, static_cast<std::size_t>(got));
-      }
-    }
-  }
-  for (int fd : {in_fd, out_fd, err_fd})
-    if (fd >= 0) ::close(fd);
-  int st = 0;
-  rusage ru{};
-  ::wait4(pid, &st, 0, &ru);
-  if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
-  if (WIFSIGNALED(st)) r.signal = WTERMSIG(st);
-  r.max_rss_kb = ru.ru_maxrss;
-  return r;
 }
 
 }  // namespace faults

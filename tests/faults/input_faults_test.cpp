@@ -341,9 +341,9 @@ TEST(InputFaults, RecordsOfFiftyMegabytes) {
     // starts, so the two runs are compared, not their absolute figures. (A
     // plain build shows the program's own 3 MB; under the sanitizers the
     // test's larger share hides most of the program's.)
-    const long base_kb = spawn(plain.path(), named_answers()).max_rss_kb;
+    const long base_kb = run_program(plain.path(), named_answers()).max_rss_kb;
     ASSERT_GT(base_kb, 0);
-    const Outcome r = spawn(dir.path(), named_answers());
+    const RunResult r = run_program(dir.path(), named_answers());
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.signal, 0);
     EXPECT_LT(r.max_rss_kb, base_kb + 16 * 1024) << "memory grows with the record; plain job: " << base_kb << " kB";
@@ -373,9 +373,9 @@ TEST(InputFaults, EndlessInputDevice) {
     write_inputs(dir, prx_text(), naq_text());
     auto names = kNames;
     names[role] = "/dev/zero";
-    Surroundings s;
+    RunOptions s;
     s.timeout_ms = 10000;
-    const Outcome r = spawn(dir.path(), named_answers(names), s);
+    const RunResult r = run_program(dir.path(), named_answers(names), s);
     ASSERT_FALSE(r.timed_out) << "still reading after 10 s";
     expect_fatal(r, {"", kRoles[role], "/dev/zero", 1, ""});
   }

@@ -84,13 +84,13 @@ TEST(OutputFaults, DiskFillingUpDuringTheJob) {
   const Outputs complete = complete_run(prx, naq_text());
   ASSERT_GT(complete.elm.size(), 2u * 262144u);
 
-  for (rlim_t limit : {rlim_t{10000}, rlim_t{262145}}) {
+  for (const std::int64_t limit : {10000, 262145}) {
     SCOPED_TRACE(limit);
     TempDir dir;
     write_inputs(dir, prx, naq_text());
-    Surroundings s;
+    RunOptions s;
     s.file_size = limit;
-    const Outcome r = spawn(dir.path(), named_answers(), s);
+    const RunResult r = run_program(dir.path(), named_answers(), s);
     expect_fatal(r, {"write failed", "ELM", kNames[2]});
     expect_whole_prefixes(read_outputs(dir), complete);
   }
@@ -107,9 +107,9 @@ TEST(OutputFaults, ConsoleReaderGoesAway) {
     SCOPED_TRACE(keeps);
     TempDir dir;
     write_inputs(dir, prx, naq_text());
-    Surroundings s;
+    RunOptions s;
     s.console_keeps = keeps;
-    const Outcome r = spawn(dir.path(), named_answers(), s);
+    const RunResult r = run_program(dir.path(), named_answers(), s);
     expect_fatal(r, {"write failed", "console", ""});
     EXPECT_EQ(dir.read(kNames[0]), prx);
     if (keeps > 0) {

@@ -7,14 +7,14 @@
 
 #include <string>
 
-#include "job/job_runs.hpp"
+#include "support/support.hpp"
 
 namespace {
 
-using jobtest::default_dialogue;
-using jobtest::named_dialogue;
-using jobtest::pad;
-using jobtest::TempDir;
+using testing_support::default_dialogue;
+using testing_support::named_dialogue;
+using testing_support::pad;
+using testing_support::TempDir;
 using testing_support::run_program;
 
 // A job that needs nothing but its names: one year, one location, one
@@ -158,7 +158,7 @@ TEST(Dialogue, NamedPathUsesNamesAsTypedCutTo50) {
   dir.write("trial", kPrx);  // no extension is added: "trial" is the PRX file
   dir.write(" n", kNaq);     // a leading blank is part of the name
   const std::string elm50 = std::string(45, 'e') + ".list";  // 50 characters
-  const auto r = run_program(dir.path(), jobtest::named_answers("trial", " n" + std::string(48, ' ') + "IGNORED",
+  const auto r = run_program(dir.path(), testing_support::named_answers("trial", " n" + std::string(48, ' ') + "IGNORED",
                                                                 elm50 + ".more", "my out", "out.MAE"));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(dir.exists(elm50));
@@ -176,7 +176,7 @@ TEST(Dialogue, AnExistingOutputHoldsOnlyThisRunsRecords) {
   std::string old;
   for (int k = 0; k < 2000; ++k) old += "an old record of an earlier run\r\n";
   for (const char* f : {"job.ELM", "job.EMA", "job.MAE"}) dir.write(f, old);
-  const auto r = jobtest::run_job(dir, kPrx, kNaq);
+  const auto r = testing_support::run_job(dir, kPrx, kNaq);
   EXPECT_EQ(r.status, 0) << r.err;
   // 10I6 of MAXY, MAXL, MAXG, IYS, IYF, NYA, NTM; the title in 50 columns;
   // the options in columns 6, 12, 18, 24.
@@ -201,11 +201,11 @@ TEST(Entry, HelpAndVersionTouchNoFile) {
     TempDir dir;
     dir.write("job.PRX", kPrx);
     dir.write("job.NAQ", kNaq);
-    const auto r = run_program(dir.path(), "Y\njob\n", arg);
+    const auto r = run_program(dir.path(), "Y\njob\n", {.args = {arg}});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.err.empty()) << r.err;
     EXPECT_NE(r.out.find("proxscreen"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find(jobtest::kQuestion), std::string::npos);
+    EXPECT_EQ(r.out.find(testing_support::kQuestion), std::string::npos);
     EXPECT_FALSE(dir.exists("job.ELM"));
     EXPECT_FALSE(dir.exists("job.EMA"));
     EXPECT_FALSE(dir.exists("job.MAE"));

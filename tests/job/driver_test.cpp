@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "job/job_runs.hpp"
+#include "support/support.hpp"
 
 namespace {
 
-using jobtest::console_after_dialogue;
-using jobtest::console_year;
-using jobtest::crlf;
-using jobtest::pad;
-using jobtest::records;
-using jobtest::run_job;
-using jobtest::TempDir;
+using testing_support::console_after_dialogue;
+using testing_support::console_year;
+using testing_support::join;
+using testing_support::pad;
+using testing_support::split;
+using testing_support::run_job;
+using testing_support::TempDir;
 using Records = std::vector<std::string>;
 
 Records tail(const Records& v, std::size_t n) {
@@ -114,7 +114,7 @@ TEST(Driver, WholeSmallJobRecordByRecord) {
       " Write eliminated natrices",
       " Calculate and write reduced matrices",
   };
-  EXPECT_EQ(r.out, jobtest::default_dialogue() + crlf(console));
+  EXPECT_EQ(r.out, testing_support::default_dialogue() + join(console));
 
   //            1         2         3         4         5         6
   //   1234567890123456789012345678901234567890123456789012345678901234
@@ -208,7 +208,7 @@ TEST(Driver, WholeSmallJobRecordByRecord) {
       "    YearComp  KII'((I1=1,NLC),I2=1,I1))",
       "   1      0     1",
   };
-  EXPECT_EQ(records(dir.read("job.ELM")), elm);
+  EXPECT_EQ(split(dir.read("job.ELM")), elm);
 
   // EMA: header record, title copy, option copy, then per year the year
   // label (I6, 4X, A8) and the reduced matrix with the statuses (30I4).
@@ -228,7 +228,7 @@ TEST(Driver, WholeSmallJobRecordByRecord) {
       "   1  -1",
       "     1 LocA       0.30000000E+01",
   };
-  EXPECT_EQ(records(dir.read("job.EMA")), ema);
+  EXPECT_EQ(split(dir.read("job.EMA")), ema);
 
   // MAE: the same three records, then per year the year label and the
   // full-size matrices, every location under its old number.
@@ -259,7 +259,7 @@ TEST(Driver, WholeSmallJobRecordByRecord) {
       "   1      0     1",
       "   2      0     0     0",
   };
-  EXPECT_EQ(records(dir.read("job.MAE")), mae);
+  EXPECT_EQ(split(dir.read("job.MAE")), mae);
 }
 
 // ---------------------------------------------------------------------------
@@ -372,16 +372,16 @@ TEST(Driver, OptionLettersDecideTheStepsAndOnlyThem) {
     EXPECT_EQ(Records(con.begin() + 5, con.begin() + 9), echo);
     EXPECT_EQ(from(con, 12), console_year("Y1", c.back_transform, c.to_sed));
 
-    const auto elm = records(dir.read("job.ELM"));
+    const auto elm = split(dir.read("job.ELM"));
     ASSERT_GE(elm.size(), 17u);
     EXPECT_EQ(Records(elm.begin() + 13, elm.begin() + 17), echo);
 
-    const auto mae = records(dir.read("job.MAE"));
+    const auto mae = split(dir.read("job.MAE"));
     ASSERT_GE(mae.size(), 7u);
     EXPECT_EQ(mae[2], copy);
     EXPECT_EQ(mae[5], c.row1);
     EXPECT_EQ(mae[6], c.row2);
-    EXPECT_EQ(records(dir.read("job.EMA"))[2], copy);
+    EXPECT_EQ(split(dir.read("job.EMA"))[2], copy);
   }
 }
 
@@ -419,14 +419,14 @@ TEST(Driver, CountMismatchEndsTheJobWithTheFirstMessage) {
     Records elm = {""};
     elm.insert(elm.end(), job_and_options.begin(), job_and_options.end());
     elm.insert(elm.end(), {"", c.message});
-    EXPECT_EQ(from(records(dir.read("job.ELM")), 7 + 4), elm);
+    EXPECT_EQ(from(split(dir.read("job.ELM")), 7 + 4), elm);
 
     Records con = job_and_options;
     con.push_back(c.message);
     EXPECT_EQ(from(console_after_dialogue(r), 4), con);
 
     // EMA and MAE end after the option copy.
-    const std::string three = crlf({"     2     2     3     1     2     2     3",
+    const std::string three = join({"     2     2     3     1     2     2     3",
                                     "Mismatch                                          ",
                                     "     W     R     C     Z"});
     EXPECT_EQ(dir.read("job.EMA"), three);
@@ -444,14 +444,14 @@ TEST(Driver, NoYearBlockEndsAfterForEachYear) {
     const auto r = run_job(dir, std::string("2 1 1 1 2\n     U     S     C     N\n") + rest,
                            "T\n2 1 1\nY1\nY2\nL1\nG1\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    const auto elm = records(dir.read("job.ELM"));
+    const auto elm = split(dir.read("job.ELM"));
     EXPECT_EQ(tail(elm, 5), (Records{" Read names of years, locations & entries in job", " Y1      Y2      ",
                                      " L1      ", " G1      ", " For each year"}));
     EXPECT_EQ(tail(console_after_dialogue(r), 3),
               (Records{" Sequence starts in year   1 & finishes in year   2",
                        " Read names of years, locations & entries in job", " For each year"}));
-    EXPECT_EQ(records(dir.read("job.EMA")).size(), 3u);
-    EXPECT_EQ(records(dir.read("job.MAE")).size(), 3u);
+    EXPECT_EQ(split(dir.read("job.EMA")).size(), 3u);
+    EXPECT_EQ(split(dir.read("job.MAE")).size(), 3u);
   }
 }
 
@@ -478,7 +478,7 @@ TEST(Driver, SequenceLine) {
     const auto r = run_job(dir, std::string("1 1 1 ") + c.years + "\n     U     S     C     N\n",
                            "T\n1 1 1\nY1\nL1\nG1\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    const auto elm = records(dir.read("job.ELM"));
+    const auto elm = split(dir.read("job.ELM"));
     ASSERT_GE(elm.size(), 19u);
     EXPECT_EQ(elm[17], "");
     EXPECT_EQ(elm[18], c.line);
@@ -522,8 +522,8 @@ TEST(Driver, YearBlocksInFileOrderWhateverTheirIndexes) {
     EXPECT_EQ(r.status, 0) << r.err;
 
     // EMA: label, count, status, row per year; MAE: label, count, 4 rows.
-    const auto ema = records(dir.read("job.EMA"));
-    const auto mae = records(dir.read("job.MAE"));
+    const auto ema = split(dir.read("job.EMA"));
+    const auto mae = split(dir.read("job.MAE"));
     ASSERT_EQ(ema.size(), 3 + 4 * c.indexes.size());
     ASSERT_EQ(mae.size(), 3 + 6 * c.indexes.size());
     Records headings;
@@ -537,7 +537,7 @@ TEST(Driver, YearBlocksInFileOrderWhateverTheirIndexes) {
     Records con_headings, elm_headings;
     for (const auto& rec : console_after_dialogue(r))
       if (rec.rfind("   For year ", 0) == 0) con_headings.push_back(rec);
-    for (const auto& rec : records(dir.read("job.ELM")))
+    for (const auto& rec : split(dir.read("job.ELM")))
       if (rec.rfind("   For year ", 0) == 0) elm_headings.push_back(rec);
     EXPECT_EQ(con_headings, headings);
     EXPECT_EQ(elm_headings, headings);
@@ -579,12 +579,12 @@ TEST(Driver, BadYearIndexIsFatalBeforeItsBlockIsWritten) {
     EXPECT_EQ(r.out.find("out of range"), std::string::npos);
     EXPECT_EQ(r.out.find("unreadable"), std::string::npos);
 
-    EXPECT_EQ(records(dir.read("job.EMA")).size(), 3 + 4 * c.good_years);
-    EXPECT_EQ(records(dir.read("job.MAE")).size(), 3 + 6 * c.good_years);
+    EXPECT_EQ(split(dir.read("job.EMA")).size(), 3 + 4 * c.good_years);
+    EXPECT_EQ(split(dir.read("job.MAE")).size(), 3 + 6 * c.good_years);
     const auto con = console_after_dialogue(r);
     ASSERT_FALSE(con.empty());
     EXPECT_EQ(con.back(), c.good_years > 0 ? " Calculate and write reduced matrices" : " For each year");
-    const auto elm = records(dir.read("job.ELM"));
+    const auto elm = split(dir.read("job.ELM"));
     EXPECT_EQ(count(elm, "   For year Y1      ") + count(elm, "   For year Y2      "), c.good_years);
   }
 }
@@ -603,15 +603,15 @@ TEST(Driver, PrxEndingInsideTheSecondYearBlock) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("end of file"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("job.PRX"), std::string::npos) << r.err;
-    const auto ema = records(dir.read("job.EMA"));
-    const auto mae = records(dir.read("job.MAE"));
+    const auto ema = split(dir.read("job.EMA"));
+    const auto mae = split(dir.read("job.MAE"));
     ASSERT_EQ(ema.size(), 3u + 4u + 1u);
     ASSERT_EQ(mae.size(), 3u + 6u + 1u);
     EXPECT_EQ(ema[6], "     1 L1         0.15000000E+01");
     EXPECT_EQ(ema.back(), "     2    Y2      ");
     EXPECT_EQ(mae.back(), "     2    Y2      ");
     EXPECT_EQ(tail(console_after_dialogue(r), 3), (Records{"", "   For year Y2      ", " Read cummulative matrices"}));
-    EXPECT_EQ(tail(records(dir.read("job.ELM")), 3), (Records{"", "   For year Y2      ", " Read cummulative matrices"}));
+    EXPECT_EQ(tail(split(dir.read("job.ELM")), 3), (Records{"", "   For year Y2      ", " Read cummulative matrices"}));
   }
 }
 
@@ -641,9 +641,9 @@ TEST(Driver, FaultsBeforeTheYearLoopKeepWhatWasWritten) {
     EXPECT_EQ(r.status, 1);
     for (const auto& t : c.in_err) EXPECT_NE(r.err.find(t), std::string::npos) << "no \"" << t << "\" in " << r.err;
     EXPECT_EQ(r.out.find(c.in_err[0]), std::string::npos);
-    EXPECT_EQ(records(dir.read("job.ELM")).size(), c.elm);
-    EXPECT_EQ(records(dir.read("job.EMA")).size(), c.ema);
-    EXPECT_EQ(records(dir.read("job.MAE")).size(), c.ema);
+    EXPECT_EQ(split(dir.read("job.ELM")).size(), c.elm);
+    EXPECT_EQ(split(dir.read("job.EMA")).size(), c.ema);
+    EXPECT_EQ(split(dir.read("job.MAE")).size(), c.ema);
     const auto con = console_after_dialogue(r);
     ASSERT_FALSE(con.empty());
     EXPECT_EQ(con.back(), c.last_console);
@@ -685,7 +685,7 @@ TEST(Driver, LocationNamesAreCopiedAfreshForEveryYear) {
       "     1 LocA       0.10000000E+01",
       "     2 LocB       0.50000000E+00  0.10000000E+01",
   };
-  EXPECT_EQ(from(records(dir.read("job.EMA")), 3), ema);
+  EXPECT_EQ(from(split(dir.read("job.EMA")), 3), ema);
 }
 
 // ---------------------------------------------------------------------------
@@ -700,7 +700,7 @@ TEST(Driver, NoLocationYearRunsEveryStep) {
   const Records again = console_year("Y1", true, true);
   two_years.insert(two_years.end(), again.begin(), again.end());
   EXPECT_EQ(from(con, 12), two_years);
-  const auto mae = records(dir.read("job.MAE"));
+  const auto mae = split(dir.read("job.MAE"));
   ASSERT_EQ(mae.size(), 3u + 2u + 2u);
   EXPECT_EQ(mae[3], "     1    Y1      ");
   EXPECT_EQ(mae[4], "   0");

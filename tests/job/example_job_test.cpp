@@ -32,29 +32,14 @@
 
 #include <string>
 
-#include "support/run_job.hpp"
+#include "support/support.hpp"
 
 namespace {
 
+using testing_support::first_difference;
 using testing_support::RunResult;
 using testing_support::slurp;
 using testing_support::TempDir;
-
-// The first record where the two texts differ, for a readable failure.
-std::string first_difference(const std::string& got, const std::string& want) {
-  std::size_t at = 0, line = 1;
-  while (at < got.size() && at < want.size() && got[at] == want[at]) {
-    if (got[at] == '\n') ++line;
-    ++at;
-  }
-  if (at == got.size() && at == want.size()) return "identical";
-  auto record_at = [](const std::string& s, std::size_t p) {
-    const std::size_t start = p == 0 ? 0 : s.rfind('\n', p - 1) + 1;  // npos + 1 is 0
-    return s.substr(start, s.find('\n', start) - start);
-  };
-  return "record " + std::to_string(line) + "\n  got:  [" + record_at(got, at) + "]\n  want: [" +
-         record_at(want, at) + "]";
-}
 
 TEST(ExampleJob, OutputFilesEqualTheCheckedFixtures) {
   const std::string examples = std::string(PROXSCREEN_SOURCE_DIR) + "/examples/";

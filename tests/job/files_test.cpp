@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "job/job_runs.hpp"
+#include "support/support.hpp"
 
 namespace {
 
-using jobtest::named_answers;
-using jobtest::TempDir;
+using testing_support::named_answers;
+using testing_support::TempDir;
 using testing_support::run_program;
 
 constexpr char kPrx[] = "1 1 1 1 1\n     U     S     C     N\n";
@@ -64,7 +64,7 @@ TEST(OpenFiles, FaultsStopTheRunBeforeAnyOutputIsCreatedOrAnInputChanged) {
     for (const auto& t : c.not_in_err) EXPECT_EQ(r.err.find(t), std::string::npos) << "\"" << t << "\" in " << r.err;
     // Nothing but the dialogue reaches the console; the message goes to
     // standard error alone.
-    EXPECT_EQ(r.out, c.input[0] == 'Y' ? jobtest::default_dialogue() : jobtest::named_dialogue());
+    EXPECT_EQ(r.out, c.input[0] == 'Y' ? testing_support::default_dialogue() : testing_support::named_dialogue());
     for (const auto& f : c.absent) EXPECT_FALSE(dir.exists(f)) << f;
     if (!c.inputs[0].empty()) {
       EXPECT_EQ(dir.read(c.inputs[0]), kPrx);

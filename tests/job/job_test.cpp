@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/capture.hpp"
-#include "support/run_job.hpp"
+#include "support/support.hpp"
 
 namespace {
 

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "job/job_runs.hpp"
+#include "support/support.hpp"
 
 namespace {
 
-using jobtest::console_after_dialogue;
-using jobtest::records;
-using jobtest::run_job;
-using jobtest::TempDir;
+using testing_support::console_after_dialogue;
+using testing_support::join;
+using testing_support::split;
+using testing_support::run_job;
+using testing_support::TempDir;
 using Records = std::vector<std::string>;
 
 constexpr char kOptions[] = "     U     S     C     N\n";
@@ -30,12 +31,6 @@ Records listing(const Records& elm) {
     return {};
   }
   return Records(a + 1, b);
-}
-
-std::string lines(const std::vector<std::string>& v) {
-  std::string s;
-  for (const auto& x : v) s += x + "\n";
-  return s;
 }
 
 TEST(Names, ReadAsEightColumnsAndListedTenToARecord) {
@@ -61,13 +56,13 @@ TEST(Names, ReadAsEightColumnsAndListedTenToARecord) {
             " LongerThShort             lead  \ttab    ",
             " G       "}},
       {"ten names make one record of 81, eleven make two", "1 10 11 1 1",
-       "1 10 11\nY\n" + lines(l10) + lines(g11),
+       "1 10 11\nY\n" + join(l10, "\n") + join(g11, "\n"),
        {    " Y       ",
             " L01     L02     L03     L04     L05     L06     L07     L08     L09     L10     ",
             " G01     G02     G03     G04     G05     G06     G07     G08     G09     G10     ",
             " G11     "}},
       {"twenty names make exactly two records", "1 1 20 1 1",
-       "1 1 20\nY\nL\n" + lines(g20),
+       "1 1 20\nY\nL\n" + join(g20, "\n"),
        {    " Y       ",
             " L       ",
             " G01     G02     G03     G04     G05     G06     G07     G08     G09     G10     ",
@@ -93,7 +88,7 @@ TEST(Names, ReadAsEightColumnsAndListedTenToARecord) {
     TempDir dir;
     const auto r = run_job(dir, std::string(c.header) + "\n" + kOptions, "Title\n" + c.naq);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(listing(records(dir.read("job.ELM"))), c.expected);
+    EXPECT_EQ(listing(split(dir.read("job.ELM"))), c.expected);
     // The listing goes to the ELM file alone.
     const auto con = console_after_dialogue(r);
     EXPECT_EQ(con.back(), kForEachYear);
@@ -109,7 +104,7 @@ TEST(Names, EndOfFileAmongTheNamesLeavesNoListing) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("end of file"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("NAQ"), std::string::npos) << r.err;
-  EXPECT_EQ(records(dir.read("job.ELM")).back(), kReadNames);
+  EXPECT_EQ(split(dir.read("job.ELM")).back(), kReadNames);
   EXPECT_EQ(console_after_dialogue(r).back(), kReadNames);
 }
 
@@ -140,15 +135,15 @@ TEST(Names, TitleIsFiftyColumns) {
     const auto r = run_job(dir, std::string("1 1 1 1 1\n") + kOptions, std::string(c.title) + "\n1 1 1\nY\nL\nG\n");
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string job_line = std::string(" Job is ") + c.copy;
-    const auto elm = records(dir.read("job.ELM"));
+    const auto elm = split(dir.read("job.ELM"));
     ASSERT_GE(elm.size(), 13u);
     EXPECT_EQ(elm[11], "");
     EXPECT_EQ(elm[12], job_line);
     const auto con = console_after_dialogue(r);
     ASSERT_GE(con.size(), 5u);
     EXPECT_EQ(con[4], job_line);
-    EXPECT_EQ(records(dir.read("job.EMA"))[1], c.copy);
-    EXPECT_EQ(records(dir.read("job.MAE"))[1], c.copy);
+    EXPECT_EQ(split(dir.read("job.EMA"))[1], c.copy);
+    EXPECT_EQ(split(dir.read("job.MAE"))[1], c.copy);
   }
 }
 
@@ -164,9 +159,9 @@ TEST(Names, YearNamesAsReadInHeadingsAndLabels) {
   const Records labels = {"     2    SecondYe", "     1      first "};
   const Records headings = {"   For year SecondYe", "   For year   first "};
   Records got_labels, got_headings;
-  for (const auto& rec : records(dir.read("job.EMA")))
+  for (const auto& rec : split(dir.read("job.EMA")))
     if (rec.size() == 18 && rec.substr(6, 4) == "    ") got_labels.push_back(rec);
-  for (const auto& rec : records(dir.read("job.ELM")))
+  for (const auto& rec : split(dir.read("job.ELM")))
     if (rec.rfind("   For year ", 0) == 0) got_headings.push_back(rec);
   EXPECT_EQ(got_labels, labels);
   EXPECT_EQ(got_headings, headings);

@@ -25,10 +25,11 @@
 #include <vector>
 
 #include "support/reference.hpp"
-#include "support/run_job.hpp"
+#include "support/support.hpp"
 
 namespace {
 
+using testing_support::first_difference;
 using testing_support::RunResult;
 using testing_support::TempDir;
 
@@ -220,21 +221,6 @@ Inputs generate(const JobPlan& s) {
   }
   for (int t = 1; t <= s.MAXG; ++t) ((naq += 'G') += std::to_string(t)) += '\n';
   return {prx, naq};
-}
-
-// The first record where the two texts differ, for a readable failure.
-std::string first_difference(const std::string& got, const std::string& want) {
-  std::size_t at = 0, line = 1;
-  while (at < got.size() && at < want.size() && got[at] == want[at]) {
-    if (got[at] == '\n') ++line;
-    ++at;
-  }
-  auto record_at = [](const std::string& s, std::size_t p) {
-    const std::size_t start = p == 0 ? 0 : s.rfind('\n', p - 1) + 1;  // npos + 1 is 0
-    return s.substr(start, s.find('\n', start) - start);
-  };
-  return "first difference in record " + std::to_string(line) + "\n  got:  [" + record_at(got, at) +
-         "]\n  want: [" + record_at(want, at) + "]";
 }
 
 std::vector<std::int64_t> numbers_in(const std::string& text) {

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "job/job_runs.hpp"
+#include "support/support.hpp"
 
 namespace {
 
-using jobtest::console_after_dialogue;
-using jobtest::crlf;
-using jobtest::records;
-using jobtest::run_job;
-using jobtest::TempDir;
+using testing_support::console_after_dialogue;
+using testing_support::join;
+using testing_support::split;
+using testing_support::run_job;
+using testing_support::TempDir;
 
 // Labels of the header block: 58 characters each, the value in columns 59-64.
 //                                          1         2         3         4         5
@@ -95,10 +95,10 @@ void check_case(const Case& c) {
     elm.push_back("");
     elm.push_back(kYearsMismatch);
   }
-  EXPECT_EQ(records(dir.read("job.ELM")), elm);
+  EXPECT_EQ(split(dir.read("job.ELM")), elm);
 
-  const std::string ema = c.runs ? crlf({header_record, "T" + std::string(49, ' '), "     U     S     C     N"})
-                                 : crlf({header_record});
+  const std::string ema = c.runs ? join({header_record, "T" + std::string(49, ' '), "     U     S     C     N"})
+                                 : join({header_record});
   EXPECT_EQ(dir.read("job.EMA"), ema);
   EXPECT_EQ(dir.read("job.MAE"), ema);
 
@@ -203,7 +203,7 @@ TEST(Workspace, RefusedJobReplacesOldOutputs) {
   //                              123456789012345678901234567890123456789012
   EXPECT_EQ(dir.read("job.EMA"), "     1   682     1     1     1     1232903\r\n");
   EXPECT_EQ(dir.read("job.MAE"), "     1   682     1     1     1     1232903\r\n");
-  EXPECT_EQ(records(dir.read("job.ELM")).size(), 7u + 4u);
+  EXPECT_EQ(split(dir.read("job.ELM")).size(), 7u + 4u);
 }
 
 // The header is one free-form read: it may run over several records, and
@@ -213,7 +213,7 @@ TEST(Workspace, HeaderOverSeveralRecords) {
   const auto r = run_job(dir, "5\n\n10, 100\n   1   5   extra values skipped\n     W     R     S     Z\n",
                          "T\n-9 -9 -9\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  const auto elm = records(dir.read("job.ELM"));
+  const auto elm = split(dir.read("job.ELM"));
   ASSERT_GE(elm.size(), 18u);
   EXPECT_EQ(elm[0], kLabels[0] + "     5");
   EXPECT_EQ(elm[1], kLabels[1] + "    10");
@@ -246,7 +246,7 @@ TEST(Workspace, FaultsInTheHeader) {
     const auto r = run_job(dir, c.prx, "T\n1 1 1\nY\nL\nG\n");
     EXPECT_EQ(r.status, 1);
     for (const auto& t : c.in_err) EXPECT_NE(r.err.find(t), std::string::npos) << "no \"" << t << "\" in " << r.err;
-    EXPECT_EQ(r.out, jobtest::default_dialogue());
+    EXPECT_EQ(r.out, testing_support::default_dialogue());
     for (const char* f : {"job.ELM", "job.EMA", "job.MAE"}) {
       EXPECT_TRUE(dir.exists(f)) << f;
       EXPECT_EQ(dir.read(f), "") << f;

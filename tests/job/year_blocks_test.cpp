@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "job/job_runs.hpp"
+#include "support/support.hpp"
 
 namespace {
 
-using jobtest::records;
-using jobtest::run_job;
-using jobtest::TempDir;
+using testing_support::split;
+using testing_support::run_job;
+using testing_support::TempDir;
 using Records = std::vector<std::string>;
 
 // Three locations, unweighted averages over location counts of 1: the MAE
@@ -59,7 +59,7 @@ const Records kPlainMae = {
 };
 
 Records mae_years(const TempDir& dir) {
-  const Records mae = records(dir.read("job.MAE"));
+  const Records mae = split(dir.read("job.MAE"));
   return Records(mae.begin() + std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(mae.size())), mae.end());
 }
 

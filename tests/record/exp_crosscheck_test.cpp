@@ -1,8 +1,12 @@
-// E16.8 against an independent reference: glibc's printf with 800 digits
+// En.d against an independent reference: glibc's printf with 800 digits
 // prints the exact decimal expansion of a double (a double has at most 767
-// significant digits), and the test rounds half away from zero on those
-// digits itself. This guards the fast path that decides from the shortest
-// form and hands only near-ties to the exact path.
+// significant digits), and the reference rounds half away from zero on those
+// digits itself. The program takes two paths: a fast one that scales the
+// double by a power of ten exactly in 128-bit integers, for up to 17 digits
+// and the magnitudes whose scaling fits (about 1e-11 to 1e26 for eight
+// digits), and an exact one that rounds the full decimal expansion, for the
+// rest and for subnormals. The samples cover both paths, the edges between
+// them and the half-way points of the last digit kept.
 
 #include <gtest/gtest.h>
 
@@ -16,67 +20,13 @@
 #include <vector>
 
 #include "record/fields.hpp"
+#include "support/reference.hpp"
 
 namespace {
 
-// The exact decimal expansion of |v|: all its significant digits (and zeros
-// after them), and the decimal exponent of the first.
-struct Expansion {
-  std::string digits;
-  int exp10 = 0;
-};
-
-Expansion expand(double v) {
-  char buf[1024];
-  std::snprintf(buf, sizeof buf, "%.800e", std::fabs(v));
-  const char* const e = std::strchr(buf, 'e');
-  Expansion x;
-  x.digits.assign(1, buf[0]);
-  x.digits.append(static_cast<const char*>(buf) + 2, e);  // skip the point
-  x.exp10 = std::atoi(e + 1);
-  return x;
-}
-
-std::string reference_exp(int width, int digits, double v, const Expansion& x) {
-  if (!std::isfinite(v)) return std::string(static_cast<std::size_t>(width), '*');
-  const bool neg = std::signbit(v) && v != 0.0;
-  std::string d;
-  int exp10 = 0;  // value = 0.d1d2... x 10^exp10
-  if (v == 0.0) {
-    d.assign(static_cast<std::size_t>(digits), '0');
-  } else {
-    exp10 = x.exp10 + 1;
-    d = x.digits.substr(0, static_cast<std::size_t>(digits));
-    // Half away from zero: the digits after the kept ones are exact, so a
-    // 5 or more in the next place means at or past the half-way point.
-    if (x.digits[static_cast<std::size_t>(digits)] >= '5') {
-      int k = digits - 1;
-      while (k >= 0 && d[static_cast<std::size_t>(k)] == '9') d[static_cast<std::size_t>(k--)] = '0';
-      if (k >= 0) {
-        ++d[static_cast<std::size_t>(k)];
-      } else {
-        d[0] = '1';
-        ++exp10;
-      }
-    }
-  }
-  std::string body = neg ? "-0." : "0.";
-  body += d;
-  const int ea = std::abs(exp10);
-  char ex[16];
-  if (ea <= 99) {
-    std::snprintf(ex, sizeof ex, "E%c%02d", exp10 < 0 ? '-' : '+', ea);
-  } else {
-    std::snprintf(ex, sizeof ex, "%c%03d", exp10 < 0 ? '-' : '+', ea);
-  }
-  body += ex;
-  if (static_cast<int>(body.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
-  return std::string(static_cast<std::size_t>(width) - body.size(), ' ') + body;
-}
-
-std::string reference_exp(int width, int digits, double v) {
-  return reference_exp(width, digits, v, std::isfinite(v) ? expand(v) : Expansion{});
-}
+using reference::expand;
+using reference::Expansion;
+using reference::exp_field;
 
 std::string field(int width, int digits, double v) {
   char b[64];
@@ -85,13 +35,13 @@ std::string field(int width, int digits, double v) {
 }
 
 TEST(ExpReference, AgreesWithHandDerivedFields) {
-  // The reference itself, checked on fields worked out by hand.
-  EXPECT_EQ(reference_exp(16, 8, 12345678.5), "  0.12345679E+08");
-  EXPECT_EQ(reference_exp(16, 8, 0.123456785), "  0.12345678E+00");
-  EXPECT_EQ(reference_exp(16, 8, -0.0005), " -0.50000000E-03");
-  EXPECT_EQ(reference_exp(16, 8, 1e150), "  0.10000000+151");
-  EXPECT_EQ(reference_exp(16, 8, 5e-324), "  0.49406565-323");
-  EXPECT_EQ(reference_exp(16, 8, -0.0), "  0.00000000E+00");
+  // The shared reference itself, checked on fields worked out by hand.
+  EXPECT_EQ(exp_field(16, 8, 12345678.5), "  0.12345679E+08");
+  EXPECT_EQ(exp_field(16, 8, 0.123456785), "  0.12345678E+00");
+  EXPECT_EQ(exp_field(16, 8, -0.0005), " -0.50000000E-03");
+  EXPECT_EQ(exp_field(16, 8, 1e150), "  0.10000000+151");
+  EXPECT_EQ(exp_field(16, 8, 5e-324), "  0.49406565-323");
+  EXPECT_EQ(exp_field(16, 8, -0.0), "  0.00000000E+00");
 }
 
 // Doubles of every kind: raw bit patterns (every exponent, subnormals),
@@ -167,7 +117,7 @@ TEST(ExpReference, E16_8MatchesTheExactReference) {
   int failures = 0;
   for (const double v : values) {
     const std::string got = field(16, 8, v);
-    const std::string want = reference_exp(16, 8, v);
+    const std::string want = exp_field(16, 8, v);
     if (got != want) {
       ADD_FAILURE() << std::hexfloat << v << std::defaultfloat << " (" << v << "): got \"" << got << "\", want \""
                     << want << "\"";
@@ -184,9 +134,9 @@ TEST(ExpReference, SubnormalsMatchTheExactReference) {
     double v;
     std::memcpy(&v, &bits, sizeof v);
     if (v == 0.0) continue;
-    if (field(16, 8, v) != reference_exp(16, 8, v)) {
+    if (field(16, 8, v) != exp_field(16, 8, v)) {
       ADD_FAILURE() << std::hexfloat << v << ": got \"" << field(16, 8, v) << "\", want \""
-                    << reference_exp(16, 8, v) << "\"";
+                    << exp_field(16, 8, v) << "\"";
       ++failures;
     }
   }
@@ -194,7 +144,7 @@ TEST(ExpReference, SubnormalsMatchTheExactReference) {
 
 TEST(ExpReference, OtherDigitCountsMatchTheExactReference) {
   // En.d beyond E16.8: every count of digits the fast path may decide
-  // (1 to 16) and a few the exact path always takes.
+  // (1 to 17) and a few the exact path always takes.
   const std::vector<double> values = sample(99, 6000);
   std::vector<Expansion> exact;
   exact.reserve(values.size());
@@ -205,7 +155,7 @@ TEST(ExpReference, OtherDigitCountsMatchTheExactReference) {
     for (std::size_t i = 0; i < values.size(); ++i) {
       const double v = values[i];
       const std::string got = field(width, digits, v);
-      const std::string want = reference_exp(width, digits, v, exact[i]);
+      const std::string want = exp_field(width, digits, v, exact[i]);
       if (got != want) {
         ADD_FAILURE() << "E" << width << "." << digits << " of " << std::hexfloat << v << std::defaultfloat << " ("
                       << v << "): got \"" << got << "\", want \"" << want << "\"";
@@ -228,8 +178,34 @@ TEST(ExpReference, ExactTiesAtEveryDigitCount) {
       const double v = static_cast<double>(m);
       ASSERT_EQ(static_cast<std::uint64_t>(v), m);
       const int width = digits + 8;
-      ASSERT_EQ(field(width, digits, v), reference_exp(width, digits, v)) << "E" << width << "." << digits << " of " << m;
-      ASSERT_EQ(field(width, digits, -v), reference_exp(width, digits, -v)) << "E" << width << "." << digits << " of -" << m;
+      ASSERT_EQ(field(width, digits, v), exp_field(width, digits, v)) << "E" << width << "." << digits << " of " << m;
+      ASSERT_EQ(field(width, digits, -v), exp_field(width, digits, -v)) << "E" << width << "." << digits << " of -" << m;
+    }
+  }
+}
+
+TEST(ExpReference, EdgesOfTheFastPathMatchTheExactReference) {
+  // Where the 128-bit scaling stops fitting, the fast path must hand over
+  // without a wrong digit: values and their neighbours on and around every
+  // power of ten over the magnitudes where it starts and stops deciding,
+  // for the digit counts the listings use and the largest it takes.
+  std::vector<double> values;
+  auto add = [&values](double v) { values.insert(values.end(), {v, std::nextafter(v, 0.0), std::nextafter(v, INFINITY)}); };
+  for (int e = -16; e <= 31; ++e)
+    for (const double m : {1.0, 1.5, 2.5, 9.99999995, 5.00000005, 1.234567895}) add(m * std::pow(10.0, e));
+  // The same range by powers of two, where the shifts change width.
+  for (int b = -56; b <= 106; ++b) add(std::ldexp(1.0, b));
+  for (const int digits : {6, 8, 16, 17, 18}) {
+    const int width = digits + 8;
+    int failures = 0;
+    for (const double v : values) {
+      const std::string got = field(width, digits, v);
+      const std::string want = exp_field(width, digits, v);
+      if (got != want) {
+        ADD_FAILURE() << "E" << width << "." << digits << " of " << std::hexfloat << v << std::defaultfloat << " ("
+                      << v << "): got \"" << got << "\", want \"" << want << "\"";
+        if (++failures == 5) break;
+      }
     }
   }
 }

@@ -29,13 +29,13 @@ struct Slot {
   double r;
 };
 
-struct TargetSpec {
+struct TargetPlan {
   bool is_int;
   std::size_t count;
 };
 
-struct ReadSpec {
-  std::vector<TargetSpec> targets;
+struct ReadPlan {
+  std::vector<TargetPlan> targets;
   std::vector<Slot> expected;  // one per variable, in order
   std::int64_t value_record;   // record of the last value
   std::int64_t next_record;    // record the stream stands in afterwards
@@ -43,7 +43,7 @@ struct ReadSpec {
 
 struct Generated {
   std::string text;
-  std::vector<ReadSpec> reads;
+  std::vector<ReadPlan> reads;
 };
 
 std::string real_token(std::mt19937_64& rng, double v) {
@@ -84,11 +84,11 @@ Generated generate(std::uint64_t seed, int reads) {
   Generated g;
   std::int64_t line = 1;  // the record being written
   for (int n = 0; n < reads; ++n) {
-    ReadSpec rs;
+    ReadPlan rs;
     const std::size_t nt = 1 + rng() % 4;
     for (std::size_t k = 0; k < nt; ++k) rs.targets.push_back({(rng() & 1) != 0, 1 + rng() % 6});
     std::vector<bool> kinds;
-    for (const TargetSpec& t : rs.targets)
+    for (const TargetPlan& t : rs.targets)
       for (std::size_t k = 0; k < t.count; ++k) kinds.push_back(t.is_int);
 
     // Blank records before the values are passed over.
@@ -150,13 +150,13 @@ int check(const Generated& g, std::size_t buffer) {
   in.attach_text(g.text, "generated.prx");
   int bad = 0;
   for (std::size_t n = 0; n < g.reads.size(); ++n) {
-    const ReadSpec& rs = g.reads[n];
+    const ReadPlan& rs = g.reads[n];
     std::vector<std::vector<std::int32_t>> ints;
     std::vector<std::vector<double>> reals;
     ints.reserve(rs.targets.size());
     reals.reserve(rs.targets.size());
     std::vector<Target> targets;
-    for (const TargetSpec& t : rs.targets) {
+    for (const TargetPlan& t : rs.targets) {
       if (t.is_int) {
         ints.emplace_back(t.count, 0);
         targets.emplace_back(std::span<std::int32_t>(ints.back()));
@@ -168,7 +168,7 @@ int check(const Generated& g, std::size_t buffer) {
     const bool ok = read_one(in, targets);
     std::vector<Slot> got;
     std::size_t ii = 0, ri = 0;
-    for (const TargetSpec& t : rs.targets) {
+    for (const TargetPlan& t : rs.targets) {
       if (t.is_int) {
         for (const std::int32_t v : ints[ii++]) got.push_back({true, v, 0});
       } else {

@@ -12,7 +12,7 @@
 #include "report/report_support.hpp"
 #include "report/text.hpp"
 #include "report/synthetic_years.hpp"
-#include "support/run_job.hpp"
+#include "support/support.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "report/report_support.hpp"
-#include "support/run_job.hpp"
+#include "support/support.hpp"
 
 namespace {
 

@@ -14,19 +14,19 @@
 #include <vector>
 
 #include "record/units.hpp"
-#include "support/capture.hpp"
 #include "support/reference.hpp"
 #include "matrices/year_view.hpp"
+#include "support/support.hpp"
 
 namespace {
 
-using testing_support::records;
-using testing_support::ElmCapture;
+using testing_support::join;
+using testing_support::Capture;
 
 using reference::Year;
 
-const std::string kTitles = records({" Locations eliminated because they have empty cells",
-                                     "   Loc     name      g_com     l_com     y_com"});
+const std::string kTitles = join({" Locations eliminated because they have empty cells",
+                                  "   Loc     name      g_com     l_com     y_com"});
 
 // Runs the program's elimination on the year in place and returns its
 // listing; the eliminations it reports go to `taken` when given.
@@ -35,7 +35,7 @@ std::string run_elimec(Year& yr, std::vector<screening::Elimination>* taken = nu
   for (std::size_t k = 0; k < names.size(); ++k)
     for (std::size_t c = 0; c < 8; ++c) names[k][c] = yr.names[k][c];
   record::OutStream stream(record::Role::ELM, 1 << 12);
-  ElmCapture elm(stream);
+  Capture elm(stream);
   matrices::YearState state = testing_support::view_of(yr);
   std::vector<screening::Elimination> found;
   found.reserve(static_cast<std::size_t>(yr.L));
@@ -198,7 +198,7 @@ TEST(EliminateEmptyCells, OneEliminationPushesAnotherUnderTheThreshold) {
   std::vector<screening::Elimination> taken;
   //                        1         2         3         4
   //               3456789012345678901234567890123456789012345
-  EXPECT_EQ(run_elimec(yr, &taken), kTitles + records({"     6     Loc6         40         6         4",
+  EXPECT_EQ(run_elimec(yr, &taken), kTitles + join({"     6     Loc6         40         6         4",
                                                        "     5     Loc5         20         4         2"}));
   EXPECT_EQ(as_rows(taken), (Taken{{6, 40, 6, 4, 3}, {5, 20, 4, 2, 2}}));
   EXPECT_EQ(yr.flag, (std::vector<std::int32_t>{1, 1, 1, 1, 0, 0}));
@@ -247,7 +247,7 @@ TEST(EliminateEmptyCells, LocationWithoutComparisonsThatHasCellsIsTakenWithoutLo
   std::vector<screening::Elimination> taken;
   //                        1         2         3         4
   //               3456789012345678901234567890123456789012345
-  EXPECT_EQ(run_elimec(yr, &taken), kTitles + records({"     6     Loc6         10         2         1",
+  EXPECT_EQ(run_elimec(yr, &taken), kTitles + join({"     6     Loc6         10         2         1",
                                                        "     3     Loc3         10         2         1",
                                                        "     5     Loc5         20         4         2"}));
   EXPECT_EQ(as_rows(taken), (Taken{{6, 10, 2, 1, 3}, {3, 10, 2, 1, 3}, {5, 20, 4, 2, 1}}));
@@ -322,7 +322,7 @@ TEST(EliminateEmptyCells, MarginalsKeptUpToDateEqualFullSweeps) {
     const reference::Elimination ref = reference::eliminate(expected);
     EXPECT_EQ(taken.size(), static_cast<std::size_t>(ref.eliminated));
 
-    EXPECT_EQ(listing, reference::join(ref.listing));
+    EXPECT_EQ(listing, join(ref.listing));
     EXPECT_EQ(program.flag, expected.flag);
     EXPECT_EQ(program.NLC, expected.NLC);
     EXPECT_EQ(program.g, expected.g);

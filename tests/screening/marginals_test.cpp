@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "record/units.hpp"
-#include "support/capture.hpp"
+#include "support/support.hpp"
 
 namespace {
 
 using testing_support::name8;
-using testing_support::records;
-using testing_support::ElmCapture;
+using testing_support::join;
+using testing_support::Capture;
 
 // Triangles are given by rows: (1,1), (2,1), (2,2), (3,1), (3,2), (3,3).
 TEST(RecomputeMarginals, OffDiagonalSumsWithWrapAround) {
@@ -71,7 +71,7 @@ TEST(RecomputeMarginals, OffDiagonalSumsWithWrapAround) {
 }
 
 TEST(ListMarginals, ListsThePresentLocationsWithNewAndOldNumbers) {
-  const std::string titles = records({" Locations present and their marginal frequencies",
+  const std::string titles = join({" Locations present and their marginal frequencies",
                                       "  NLN  OLN LocName   G-Com     L_Com    Y_Com"});
   struct Case {
     const char* what;
@@ -85,13 +85,13 @@ TEST(ListMarginals, ListsThePresentLocationsWithNewAndOldNumbers) {
        {1, -1, 0, 1},
        //        1         2         3         4
        // 34567890123456789012345678901234567890123456
-       records({"    1    1 Wagga        14         3         3",
-                "    2    4 Horsham  ******    -99999    ******"})},
+       join({"    1    1 Wagga        14         3         3",
+             "    2    4 Horsham  ******    -99999    ******"})},
       {"all present", {1, 1, 1, 1},
-       records({"    1    1 Wagga        14         3         3",
-                "    2    2 Narrabri      5         5         5",
-                "    3    3  Moree        6         6         6",
-                "    4    4 Horsham  ******    -99999    ******"})},
+       join({"    1    1 Wagga        14         3         3",
+             "    2    2 Narrabri      5         5         5",
+             "    3    3  Moree        6         6         6",
+             "    4    4 Horsham  ******    -99999    ******"})},
       {"none present: titles only", {0, -1, -1, 0}, ""},
   };
   const std::vector<record::Name> names = {name8("Wagga"), name8("Narrabri"), name8(" Moree"), name8("Horsham")};
@@ -101,7 +101,7 @@ TEST(ListMarginals, ListsThePresentLocationsWithNewAndOldNumbers) {
     std::vector<std::int32_t> LFLAG = c.LFLAG;
     std::vector<record::Name> n = names;
     record::OutStream stream(record::Role::ELM, 1 << 12);
-    ElmCapture elm(stream);
+    Capture elm(stream);
     // The listing reads the status and the marginals only.
     std::vector<double> PII(10);
     std::vector<std::int32_t> cells(10);

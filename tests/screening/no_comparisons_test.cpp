@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "record/units.hpp"
-#include "support/capture.hpp"
+#include "support/support.hpp"
 
 namespace {
 
 using testing_support::name8;
-using testing_support::records;
-using testing_support::ElmCapture;
+using testing_support::join;
+using testing_support::Capture;
 
 const std::vector<record::Name> kNames = {name8("Wagga"), name8("Narrabri"), name8("Moree"), name8("Horsham")};
 
@@ -36,15 +36,15 @@ TEST(MarkNoComparisons, StatusCountDiagonalAndListing) {
        {1, 0, 1, 0},
        //        1         2
        // 345678901234567890123456
-       records({"     2     Narrabri      0",  //
-                "     4     Horsham       0"})},
+       join({"     2     Narrabri      0",  //
+             "     4     Horsham       0"})},
       {"every y_com 0: all listed", {0, 0, 0}, {-1, -1, -1}, 0, {0, 0, 0},
-       records({"     1     Wagga         0",  //
-                "     2     Narrabri      0",  //
-                "     3     Moree         0"})},
+       join({"     1     Wagga         0",  //
+             "     2     Narrabri      0",  //
+             "     3     Moree         0"})},
       {"no y_com 0: titles only", {3, 1, 2, 9}, {1, 1, 1, 1}, 4, {1, 1, 1, 1}, ""},
       {"a negative y_com has comparisons", {-2, 0, 5}, {1, -1, 1}, 2, {1, 0, 1},
-       records({"     2     Narrabri      0"})},
+       join({"     2     Narrabri      0"})},
       {"MAXL 0: titles only", {}, {}, 0, {}, ""},
   };
   for (const Case& c : cases) {
@@ -66,7 +66,7 @@ TEST(MarkNoComparisons, StatusCountDiagonalAndListing) {
     std::int32_t NLC = -3;
 
     record::OutStream stream(record::Role::ELM, 1 << 12);
-    ElmCapture elm(stream);
+    Capture elm(stream);
     // Only the year counts and the status take part.
     std::vector<double> PII(KII.size());
     std::vector<std::int32_t> other(KII.size()), marginal(y_com.size());
@@ -81,8 +81,8 @@ TEST(MarkNoComparisons, StatusCountDiagonalAndListing) {
     screening::mark_no_comparisons(year, names, stream);
     NLC = year.retained;
 
-    EXPECT_EQ(elm.get(), records({" Locations eliminated because they have no comparisions",
-                                  "   Loc     name      y_com"}) +
+    EXPECT_EQ(elm.get(), join({" Locations eliminated because they have no comparisions",
+                               "   Loc     name      y_com"}) +
                              c.listing);
     EXPECT_EQ(LFLAG, c.LFLAG);
     EXPECT_EQ(NLC, c.NLC);

@@ -1,21 +1,15 @@
 #include "support/reference.hpp"
 
+#include "support/support.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace reference {
-
-std::string join(const Records& records) {
-  std::string out;
-  for (const std::string& r : records) {
-    out += r;
-    out += "\r\n";
-  }
-  return out;
-}
 
 std::string int_field(std::int64_t value, int width) {
   const std::string digits = std::to_string(value);
@@ -23,44 +17,57 @@ std::string int_field(std::int64_t value, int width) {
   return std::string(static_cast<std::size_t>(width) - digits.size(), ' ') + digits;
 }
 
-std::string e16_8(double value) {
-  if (!std::isfinite(value)) return std::string(16, '*');
-  std::string body;
-  if (value == 0.0) {
-    body = "0.00000000E+00";
+Expansion expand(double v) {
+  char buf[1024];
+  std::snprintf(buf, sizeof buf, "%.800e", std::fabs(v));
+  const char* const e = std::strchr(buf, 'e');
+  Expansion x;
+  x.digits.assign(1, buf[0]);
+  x.digits.append(static_cast<const char*>(buf) + 2, e);  // skip the point
+  x.exp10 = std::atoi(e + 1);
+  return x;
+}
+
+std::string exp_field(int width, int digits, double v, const Expansion& x) {
+  if (!std::isfinite(v)) return std::string(static_cast<std::size_t>(width), '*');
+  const bool neg = std::signbit(v) && v != 0.0;
+  std::string d;
+  int exp10 = 0;  // value = 0.d1d2... x 10^exp10
+  if (v == 0.0) {
+    d.assign(static_cast<std::size_t>(digits), '0');
   } else {
-    // Every double has a finite decimal expansion of at most 767
-    // significant digits, so 801 of them are the exact value.
-    char buf[1024];
-    std::snprintf(buf, sizeof buf, "%.800e", std::fabs(value));
-    const std::string s(buf);
-    const std::size_t e = s.find('e');
-    const std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
-    int exp10 = std::atoi(s.c_str() + e + 1) + 1;  // value = 0.d1d2... x 10^exp10
-    std::string d8 = digits.substr(0, 8);
-    // The digits after the eighth are exact: a ninth digit of 5 or more
-    // means at least half a unit, which rounds away from zero.
-    if (digits[8] >= '5') {
-      int k = 7;
-      while (k >= 0 && d8[static_cast<std::size_t>(k)] == '9') d8[static_cast<std::size_t>(k--)] = '0';
-      if (k < 0) {
-        d8 = "10000000";
-        ++exp10;
+    exp10 = x.exp10 + 1;
+    d = x.digits.substr(0, static_cast<std::size_t>(digits));
+    // Half away from zero: the digits after the kept ones are exact, so a
+    // 5 or more in the next place means at or past the half-way point.
+    if (x.digits[static_cast<std::size_t>(digits)] >= '5') {
+      int k = digits - 1;
+      while (k >= 0 && d[static_cast<std::size_t>(k)] == '9') d[static_cast<std::size_t>(k--)] = '0';
+      if (k >= 0) {
+        ++d[static_cast<std::size_t>(k)];
       } else {
-        ++d8[static_cast<std::size_t>(k)];
+        d[0] = '1';
+        ++exp10;
       }
     }
-    body = std::string(value < 0 ? "-" : "") + "0." + d8;
-    const std::string sign = exp10 < 0 ? "-" : "+";
-    const int mag = std::abs(exp10);
-    if (mag <= 99) {
-      body += "E" + sign + (mag < 10 ? "0" : "") + std::to_string(mag);
-    } else {
-      body += sign + std::to_string(mag);
-    }
   }
-  if (body.size() > 16) return std::string(16, '*');
-  return std::string(16 - body.size(), ' ') + body;
+  std::string body = neg ? "-0." : "0.";
+  body += d;
+  // A three-digit exponent takes the place of the E.
+  const int ea = std::abs(exp10);
+  char ex[16];
+  if (ea <= 99) {
+    std::snprintf(ex, sizeof ex, "E%c%02d", exp10 < 0 ? '-' : '+', ea);
+  } else {
+    std::snprintf(ex, sizeof ex, "%c%03d", exp10 < 0 ? '-' : '+', ea);
+  }
+  body += ex;
+  if (static_cast<int>(body.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
+  return std::string(static_cast<std::size_t>(width) - body.size(), ' ') + body;
+}
+
+std::string exp_field(int width, int digits, double v) {
+  return exp_field(width, digits, v, std::isfinite(v) && v != 0.0 ? expand(v) : Expansion{});
 }
 
 std::string text_field(std::string_view text, int width) {
@@ -472,9 +479,9 @@ Job run_job(std::string_view prx_text, std::string_view naq_text) {
                 int_field(need_MZ, 6) + " AZ=" + int_field(need_AZ, 6)});
 
   auto finish = [&]() {
-    job.elm = join(elm);
-    job.ema = join(ema);
-    job.mae = join(mae);
+    job.elm = testing_support::join(elm);
+    job.ema = testing_support::join(ema);
+    job.mae = testing_support::join(mae);
     return job;
   };
   if (refused) return finish();

@@ -21,12 +21,22 @@ namespace reference {
 // One string per output record, without its CR LF.
 using Records = std::vector<std::string>;
 
-// The records, each ended by CR LF.
-std::string join(const Records& records);
+// The exact decimal expansion of |v| for a finite v: all its significant
+// digits (and zeros after them) and the decimal exponent of the first. A
+// double has at most 767 significant digits, so these are exact.
+struct Expansion {
+  std::string digits;
+  int exp10 = 0;
+};
+Expansion expand(double v);
 
 // Field conversions.
 std::string int_field(std::int64_t value, int width);  // In
-std::string e16_8(double value);                       // E16.8
+// En.d, rounded half away from zero on the exact expansion; the second form
+// takes the expansion of v made beforehand.
+std::string exp_field(int width, int digits, double v);
+std::string exp_field(int width, int digits, double v, const Expansion& x);
+inline std::string e16_8(double value) { return exp_field(16, 8, value); }
 std::string text_field(std::string_view text, int width);  // An
 
 // One year's workspace: packed triangles by rows, 0-based vectors, cell

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/run_job.hpp"
+#include "support/support.hpp"
 #include "tables/year_fixtures.hpp"
 
 namespace tables_test {
@@ -61,7 +61,7 @@ const Year kFourEmpty{
 // The EMA file of the three years, records as the reduced-matrix writer
 // lays them out: label I6, 4X, A8; count I6; statuses 30I4; rows
 // I6, 1X, A8, 1X, (T17, 10E16.8).
-const std::string kEma = testing_support::records({
+const std::string kEma = testing_support::join({
     //       1         2         3         4         5         6         7         8
     //345678901234567890123456789012345678901234567890123456789012345678901234567890
     "     3     4     1     1     3     3    10",

@@ -10,7 +10,7 @@
 
 #include "record/out_stream.hpp"
 #include "screening/screened_year.hpp"
-#include "support/capture.hpp"
+#include "support/support.hpp"
 #include "tables/tables.hpp"
 
 namespace tables_test {

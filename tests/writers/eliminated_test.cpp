@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "record/units.hpp"
-#include "support/capture.hpp"
+#include "support/support.hpp"
 
 namespace {
 
-using testing_support::records;
-using testing_support::MaeCapture;
+using testing_support::join;
+using testing_support::Capture;
 
 using testing_support::split;
 using testing_support::times;
@@ -48,7 +48,7 @@ Year numbered(int L) {
 
 std::string write(Year& yr) {
   record::OutStream stream(record::Role::MAE, 1 << 12);
-  MaeCapture mae(stream);
+  Capture mae(stream);
   matrices::YearState state;
   state.maxl = yr.L;
   state.proximity = yr.P;
@@ -72,11 +72,11 @@ TEST(WriteFullMatrices, SmallBlocksRecordByRecord) {
        {1, {0.5}, {7}, {3}, {1}, {0}, {0}, {0}, {1}, 1},
        //        1         2
        // 345678901234567890123456
-       records({"   1",  //
-                "   1      1  0.50000000E+00",
-                "   1      0     7",
-                "   1      0     3",
-                "   1      0     1"})},
+       join({"   1",  //
+             "   1      1  0.50000000E+00",
+             "   1      0     7",
+             "   1      0     3",
+             "   1      0     1"})},
       // Location 2 has no comparisons, location 3 was eliminated. An l_com
       // too wide for I7 prints as seven asterisks.
       {"rows of status -1 and 0 are written like the others",
@@ -92,27 +92,27 @@ TEST(WriteFullMatrices, SmallBlocksRecordByRecord) {
         1},
        //        1         2         3         4         5         6
        // 34567890123456789012345678901234567890123456789012345678901
-       records({"   1",
-                "   1      1  0.25000000E+00",
-                "   2     -1 -0.50000000E-03  0.15000000E+01",
-                "   3      0  0.00000000E+00  0.00000000E+00  0.00000000E+00",
-                "   1     12     9",
-                "   2     -3     0     4",
-                "   3      0     0     0     0",
-                "   1*******     2",
-                "   2      5     0     1",
-                "   3      0     0     0     0",
-                "   1      0     1",
-                "   2      0     0     0",
-                "   3      0     0     0     0"})},
+       join({"   1",
+             "   1      1  0.25000000E+00",
+             "   2     -1 -0.50000000E-03  0.15000000E+01",
+             "   3      0  0.00000000E+00  0.00000000E+00  0.00000000E+00",
+             "   1     12     9",
+             "   2     -3     0     4",
+             "   3      0     0     0     0",
+             "   1*******     2",
+             "   2      5     0     1",
+             "   3      0     0     0     0",
+             "   1      0     1",
+             "   2      0     0     0",
+             "   3      0     0     0     0"})},
       {"NLC 0: the count holds 0 and every row is still written",
        {2, {0.0, 0.0, 0.0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0}, {0, 0}, {0, 0}, {-1, -1}, 0},
-       records({"   0",
-                "   1     -1  0.00000000E+00",
-                "   2     -1  0.00000000E+00  0.00000000E+00",
-                "   1      0     0", "   2      0     0     0",
-                "   1      0     0", "   2      0     0     0",
-                "   1      0     0", "   2      0     0     0"})},
+       join({"   0",
+             "   1     -1  0.00000000E+00",
+             "   2     -1  0.00000000E+00  0.00000000E+00",
+             "   1      0     0", "   2      0     0     0",
+             "   1      0     0", "   2      0     0     0",
+             "   1      0     0", "   2      0     0     0"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "record/units.hpp"
-#include "support/capture.hpp"
+#include "support/support.hpp"
 
 namespace {
 
+using testing_support::Capture;
 using testing_support::name8;
-using testing_support::records;
+using testing_support::join;
 
 using testing_support::split;
 using testing_support::times;
@@ -91,12 +92,12 @@ Year screened(const std::vector<std::int32_t>& flags) {
   return yr;
 }
 
-const std::string kProximityHead = records({" Reduced Proximity Matrix", "  NLNA LocName   PII'((I1=1,NLC),I2=1,I1))"});
+const std::string kProximityHead = join({" Reduced Proximity Matrix", "  NLNA LocName   PII'((I1=1,NLC),I2=1,I1))"});
 const std::string kGenotypeHead =
-    records({" Reduced Genotype Comparisions Matrix", "     GenComp  EII'((I1=1,NLC),I2=1,I1))"});
+    join({" Reduced Genotype Comparisions Matrix", "     GenComp  EII'((I1=1,NLC),I2=1,I1))"});
 const std::string kLocationHead =
-    records({" Reduced Location Comparisions Matrix", "     LocComp  ZII'((I1=1,NLC),I2=1,I1))"});
-const std::string kYearHead = records({" Reduced Year Comparisions Matrix", "    YearComp  KII'((I1=1,NLC),I2=1,I1))"});
+    join({" Reduced Location Comparisions Matrix", "     LocComp  ZII'((I1=1,NLC),I2=1,I1))"});
+const std::string kYearHead = join({" Reduced Year Comparisions Matrix", "    YearComp  KII'((I1=1,NLC),I2=1,I1))"});
 
 // MAXL 4 with location 2 dropped: rows 1, 2, 3 carry old locations 1, 3
 // and 4; reduced row 2 holds old cells (3,1) and (3,3), row 3 old cells
@@ -106,24 +107,24 @@ const std::string kYearHead = records({" Reduced Year Comparisions Matrix", "   
 TEST(ReducedMatrices, MaxlFourWithLocationTwoDropped) {
   //        1         2         3         4         5         6
   // 345678901234567890123456789012345678901234567890123456789012345
-  const std::string rows = records({"     1 Wagga      0.11000000E+02",
-                                    "     2 Moree      0.31000000E+02  0.33000000E+02",
-                                    "     3 Horsham    0.41000000E+02  0.43000000E+02  0.44000000E+02"});
+  const std::string rows = join({"     1 Wagga      0.11000000E+02",
+                                 "     2 Moree      0.31000000E+02  0.33000000E+02",
+                                 "     3 Horsham    0.41000000E+02  0.43000000E+02  0.44000000E+02"});
   //                                 1         2
   //                        345678901234567890123456
-  const std::string elm = records({" Number of locations without missing cells    3"}) + kProximityHead + rows +
+  const std::string elm = join({" Number of locations without missing cells    3"}) + kProximityHead + rows +
                           kGenotypeHead +
-                          records({"   1    702   101",  //
-                                   "   2    704   301   303",
-                                   "   3    804   401   403   404"}) +
+                          join({"   1    702   101",  //
+                                "   2    704   301   303",
+                                "   3    804   401   403   404"}) +
                           kLocationHead +
-                          records({"   1     72    11",  //
-                                   "   2     74    31    33",
-                                   "   3     84    41    43    44"}) +
+                          join({"   1     72    11",  //
+                                "   2     74    31    33",
+                                "   3     84    41    43    44"}) +
                           kYearHead +
-                          records({"   1      2     1",  //
-                                   "   2      2     1     1",
-                                   "   3      2     1     1     1"});
+                          join({"   1      2     1",  //
+                                "   2      2     1     1",
+                                "   3      2     1     1     1"});
   struct Case {
     std::int32_t status;
     const char* status_record;
@@ -133,7 +134,7 @@ TEST(ReducedMatrices, MaxlFourWithLocationTwoDropped) {
     Year yr = screened({1, c.status, 1, 1});
     ASSERT_EQ(yr.g, (std::vector<std::int32_t>{702, 0, 704, 804}));
     const Written w = reduce(yr);
-    EXPECT_EQ(w.ema, records({"     3", c.status_record}) + rows);
+    EXPECT_EQ(w.ema, join({"     3", c.status_record}) + rows);
     EXPECT_EQ(w.elm, elm);
     EXPECT_FALSE(w.left.any());
     // In place: the reduced triangle, marginals and names at the front.
@@ -153,8 +154,8 @@ TEST(ReducedMatrices, MaxlFourWithLocationTwoDropped) {
 TEST(ReducedMatrices, NoLocationRetained) {
   Year yr = screened({-1, 0, -1});
   const Written w = reduce(yr);
-  EXPECT_EQ(w.ema, records({"     0", "  -1   0  -1"}));
-  EXPECT_EQ(w.elm, records({" Number of locations without missing cells    0"}) + kProximityHead + kGenotypeHead +
+  EXPECT_EQ(w.ema, join({"     0", "  -1   0  -1"}));
+  EXPECT_EQ(w.elm, join({" Number of locations without missing cells    0"}) + kProximityHead + kGenotypeHead +
                        kLocationHead + kYearHead);
   EXPECT_FALSE(w.left.any());
 }
@@ -244,7 +245,7 @@ TEST(ReducedMatrices, CellsScreeningLeftBehindAreCountedAndTheRowsStayWhole) {
        {},
        //        1         2         3         4         5         6
        // 345678901234567890123456789012345678901234567890123456789012345
-       records({"     3", "   1   1   1",
+       join({"     3", "   1   1   1",
                 "     1 Wagga      0.11000000E+02",
                 "     2 Narrabri   0.21000000E+02  0.22000000E+02",
                 "     3 Moree      0.31000000E+02  0.32000000E+02  0.33000000E+02"}),
@@ -253,7 +254,7 @@ TEST(ReducedMatrices, CellsScreeningLeftBehindAreCountedAndTheRowsStayWhole) {
        {1, -1, 1},
        {},
        {{2, 1}},
-       records({"     2", "   1  -1   1",
+       join({"     2", "   1  -1   1",
                 "     1 Wagga      0.11000000E+02",
                 "     2 Moree      0.31000000E+02  0.33000000E+02"}),
        0, 1},
@@ -261,7 +262,7 @@ TEST(ReducedMatrices, CellsScreeningLeftBehindAreCountedAndTheRowsStayWhole) {
        {1, 1, -1, 1},
        {{2, 1}, {4, 2}},
        {{3, 1}, {3, 2}, {4, 3}},
-       records({"     3", "   1   1  -1   1",
+       join({"     3", "   1   1  -1   1",
                 "     1 Wagga      0.11000000E+02",
                 "     2 Narrabri   0.21000000E+02  0.22000000E+02",
                 "     3 Horsham    0.41000000E+02  0.42000000E+02  0.44000000E+02"}),
