@@ -34,16 +34,25 @@ constexpr const char* kUsage =
 }  // namespace
 
 int run(int argc, char** argv) {
-  if (argc > 1) {
-    if (std::strcmp(argv[1], "--help") == 0) {
+  AddedOutputs added;
+  for (int a = 1; a < argc; ++a) {
+    if (std::strcmp(argv[a], "--help") == 0) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (std::strcmp(argv[1], "--version") == 0) {
+    if (std::strcmp(argv[a], "--version") == 0) {
       std::fputs("proxscreen " PROXSCREEN_VERSION "\n", stdout);
       return 0;
     }
-    std::fprintf(stderr, "proxscreen: takes no arguments (unknown \"%s\")\n\n%s", argv[1], kUsage);
+    if (std::strcmp(argv[a], "--tables") == 0) {
+      added.tables = true;
+      continue;
+    }
+    if (std::strcmp(argv[a], "--report") == 0) {
+      added.report = true;
+      continue;
+    }
+    std::fprintf(stderr, "proxscreen: takes no arguments (unknown \"%s\")\n\n%s", argv[a], kUsage);
     return 1;
   }
   // A console that goes away is a write error like any other, not a signal.
@@ -57,10 +66,10 @@ int run(int argc, char** argv) {
   console.in.attach(0, "standard input", false);
   try {
     Job job(console);
-    const FileNames names = dialogue(console);
+    const FileNames names = dialogue(console, &added.base);
     // A refused job has said why on the console and in the ELM listing; it
     // ends like a completed one.
-    job.run(names);
+    job.run(names, added);
     console.out.flush();
   } catch (const record::RecordError& e) {
     console.out.close_quietly();
