@@ -1,0 +1,110 @@
+#pragma once
+// What the program needs of the operating system, and nothing else: opening,
+// reading, writing, cutting back and closing files, telling whether two names
+// are one file, and setting up the console. Every byte passes unchanged on
+// every system: no text mode, no newline translation. File names are UTF-8
+// here; on Windows they reach the system as UTF-16.
+//
+// Descriptors are plain ints on both systems (on Windows, the C runtime's,
+// so that 0, 1 and 2 are the standard streams there too). Failures are errno
+// values, so that a message reads the same whichever system wrote it.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sys {
+
+// An open descriptor, or the errno value that kept the file from opening.
+struct Opened {
+  int fd = -1;
+  int error = 0;
+};
+
+// The count of bytes a read or write moved, and the errno value that stopped
+// it early (0 when it did not fail).
+struct Moved {
+  std::size_t count = 0;
+  int error = 0;
+};
+
+// Opens an existing file for reading; a directory is EISDIR.
+Opened open_input(const std::string& name);
+
+// Creates the file, or empties an existing one, for writing.
+Opened open_output(const std::string& name);
+
+// Reads up to `size` bytes; a count of 0 without error is the end of the
+// file. On a Windows console the typed text arrives as UTF-8.
+Moved read(int fd, char* data, std::size_t size);
+
+// Writes all `size` bytes unless a failure stops it; `count` then says how
+// many reached the file.
+Moved write(int fd, const char* data, std::size_t size);
+
+// Cuts the file back to `size` bytes. Returns 0 or the errno value.
+int truncate(int fd, std::uint64_t size);
+
+// Closes the descriptor. Returns 0 or the errno value of a failure the close
+// reported (a write that could not be completed).
+int close(int fd);
+
+// The text for an errno value from this module, as messages show it.
+std::string error_text(int error);
+
+// What makes two names one file.
+struct FileId {
+  enum class Kind : std::uint8_t {
+    Unknown,  // neither the file nor its full path could be found out
+    File,     // an existing file: its volume and index
+    Device,   // a character device (/dev/null, NUL): takes any number of writers
+    Path,     // a file not there yet: its full path, normalised
+  };
+  Kind kind = Kind::Unknown;
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  std::string path;
+};
+
+// Finds out what a name designates, without creating or changing anything.
+// On POSIX an existing file is its device and inode; a file not there yet
+// its absolute path with links and dot segments resolved. On Windows an
+// existing file is its volume serial number and file index; a file not there
+// yet its full path with / and \ both separators, in one case.
+FileId identify(const std::string& name);
+
+// True when writing one name could change what the other reads: two
+// existing files, or two paths not there yet, that are the same. Devices are
+// never the same file as anything.
+bool same_file(const FileId& a, const FileId& b);
+
+// Prepares standard input, output and error for a run: on Windows binary
+// mode and UTF-8 on the console; on POSIX a console or file that goes away
+// (SIGPIPE) or fills its size limit (SIGXFSZ) becomes a failed write instead
+// of killing the program.
+void setup_console();
+
+// The command line as UTF-8: argv itself on POSIX, the UTF-16 command line
+// converted on Windows (where argv holds only the local code page).
+std::vector<std::string> arguments(int argc, char** argv);
+
+// True when the program was started by a double-click: on Windows its
+// console window belongs to it alone and will close when it ends, and
+// standard input is that console. Never true on POSIX, nor with redirected
+// input.
+bool started_alone();
+
+// Shows `prompt` on the console and waits for Enter, so that the last
+// messages stay readable before the window closes.
+void wait_for_enter(std::string_view prompt);
+
+#ifdef _WIN32
+// UTF-8 to UTF-16 and back. A byte sequence that is not UTF-8 (or a lone
+// surrogate on the way back) gives false and leaves `out` empty.
+bool to_utf16(std::string_view utf8, std::wstring& out);
+bool to_utf8(std::wstring_view utf16, std::string& out);
+#endif
+
+}  // namespace sys

@@ -1,0 +1,338 @@
+// The operating-system module: files that keep every byte, names that are one
+// file however they are spelt, and the console's failures. Cases that only
+// one system can show are skipped on the other, with the reason.
+
+#include "system/system.hpp"
+
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+// A name written in the source as UTF-8, as the program holds it.
+std::string utf8(std::u8string_view s) { return {reinterpret_cast<const char*>(s.data()), s.size()}; }
+
+// A fresh folder, made the current directory for the test so that relative
+// names resolve inside it.
+class InFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    dir_ = fs::temp_directory_path() / ("proxscreen-system-" + std::to_string(random()));
+    fs::create_directories(dir_);
+    was_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(was_);
+    // Read-only files left by a test would keep the folder on Windows.
+    for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+      std::error_code ec;
+      fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add, ec);
+    }
+    fs::remove_all(dir_);
+  }
+
+  static void put(const fs::path& name, std::string_view bytes) {
+    std::ofstream out(name, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  static std::string contents(const fs::path& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // Every byte the module reads from the file, in reads of `chunk` bytes.
+  static std::string read_all(const std::string& name, std::size_t chunk) {
+    const sys::Opened f = sys::open_input(name);
+    EXPECT_GE(f.fd, 0) << sys::error_text(f.error);
+    std::string got;
+    std::string buf(chunk, '\0');
+    for (;;) {
+      const sys::Moved m = sys::read(f.fd, buf.data(), buf.size());
+      EXPECT_EQ(m.error, 0);
+      if (m.count == 0 || m.error != 0) break;
+      got.append(buf, 0, m.count);
+    }
+    EXPECT_EQ(sys::close(f.fd), 0);
+    return got;
+  }
+
+  fs::path dir_;
+  fs::path was_;
+};
+
+// Records with CR LF, a bare LF, a bare CR, a Ctrl+Z and a NUL: a text mode
+// anywhere on the way would change at least one of them.
+const std::string kRecords("  1998  3\r\nCR LF above, LF here\n\rbare CR\x1a\0end\r\n", 48);
+
+using Files = InFolder;
+
+TEST_F(Files, EveryByteReachesTheFileAndComesBack) {
+  const sys::Opened out = sys::open_output("records.out");
+  ASSERT_GE(out.fd, 0) << sys::error_text(out.error);
+  const sys::Moved w = sys::write(out.fd, kRecords.data(), kRecords.size());
+  EXPECT_EQ(w.error, 0);
+  EXPECT_EQ(w.count, kRecords.size());
+  ASSERT_EQ(sys::close(out.fd), 0);
+
+  EXPECT_EQ(contents("records.out"), kRecords);
+  EXPECT_EQ(read_all("records.out", 5), kRecords);
+  EXPECT_EQ(read_all("records.out", 4096), kRecords);
+}
+
+TEST_F(Files, OutputReplacesWhatWasThere) {
+  put("listing.out", "a longer listing of an earlier run\r\n");
+  const sys::Opened out = sys::open_output("listing.out");
+  ASSERT_GE(out.fd, 0) << sys::error_text(out.error);
+  ASSERT_EQ(sys::write(out.fd, "new\r\n", 5).count, 5u);
+  ASSERT_EQ(sys::close(out.fd), 0);
+  EXPECT_EQ(contents("listing.out"), "new\r\n");
+}
+
+TEST_F(Files, CutBackKeepsTheWholeRecords) {
+  const sys::Opened out = sys::open_output("cut.out");
+  ASSERT_GE(out.fd, 0);
+  //                                1234 5 6789
+  ASSERT_EQ(sys::write(out.fd, "AAAA\r\nBB", 8).count, 8u);
+  EXPECT_EQ(sys::truncate(out.fd, 6), 0);
+  ASSERT_EQ(sys::close(out.fd), 0);
+  EXPECT_EQ(contents("cut.out"), "AAAA\r\n");
+}
+
+TEST_F(Files, EmptyInputEndsAtOnce) {
+  put("empty.in", "");
+  EXPECT_EQ(read_all("empty.in", 16), "");
+}
+
+TEST_F(Files, InputThatCannotBeRead) {
+  fs::create_directory("folder");
+  struct Case {
+    const char* name;
+    int error;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"missing.prx", ENOENT, nullptr},
+      {"no-folder/job.prx", ENOENT, nullptr},
+      {"folder", EISDIR, "is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const sys::Opened f = sys::open_input(c.name);
+    EXPECT_LT(f.fd, 0);
+    EXPECT_EQ(f.error, c.error) << sys::error_text(f.error);
+    if (c.text != nullptr) {
+      EXPECT_EQ(sys::error_text(f.error), c.text);
+    }
+  }
+}
+
+TEST_F(Files, NonAsciiNameIsTheOneTheFolderShows) {
+  const std::u8string shown = u8"Zürich-Écija-ü.ELM";
+  const sys::Opened out = sys::open_output(utf8(shown));
+  ASSERT_GE(out.fd, 0) << sys::error_text(out.error);
+  ASSERT_EQ(sys::write(out.fd, "x\r\n", 3).count, 3u);
+  ASSERT_EQ(sys::close(out.fd), 0);
+
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(".")) {
+    ++entries;
+    EXPECT_EQ(utf8(e.path().filename().u8string()), utf8(shown));
+  }
+  EXPECT_EQ(entries, 1);
+  EXPECT_EQ(read_all(utf8(shown), 64), "x\r\n");
+}
+
+TEST_F(Files, ReadOnlyOutputIsRefused) {
+#ifndef _WIN32
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files on POSIX";
+#endif
+  put("locked.out", "kept\r\n");
+  fs::permissions("locked.out", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const sys::Opened out = sys::open_output("locked.out");
+  EXPECT_LT(out.fd, 0);
+  EXPECT_EQ(out.error, EACCES) << sys::error_text(out.error);
+  EXPECT_EQ(contents("locked.out"), "kept\r\n");
+}
+
+TEST(Console, ClosedReaderIsAWriteFailure) {
+  sys::setup_console();
+  int ends[2];
+#ifdef _WIN32
+  ASSERT_EQ(::_pipe(ends, 4096, _O_BINARY), 0);
+#else
+  ASSERT_EQ(::pipe(ends), 0);
+#endif
+  ASSERT_EQ(sys::close(ends[0]), 0);
+  // Without the set-up this would end the test program on POSIX.
+  const sys::Moved m = sys::write(ends[1], "lost\r\n", 6);
+  EXPECT_EQ(m.error, EPIPE) << sys::error_text(m.error);
+  EXPECT_EQ(m.count, 0u);
+  sys::close(ends[1]);
+}
+
+TEST(Console, FullDeviceIsAWriteFailure) {
+  if (kWindows) GTEST_SKIP() << "Windows has no /dev/full";
+  const sys::Opened out = sys::open_output("/dev/full");
+  ASSERT_GE(out.fd, 0) << sys::error_text(out.error);
+  const sys::Moved m = sys::write(out.fd, "x\r\n", 3);
+  EXPECT_EQ(m.error, ENOSPC);
+  EXPECT_EQ(m.count, 0u);
+  sys::close(out.fd);
+}
+
+TEST(Console, TestRunIsNotStartedAlone) {
+  // ctest gives the test pipes, never a console window of its own: a run
+  // like this must never wait for Enter.
+  EXPECT_FALSE(sys::started_alone());
+}
+
+// The folder of the identity cases: two inputs, a subfolder and a second
+// name (hard link) for the first input.
+class SameFile : public InFolder {
+ protected:
+  void SetUp() override {
+    InFolder::SetUp();
+    put("job.prx", "matrices\r\n");
+    put("job.naq", "names\r\n");
+    fs::create_directory("sub");
+    fs::create_hard_link("job.prx", "hard.prx");
+  }
+  struct Case {
+    std::string first;
+    std::string second;
+    bool same;
+  };
+  static void check(const Case& c) {
+    SCOPED_TRACE(c.first + " | " + c.second);
+    const sys::FileId a = sys::identify(c.first);
+    const sys::FileId b = sys::identify(c.second);
+    EXPECT_NE(a.kind, sys::FileId::Kind::Unknown);
+    EXPECT_NE(b.kind, sys::FileId::Kind::Unknown);
+    EXPECT_EQ(sys::same_file(a, b), c.same);
+    EXPECT_EQ(sys::same_file(b, a), c.same);
+  }
+  // The folder's absolute name, with `/` after it.
+  std::string here() const { return dir_.generic_string() + "/"; }
+};
+
+TEST_F(SameFile, OnEverySystem) {
+  const Case cases[] = {
+      {"job.prx", "job.prx", true},
+      {"job.prx", "./job.prx", true},
+      {"job.prx", "sub/../job.prx", true},
+      {"job.prx", here() + "job.prx", true},
+      {"job.prx", "hard.prx", true},
+      {"job.prx", "job.naq", false},
+      {"new.elm", "new.elm", true},
+      {"new.elm", "./sub/../new.elm", true},
+      {"new.elm", here() + "new.elm", true},
+      {"new.elm", "new.ema", false},
+      {"new.elm", "sub/new.elm", false},
+      {"job.prx", "job.prx.elm", false},
+  };
+  for (const Case& c : cases) check(c);
+  // Nothing above was created.
+  EXPECT_FALSE(fs::exists("new.elm"));
+}
+
+TEST_F(SameFile, PosixSpellings) {
+  if (kWindows) GTEST_SKIP() << "POSIX names: case counts, symbolic links, /dev/null";
+  fs::create_symlink("job.prx", "link.prx");
+  fs::create_symlink("new.elm", "ahead.link");
+  const Case cases[] = {
+      {"job.prx", "link.prx", true},
+      {"new.elm", "ahead.link", true},  // a link names the file it would create
+      {"JOB.PRX", "job.prx", false},
+      {"NEW.ELM", "new.elm", false},
+      {"/dev/null", "/dev/null", false},  // any number of outputs may go there
+  };
+  for (const Case& c : cases) check(c);
+  EXPECT_EQ(sys::identify("/dev/null").kind, sys::FileId::Kind::Device);
+}
+
+TEST_F(SameFile, WindowsSpellings) {
+  if (!kWindows) GTEST_SKIP() << "Windows names: case, separators, drive letters, NUL";
+  std::string lower_drive = here();
+  lower_drive[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower_drive[0])));
+  std::string backslashed = here();
+  for (char& ch : backslashed) ch = ch == '/' ? '\\' : ch;
+  const Case cases[] = {
+      {"JOB.PRX", "job.prx", true},
+      {"Job.Prx", "SUB\\..\\job.prx", true},
+      {"NEW.ELM", "new.elm", true},
+      {"sub/new.elm", "SUB\\NEW.ELM", true},
+      {"new.elm", backslashed + "NEW.elm", true},
+      {"new.elm", lower_drive + "new.elm", true},
+      {utf8(u8"ÉCIJA.ELM"), utf8(u8"écija.elm"), true},
+      {"NUL", "nul", false},  // any number of outputs may go there
+      {"NUL", "NUL", false},
+  };
+  for (const Case& c : cases) check(c);
+  EXPECT_EQ(sys::identify("NUL").kind, sys::FileId::Kind::Device);
+}
+
+#ifdef _WIN32
+using Utf16 = InFolder;
+
+TEST_F(Utf16, NamesConvertBothWays) {
+  struct Case {
+    std::string utf8;
+    std::wstring utf16;
+  };
+  const Case cases[] = {
+      {"", L""},
+      {"JOB.PRX", L"JOB.PRX"},
+      {"Z\xC3\xBCrich", L"Z\u00FCrich"},
+      {"\xE2\x82\xAC", L"\u20AC"},
+      {"\xF0\x9D\x84\x9E", std::wstring{wchar_t(0xD834), wchar_t(0xDD1E)}},  // outside the BMP: a pair
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    std::wstring wide;
+    ASSERT_TRUE(sys::to_utf16(c.utf8, wide));
+    EXPECT_EQ(wide, c.utf16);
+    std::string back;
+    ASSERT_TRUE(sys::to_utf8(c.utf16, back));
+    EXPECT_EQ(back, c.utf8);
+  }
+}
+
+TEST_F(Utf16, BrokenTextIsRefused) {
+  std::wstring wide;
+  EXPECT_FALSE(sys::to_utf16("\xC3", wide));  // cut short
+  EXPECT_FALSE(sys::to_utf16("\xED\xA0\x80", wide));  // an encoded surrogate
+  EXPECT_FALSE(sys::to_utf16("Z\xFCrich", wide));  // Latin-1, not UTF-8
+  std::string narrow;
+  EXPECT_FALSE(sys::to_utf8(std::wstring{wchar_t(0xD800)}, narrow));  // a lone surrogate
+  const sys::Opened f = sys::open_output("Z\xFCrich.ELM");
+  EXPECT_LT(f.fd, 0);
+  EXPECT_EQ(f.error, EILSEQ);
+}
+#endif
+
+}  // namespace
