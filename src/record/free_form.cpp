@@ -8,7 +8,11 @@
 
 namespace record {
 
-Conversion parse_int(std::string_view t, std::int32_t& out) {
+namespace {
+
+// The conversion of parse_int, inlined into the free-form read: integers are
+// most of what a PRX file holds.
+inline Conversion to_int(std::string_view t, std::int32_t& out) {
   std::size_t i = 0;
   bool neg = false;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
@@ -27,6 +31,35 @@ Conversion parse_int(std::string_view t, std::int32_t& out) {
   out = neg ? static_cast<std::int32_t>(-static_cast<std::int64_t>(v)) : static_cast<std::int32_t>(v);
   return Conversion::Ok;
 }
+
+}  // namespace
+
+Conversion parse_int(std::string_view token, std::int32_t& out) { return to_int(token, out); }
+
+namespace {
+
+// from_chars of [first, last) whose exponent letter, at `letter`, is a D: the
+// library knows only E, so a copy with E in its place is converted. The
+// result points into [first, last) as if the token itself had been read.
+[[gnu::noinline]] std::from_chars_result from_chars_d(const char* first, const char* last, const char* letter,
+                                                      double& v) {
+  const std::size_t n = static_cast<std::size_t>(last - first);
+  char near[64];
+  std::string far;
+  char* copy = near;
+  if (n > sizeof near) {
+    far.assign(first, n);
+    copy = far.data();
+  } else {
+    std::memcpy(near, first, n);
+  }
+  copy[letter - first] = 'E';
+  std::from_chars_result res = std::from_chars(copy, copy + n, v, std::chars_format::general);
+  res.ptr = first + (res.ptr - copy);
+  return res;
+}
+
+}  // namespace
 
 Conversion parse_real(std::string_view t, double& out) {
   // Check the form first: the library conversion would also take inf, nan
@@ -79,27 +112,13 @@ Conversion parse_real(std::string_view t, double& out) {
     out = neg ? -0.0 : 0.0;
     return Conversion::Ok;
   }
-  // from_chars takes no leading plus (the minus is put back afterwards) and
-  // knows only E: a D exponent is converted from a copy with E in its place.
-  const char* first = t.data() + start;
-  const char* last = t.data() + len;
-  char near[64];
-  std::string far;
-  if (letter < len && (t[letter] == 'D' || t[letter] == 'd')) {
-    const std::size_t n = len - start;
-    char* copy = near;
-    if (n > sizeof near) {
-      far.assign(first, n);
-      copy = far.data();
-    } else {
-      std::memcpy(near, first, n);
-    }
-    copy[letter - start] = 'E';
-    first = copy;
-    last = copy + n;
-  }
+  // from_chars takes no leading plus; the minus is put back afterwards.
+  const char* const first = t.data() + start;
+  const char* const last = t.data() + len;
   double v = 0;
-  const auto res = std::from_chars(first, last, v, std::chars_format::general);
+  const std::from_chars_result res = letter < len && (t[letter] == 'D' || t[letter] == 'd')
+                                         ? from_chars_d(first, last, t.data() + letter, v)
+                                         : std::from_chars(first, last, v, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range || (res.ec == std::errc() && std::isinf(v))) {
     // Either too large for a 64-bit real, or so small that it is zero.
     if (lead + exp > 0) return Conversion::OutOfRange;
@@ -114,6 +133,16 @@ Conversion parse_real(std::string_view t, double& out) {
 namespace {
 
 bool is_sep(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/' || c == '\n'; }
+
+// The separators, the star of a repeat count and CR: every character below
+// 64 that a token cannot simply run on over (digits, points and signs can).
+constexpr std::uint64_t kLook = (std::uint64_t{1} << ' ') | (std::uint64_t{1} << '\t') | (std::uint64_t{1} << ',') |
+                                (std::uint64_t{1} << '/') | (std::uint64_t{1} << '\n') | (std::uint64_t{1} << '*') |
+                                (std::uint64_t{1} << '\r');
+inline bool needs_look(char c) {
+  const unsigned u = static_cast<unsigned char>(c);
+  return u < 64 && ((kLook >> u) & 1) != 0;
+}
 
 }  // namespace
 
@@ -159,7 +188,7 @@ class InStream::TargetCursor {
 };
 
 // Passes over blanks, ends of records and the comma that follows a value.
-InStream::Met InStream::next_token(bool& after_value) {
+inline InStream::Met InStream::next_token(bool& after_value) {
   for (;;) {
     if (!more()) return Met::End;
     const char c = buf_[pos_];
@@ -197,11 +226,18 @@ InStream::Met InStream::next_token(bool& after_value) {
 }
 
 // A token runs to the next separator; it must lie whole in the buffer.
-InStream::Token InStream::scan_token() {
+inline InStream::Token InStream::scan_token() {
   std::size_t t0 = pos_;
   std::size_t p = pos_;
   std::size_t star = 0;
   for (;;) {
+    // The characters of a number, in a tight loop up to the first that
+    // needs a closer look or the end of what the buffer holds.
+    {
+      const char* const b = buf_.get();
+      const std::size_t e = end_;
+      while (p < e && !needs_look(b[p])) ++p;
+    }
     if (p == end_) {
       const std::size_t off = p - t0;
       const bool got = fill(t0);
@@ -236,7 +272,7 @@ InStream::Token InStream::scan_token() {
 
 // r*v: r repetitions of v; r* alone: r null values. Returns r (1 without a
 // star) and moves the token's value past the star.
-std::int64_t InStream::repeat_count(Token& tok) {
+inline std::int64_t InStream::repeat_count(Token& tok) {
   if (tok.star == 0) return 1;
   const char* const t = buf_.get() + tok.begin;
   const std::string_view whole(t, tok.end - tok.begin);
@@ -255,7 +291,7 @@ std::int64_t InStream::repeat_count(Token& tok) {
 }
 
 // Converts the value once per kind of variable its repetitions meet.
-void InStream::assign(const Token& tok, std::int64_t repeat, TargetCursor& tg) {
+inline void InStream::assign(const Token& tok, std::int64_t repeat, TargetCursor& tg) {
   const std::string_view text(buf_.get() + tok.value, tok.end - tok.value);
   bool have_int = false, have_real = false;
   std::int32_t iv = 0;
@@ -265,7 +301,7 @@ void InStream::assign(const Token& tok, std::int64_t repeat, TargetCursor& tg) {
     const std::size_t n = std::min<std::size_t>(tg.left(), static_cast<std::size_t>(repeat));
     if (t.kind == Target::Kind::Int) {
       if (!have_int) {
-        const Conversion cv = parse_int(text, iv);
+        const Conversion cv = to_int(text, iv);
         if (cv != Conversion::Ok)
           fail(cv == Conversion::OutOfRange ? Fault::OutOfRange : Fault::Unreadable, text,
                cv == Conversion::OutOfRange ? "not a 32-bit integer" : "integer expected");

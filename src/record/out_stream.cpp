@@ -181,7 +181,7 @@ void OutStream::write(const Layout& layout, std::initializer_list<Value> values)
 
 // Literals and slashes are written as long as the layout goes on; positioning
 // and data items end the write once the values have run out.
-void OutStream::write_items(const Layout& layout, ValueCursor& vals) {
+inline void OutStream::write_items(const Layout& layout, ValueCursor& vals) {
   LayoutCursor cursor(layout);
   bool consumed = false;  // a value taken since the last reversion
   for (;;) {
@@ -227,7 +227,7 @@ void OutStream::write_items(const Layout& layout, ValueCursor& vals) {
   }
 }
 
-bool OutStream::write_data(const Layout& layout, const Item& item, ValueCursor& vals) {
+inline bool OutStream::write_data(const Layout& layout, const Item& item, ValueCursor& vals) {
   std::int32_t rep = item.repeat;
   while (rep > 0) {
     if (vals.empty()) return false;
@@ -252,7 +252,7 @@ bool OutStream::write_data(const Layout& layout, const Item& item, ValueCursor& 
 
 // A row is formatted in a tight loop straight from its array, as many
 // elements as the item's repeats and the row both allow.
-std::size_t OutStream::write_ints(const Item& item, const ValueCursor& vals, std::int32_t rep) {
+inline std::size_t OutStream::write_ints(const Item& item, const ValueCursor& vals, std::int32_t rep) {
   const Value& v = vals.value();
   if (v.kind == Value::Kind::Int) {
     format_int(field(item.width), item.width, v.i);
@@ -266,7 +266,7 @@ std::size_t OutStream::write_ints(const Item& item, const ValueCursor& vals, std
   return n;
 }
 
-std::size_t OutStream::write_reals(const Item& item, const ValueCursor& vals, std::int32_t rep) {
+inline std::size_t OutStream::write_reals(const Item& item, const ValueCursor& vals, std::int32_t rep) {
   const Value& v = vals.value();
   if (v.kind == Value::Kind::Real) {
     format_exp(field(item.width), item.width, item.digits, v.r);
@@ -282,7 +282,7 @@ std::size_t OutStream::write_reals(const Item& item, const ValueCursor& vals, st
 
 // An is right-justified: a longer text keeps its first n characters, a
 // shorter one has blanks before it; A is as long as the text.
-std::size_t OutStream::write_text(const Item& item, const ValueCursor& vals) {
+inline std::size_t OutStream::write_text(const Item& item, const ValueCursor& vals) {
   const Value& v = vals.value();
   const char* text;
   if (v.kind == Value::Kind::Text) {
