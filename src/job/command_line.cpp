@@ -1,6 +1,6 @@
 #include "job/command_line.hpp"
 
-#include "job/messages.hpp"
+#include "record/record_error.hpp"
 
 namespace job {
 
@@ -92,7 +92,7 @@ constexpr LongOption kLongOptions[] = {
 // An argument in the one line of a command-line error.
 std::string quoted(std::string_view s) {
   std::string q = "'";
-  q += escape_controls(s);
+  q += record::escape_controls(s);
   q += '\'';
   return q;
 }
@@ -166,7 +166,7 @@ std::string version_text() {
 std::string command_line_error_text(std::string_view error) {
   std::string t = "proxscreen: ";
   t += error;
-  t += "\nTry 'proxscreen --help'.\n";
+  t += ". Try 'proxscreen --help'.\n";
   return t;
 }
 

@@ -3,7 +3,6 @@
 #include <array>
 #include <map>
 
-#include "job/messages.hpp"
 #include "record/record_error.hpp"
 
 namespace job {
@@ -139,6 +138,7 @@ std::string_view noun(WarningKind kind, bool one) {
     case WarningKind::NegativeCount:
       return one ? "negative count or marginal" : "negative counts or marginals";
     case WarningKind::LeftoverValues: return one ? "row with values left over" : "rows with values left over";
+    case WarningKind::CellsLeftBehind: return one ? "reduced matrix" : "reduced matrices";
   }
   return one ? "case" : "cases";
 }
@@ -234,6 +234,16 @@ std::optional<Warning> leftover_values(Matrix matrix, std::int32_t row, std::str
   return Warning{WarningKind::LeftoverValues, record, {}, 1, std::move(d)};
 }
 
+std::optional<Warning> leftover_values(const matrices::LeftOverRow& row) {
+  // The record as far as it matters: the value that filled the row, then
+  // what was left, with the comma between them when there was one.
+  std::string line = row.last_value;
+  line += row.after_comma ? ',' : ' ';
+  const std::size_t rest = line.size();
+  line += row.left;
+  return leftover_values(row.matrix, row.row, line, rest, row.record);
+}
+
 void WarningReporter::write_line(const std::string& line) {
   std::string l = line;
   l += '\n';
@@ -249,7 +259,7 @@ void WarningReporter::report(std::string_view file, const Warning& warning) {
     }
   }
   counted_.push_back({std::string(file), warning.kind, warning.group, year_, warning.cases - 1});
-  write_line(message_line(file, warning.record, "warning", year_.empty() ? warning.detail : year_ + ": " + warning.detail));
+  write_line(record::message_line(file, warning.record, "warning", year_.empty() ? warning.detail : year_ + ": " + warning.detail));
 }
 
 void WarningReporter::begin_year(std::int32_t index, std::string_view name) {
@@ -270,7 +280,7 @@ void WarningReporter::flush() {
     std::string d = std::to_string(c.further) + " more " + std::string(noun(c.kind, c.further == 1));
     if (!c.group.empty()) d += " in " + c.group;
     if (!c.year.empty()) d += (c.group.empty() ? " in " : " of ") + c.year;
-    write_line(message_line(c.file, 0, "warning", d));
+    write_line(record::message_line(c.file, 0, "warning", d));
   }
   counted_.clear();
 }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "matrices/prx_reader.hpp"
+
 namespace job {
 
 enum class WarningKind : std::uint8_t {
@@ -20,6 +22,7 @@ enum class WarningKind : std::uint8_t {
   NameRepeated,    // two names of one table the same as stored
   NegativeCount,   // a negative comparison count or marginal
   LeftoverValues,  // values left on the record after a matrix row was filled
+  CellsLeftBehind, // a reduced matrix that keeps empty cells or drops filled ones
 };
 
 struct Warning {
@@ -65,7 +68,7 @@ std::vector<Warning> name_warnings(NameTable table, std::span<const NameRecord> 
 
 // The matrices of a year block: proximities, then genotype, location and year
 // comparisons.
-enum class Matrix : std::uint8_t { PII, EII, ZII, KII };
+using Matrix = matrices::BlockMatrix;
 
 // A count matrix as read: each location's marginal and the packed lower
 // triangle (row i holds cells (i,1) to (i,i)), and the record on which each row
@@ -87,6 +90,10 @@ std::optional<Warning> negative_counts(const CountRows& rows);
 // decimal comma such as 2,0 and no point is named for it.
 std::optional<Warning> leftover_values(Matrix matrix, std::int32_t row, std::string_view line,
                                        std::size_t rest, std::int64_t record);
+
+// The same for a row as the year block's read noted it: the value that
+// filled the row, the separator after it and what was left.
+std::optional<Warning> leftover_values(const matrices::LeftOverRow& row);
 
 // --- Reporter --------------------------------------------------------------
 

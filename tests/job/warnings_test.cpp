@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "job/messages.hpp"
+#include "record/record_error.hpp"
 
 namespace {
 
@@ -239,7 +239,7 @@ TEST(Warnings, MessageLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    EXPECT_EQ(job::message_line(c.file, c.record, "warning", "detail"), c.expected);
+    EXPECT_EQ(record::message_line(c.file, c.record, "warning", "detail"), c.expected);
   }
 }
 
