@@ -63,8 +63,11 @@ constexpr std::string_view kHelp =
     "  - a negative comparison count or marginal in a year block\n"
     "  - a year, location or genotype name longer than 8 characters (cut), and\n"
     "    two names of one table that are the same after the cut\n"
+    "  - a year whose reduced matrices keep empty cells between retained\n"
+    "    locations or leave out filled cells of dropped ones\n"
     "Each is one line 'proxscreen: FILE:RECORD: warning: ...'. A kind is shown\n"
-    "once per file and year; a closing line counts the further cases.\n";
+    "once per file and year (a negative count once per matrix of a year); a\n"
+    "closing line counts the further cases.\n";
 
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;

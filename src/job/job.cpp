@@ -38,8 +38,8 @@ static_assert(kTableBuffer >= tables::Writer::kChunk + tables::Writer::kMaxLine)
 
 }  // namespace
 
-Job::Job(record::Console& console, std::vector<screening::YearObserver*> observers)
-    : console_(console), observers_(std::move(observers)), own_observers_(observers_.size()) {}
+Job::Job(record::Console& console, std::vector<screening::YearObserver*> observers, std::FILE* warnings)
+    : console_(console), observers_(std::move(observers)), own_observers_(observers_.size()), warnings_(warnings) {}
 
 Outcome Job::run(const FileNames& names, const AddedOutputs& added) {
   observers_.resize(own_observers_);

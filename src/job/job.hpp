@@ -30,8 +30,10 @@ struct AddedOutputs {
 
 class Job {
  public:
-  // The observers, if any, see the job and every screened year.
-  explicit Job(record::Console& console, std::vector<screening::YearObserver*> observers = {});
+  // The observers, if any, see the job and every screened year; the
+  // warnings about likely mistakes in the input go to `warnings`.
+  explicit Job(record::Console& console, std::vector<screening::YearObserver*> observers = {},
+               std::FILE* warnings = stderr);
   Job(const Job&) = delete;
   Job& operator=(const Job&) = delete;
 
@@ -70,7 +72,7 @@ class Job {
   char title_[50] = {};
   std::vector<screening::Elimination> eliminations_;  // reserved for MAXL once per job
   std::vector<std::int64_t> row_records_;  // where each row of a year block began, sized once per job
-  WarningReporter warnings_{stderr};
+  WarningReporter warnings_;
   // Copies for the observers only, sized once per job: the proximities
   // after the transforms and the counts as read.
   std::vector<double> values_before_;

@@ -28,7 +28,7 @@ enum class WarningKind : std::uint8_t {
 struct Warning {
   WarningKind kind;
   std::int64_t record = 0;  // of the first case; 0 for the file as a whole
-  std::string group;        // what the bound is kept for: an option, a name table, a matrix
+  std::string group;        // a matrix, bounded on its own; empty: one bound for the kind in the file
   std::int64_t cases = 1;   // the cases this warning stands for; its line shows the first
   std::string detail;       // the text after "warning: "
 };
@@ -43,7 +43,8 @@ struct OptionLetters {
   char cortyp = ' ';
 };
 
-// One warning per letter that a user would likely misread, in the order of
+// One warning per letter that a user would likely misread (one bound for
+// all four), in the order of
 // the record: a lower-case w, z or r (taken as not W, not Z, not R), S for
 // PRXTYP (only R converts to SEDs), and any letter outside W or U, R, S or C,
 // C or S, N or Z.

@@ -557,7 +557,7 @@ TEST(FreeForm, AFailedReadIsReadFailed) {
     ADD_FAILURE() << "read a directory";
   } catch (const RecordError& e) {
     EXPECT_EQ(e.fault(), Fault::ReadFailed);
-    EXPECT_EQ(std::string(e.what()), "proxscreen: read failed: NAQ file \"job.naq\", record 1 (Is a directory)");
+    EXPECT_EQ(std::string(e.what()), "proxscreen: job.naq:1: read failed: NAQ file (Is a directory)");
   }
 }
 
