@@ -332,7 +332,7 @@ TEST(Cli, WarningsReachStandardErrorOnly) {
         "(EII); counts are used as read",
         "proxscreen: job.PRX:9: warning: year 1 (Y1): negative marginal -2 (l_com) of location 2 in the location "
         "comparisons (ZII); counts are used as read"}},
-      {"names cut and the same after the cut", kSmallPrx, "Small\n1 2 1\nY1\nWaite Campus\nWaite Cottage\nG1\n",
+      {"names cut and the same after the cut", kSmallPrx, "Small\n1 2 1\nY1\nWaite Campus\nWaite Cattle yard\nG1\n",
        {"proxscreen: job.NAQ:4: warning: location 1 \"Waite Campus\" has 12 characters; it is cut to \"Waite Ca\"",
         "proxscreen: job.NAQ:5: warning: location 2 \"Waite Ca\" is the same as location 1 (record 4) after the cut "
         "to 8 characters; the listings cannot tell them apart",

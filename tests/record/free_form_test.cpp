@@ -407,7 +407,7 @@ TEST(FreeForm, TheErrorMessageNamesKindRoleFileAndToken) {
       EXPECT_EQ(e.record(), c.record) << c.text;
       const std::string what = e.what();
       for (const std::string& part : {std::string(c.kind), std::string("PRX"), std::string("job.prx"),
-                                     std::string(c.token), "record " + std::to_string(c.record)}) {
+                                     std::string(c.token), "job.prx:" + std::to_string(c.record) + ": "}) {
         EXPECT_NE(what.find(part), std::string::npos) << "\"" << part << "\" not in: " << what;
       }
     }
