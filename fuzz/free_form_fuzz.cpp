@@ -124,7 +124,7 @@ Trace run(std::string_view text, std::size_t buffer, std::uint8_t program) {
     }
   } catch (const RecordError& e) {
     const std::string m = e.what();
-    const std::string wrong = fuzzcheck::check(e, text, "PRX file \"fuzz.dat\"");
+    const std::string wrong = fuzzcheck::check(e, text, "fuzz.dat", "PRX file");
     if (!wrong.empty()) finding(wrong.c_str(), m);
     t.too_long = m.find("value too long") != std::string::npos;
     put(t, "fault", static_cast<int>(e.fault()));

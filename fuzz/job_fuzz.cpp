@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -100,17 +102,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view fuzzed(reinterpret_cast<const char*>(data), size);
 #if FUZZ_NAQ
   const std::string prx = kPrx, naq(fuzzed);
-  const char* const fuzzed_role = "NAQ file \"fuzz.NAQ\"";
+  const char* const fuzzed_name = "fuzz.NAQ";
+  const char* const fuzzed_role = "NAQ file";
 #else
   const std::string prx(fuzzed), naq = naq_for(fuzzed);
-  const char* const fuzzed_role = "PRX file \"fuzz.PRX\"";
+  const char* const fuzzed_name = "fuzz.PRX";
+  const char* const fuzzed_role = "PRX file";
 #endif
   // A fresh job and console for every input, as the program runs one job;
   // the sinks outlive both.
   std::string elm, ema, mae, con;
   record::Console console;
-  job::Job job(console);
-  record::JobFiles& files = job.files();
+  // The warnings are kept in memory and checked line by line.
+  char* warned = nullptr;
+  std::size_t warned_size = 0;
+  FILE* warnings = open_memstream(&warned, &warned_size);
+  if (warnings == nullptr) finding("open_memstream failed", "");
+  std::optional<job::Job> job;
+  job.emplace(console, std::vector<screening::YearObserver*>{}, warnings);
+  record::JobFiles& files = job->files();
   files.prx.attach(memory_file(prx), "fuzz.PRX", true);
   files.naq.attach(memory_file(naq), "fuzz.NAQ", true);
   files.elm.capture(&elm);
@@ -118,13 +128,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.mae.capture(&mae);
   console.out.capture(&con);
   try {
-    job.run_attached();
+    job->run_attached();
     console.out.close();
   } catch (const record::RecordError& e) {
     console.out.close_quietly();
-    const std::string wrong = fuzzcheck::check(e, fuzzed, fuzzed_role);
+    const std::string wrong = fuzzcheck::check(e, fuzzed, fuzzed_name, fuzzed_role);
     if (!wrong.empty()) finding(wrong.c_str(), e.what());
   }
+  job.reset();
+  std::fclose(warnings);
+  const std::string_view lines(warned, warned_size);
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t lf = lines.find('\n', start);
+    if (lf == std::string_view::npos) finding("warning without its line end", std::string(lines.substr(start)));
+    const std::string_view line = lines.substr(start, lf - start);
+    // The fitted or fixed file of the pair is valid and warns about nothing.
+    const std::string wrong = fuzzcheck::check_warning(line, fuzzed, fuzzed_name);
+    if (!wrong.empty()) finding(wrong.c_str(), std::string(line));
+    start = lf + 1;
+  }
+  std::free(warned);
   // Any other exception escapes to the fuzzer, which reports it.
   check_records(elm, "ELM");
   check_records(ema, "EMA");

@@ -1,6 +1,6 @@
 #include "job/command_line.hpp"
 
-#include "job/messages.hpp"
+#include "record/record_error.hpp"
 
 namespace job {
 
@@ -63,8 +63,11 @@ constexpr std::string_view kHelp =
     "  - a negative comparison count or marginal in a year block\n"
     "  - a year, location or genotype name longer than 8 characters (cut), and\n"
     "    two names of one table that are the same after the cut\n"
+    "  - a year whose reduced matrices keep empty cells between retained\n"
+    "    locations or leave out filled cells of dropped ones\n"
     "Each is one line 'proxscreen: FILE:RECORD: warning: ...'. A kind is shown\n"
-    "once per file and year; a closing line counts the further cases.\n";
+    "once per file and year (a negative count once per matrix of a year); a\n"
+    "closing line counts the further cases.\n";
 
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
@@ -92,7 +95,7 @@ constexpr LongOption kLongOptions[] = {
 // An argument in the one line of a command-line error.
 std::string quoted(std::string_view s) {
   std::string q = "'";
-  q += escape_controls(s);
+  q += record::escape_controls(s);
   q += '\'';
   return q;
 }
@@ -166,7 +169,7 @@ std::string version_text() {
 std::string command_line_error_text(std::string_view error) {
   std::string t = "proxscreen: ";
   t += error;
-  t += "\nTry 'proxscreen --help'.\n";
+  t += ". Try 'proxscreen --help'.\n";
   return t;
 }
 

@@ -49,8 +49,8 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv);
 std::string_view help_text();
 std::string version_text();
 
-// The two lines of a wrong command line on standard error: the problem, then
-// the pointer to --help.
+// The one line of a wrong command line on standard error: the problem and
+// the pointer to --help, "proxscreen: PROBLEM. Try 'proxscreen --help'.".
 std::string command_line_error_text(std::string_view error);
 
 }  // namespace job

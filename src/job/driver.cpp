@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "job/job.hpp"
 #include "job/names.hpp"
@@ -43,6 +45,26 @@ const Layout YEAR_HEADING{R"(/, "   For year ", A8)"};
 
 }  // namespace
 
+// What the read of a year block found that is likely a mistake: values left
+// over on a row, negative counts or marginals.
+void Job::report_block(const matrices::BlockFindings& found) {
+  const std::string& prx = files_.prx.name();
+  if (found.first_left_over) {
+    if (std::optional<Warning> w = leftover_values(*found.first_left_over)) {
+      w->cases = found.left_over_rows;
+      warnings_.report(prx, *w);
+    }
+  }
+  const std::size_t L = static_cast<std::size_t>(year_.maxl);
+  const std::span<const std::int64_t> records(row_records_);
+  const std::pair<Matrix, const matrices::CountTriangle*> counts[] = {
+      {Matrix::EII, &year_.genotype}, {Matrix::ZII, &year_.location}, {Matrix::KII, &year_.year}};
+  for (const auto& [m, triangle] : counts) {
+    const CountRows rows{m, triangle->marginal, triangle->cells, records.subspan(static_cast<std::size_t>(m) * L, L)};
+    if (std::optional<Warning> w = negative_counts(rows)) warnings_.report(prx, *w);
+  }
+}
+
 // Every step is announced before it runs, in the ELM listing first.
 void Job::progress(std::string_view elm_text, std::string_view console_text) {
   files_.elm.write(PROGRESS, {elm_text});
@@ -66,6 +88,8 @@ Outcome Job::run_job(const Header& header) {
   char WEIGHT[1], PRXTYP[1], SEDTYP[1], CORTYP[1];
   prx.read(OPTION_RECORD, {WEIGHT, PRXTYP, SEDTYP, CORTYP});
   const std::string_view options[4] = {{WEIGHT, 1}, {PRXTYP, 1}, {SEDTYP, 1}, {CORTYP, 1}};
+  for (const Warning& w : option_warnings({WEIGHT[0], PRXTYP[0], SEDTYP[0], CORTYP[0]}, prx.record() - 1))
+    warnings_.report(prx.name(), w);
   con.write(OPTION_ECHO, {options[0], options[1], options[2], options[3]});
   elm.write(OPTION_ECHO, {options[0], options[1], options[2], options[3]});
   files_.ema.write(OPTION_COPY, {options[0], options[1], options[2], options[3]});
@@ -73,24 +97,21 @@ Outcome Job::run_job(const Header& header) {
 
   std::int32_t naq_counts[3] = {0, 0, 0};
   naq.read_free({naq_counts[0], naq_counts[1], naq_counts[2]});
-  struct Check {
-    std::int32_t prx_value;
-    const Layout* message;
-    Refusal::Count count;
-  };
-  const Check checks[3] = {{header.maxy, &YEARS_MISMATCH, Refusal::Count::Years},
-                           {header.maxl, &LOCATIONS_MISMATCH, Refusal::Count::Locations},
-                           {header.maxg, &GENOTYPES_MISMATCH, Refusal::Count::Genotypes}};
+  const std::int32_t prx_counts[3] = {header.maxy, header.maxl, header.maxg};
+  const Layout* const mismatch[3] = {&YEARS_MISMATCH, &LOCATIONS_MISMATCH, &GENOTYPES_MISMATCH};
   for (std::size_t k = 0; k < 3; ++k) {
-    if (naq_counts[k] == checks[k].prx_value) continue;
+    if (naq_counts[k] == prx_counts[k]) continue;
+    // The listing names the first count that differs; the refusal line
+    // names them all.
     elm.write(SEPARATOR);
-    elm.write(*checks[k].message);
-    con.write(*checks[k].message);
+    elm.write(*mismatch[k]);
+    con.write(*mismatch[k]);
     Outcome refused;
     refused.refusal.kind = Refusal::Kind::CountMismatch;
-    refused.refusal.count = checks[k].count;
-    refused.refusal.prx_value = checks[k].prx_value;
-    refused.refusal.naq_value = naq_counts[k];
+    refused.refusal.prx = {header.maxy, header.maxl, header.maxg};
+    refused.refusal.naq = {naq_counts[0], naq_counts[1], naq_counts[2]};
+    refused.refusal.file = naq.name();
+    refused.refusal.record = naq.value_record();
     return refused;
   }
 
@@ -102,6 +123,7 @@ Outcome Job::run_job(const Header& header) {
   names_ = name_tables(workspace_, header);
   eliminations_.clear();
   eliminations_.reserve(static_cast<std::size_t>(header.maxl));
+  row_records_.assign(4 * static_cast<std::size_t>(header.maxl), 0);
   if (!observers_.empty()) {
     const std::size_t ntm = year_.cells();
     values_before_.resize(ntm);
@@ -111,7 +133,7 @@ Outcome Job::run_job(const Header& header) {
   }
 
   progress(" Read names of years, locations & entries in job");
-  read_names(naq, elm, names_);
+  for (const Warning& w : read_names(naq, elm, names_)) warnings_.report(naq.name(), w);
   progress(" For each year");
 
   // Only the upper-case letters count.
@@ -149,7 +171,10 @@ Outcome Job::run_job(const Header& header) {
       throw record::RecordError(record::Fault::OutOfRange, record::Role::PRX, prx.name(), prx.value_record(),
                                 prx.last_value(), "year index outside 1 to " + std::to_string(header.maxy));
     }
-    screen_year(year, weighted, back_transform, to_sed);
+    const std::int64_t year_record = prx.value_record();
+    warnings_.begin_year(year, std::string_view(names_.years[static_cast<std::size_t>(year - 1)].data(), 8));
+    screen_year(year, year_record, weighted, back_transform, to_sed);
+    warnings_.end_year();
   }
   for (screening::YearObserver* o : observers_) o->end();
   return {};
@@ -158,7 +183,7 @@ Outcome Job::run_job(const Header& header) {
 // One year block through the pipeline. The progress texts keep the
 // listing's own spellings ("cummulative", "comparisions", and "natrices" on
 // the console), as users know them.
-void Job::screen_year(std::int32_t year, bool weighted, bool back_transform, bool to_sed) {
+void Job::screen_year(std::int32_t year, std::int64_t year_record, bool weighted, bool back_transform, bool to_sed) {
   record::OutStream& elm = files_.elm;
   record::OutStream& con = console_.out;
   const record::Name& year_name = names_.years[static_cast<std::size_t>(year - 1)];
@@ -168,7 +193,7 @@ void Job::screen_year(std::int32_t year, bool weighted, bool back_transform, boo
   con.write(YEAR_HEADING, {year_name});
 
   progress(" Read cummulative matrices");
-  matrices::read_year_block(files_.prx, year_);
+  report_block(matrices::read_year_block(files_.prx, year_, row_records_));
   progress(" Calculate weighted or unweighted averages");
   matrices::average_sums(year_.proximity, weighted ? year_.genotype.cells : year_.location.cells);
   if (back_transform) {
@@ -218,7 +243,7 @@ void Job::screen_year(std::int32_t year, bool weighted, bool back_transform, boo
   std::copy(names_.locations.begin(), names_.locations.end(), names_.locations2.begin());
   progress(" Calculate and write reduced matrices");
   const writers::CellsLeftBehind left = writers::pack_retained(year_, names_.locations2);
-  if (left.any()) std::fputs(reduction_warning(year_name, left).c_str(), stderr);
+  if (left.any()) warnings_.report(files_.prx.name(), reduction_warning(year_record, left));
   writers::write_reduced_matrices(year_, names_.locations2, files_.ema, elm);
 }
 

@@ -1,86 +1,129 @@
 #include "job/entry.hpp"
 
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "job/command_line.hpp"
 #include "job/dialogue.hpp"
 #include "job/job.hpp"
+#include "job/refusal_message.hpp"
 #include "record/units.hpp"
+#include "system/system.hpp"
 
 namespace job {
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: proxscreen\n"
-    "\n"
-    "Screens the locations of a multi-year, multi-location trial, year by year.\n"
-    "It takes no arguments; on the console it asks whether default file names\n"
-    "are wanted (Y or N). With Y it asks for a job name and uses <job>.PRX,\n"
-    "<job>.NAQ, <job>.ELM, <job>.EMA and <job>.MAE; otherwise it asks for the\n"
-    "five names one by one.\n"
-    "\n"
-    "Reads:  PRX  dimensions, options and the yearly cumulative proximity matrices\n"
-    "        NAQ  job title and the names of years, locations and genotypes\n"
-    "Writes: ELM  listing of everything the job did\n"
-    "        EMA  each year's reduced proximity matrix\n"
-    "        MAE  each year's screened matrices at full size\n"
-    "\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+// The exit statuses.
+constexpr int kDone = 0;
+constexpr int kFatal = 1;
+constexpr int kWrongCommandLine = 2;
+constexpr int kRefused = 3;
+
+void to_stderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+void line_to_stderr(std::string line) {
+  line += '\n';
+  to_stderr(line);
+}
+
+// How the jobs of a run ended: a fatal error outweighs a refusal.
+struct Tally {
+  bool fatal = false;
+  bool refused = false;
+  int status() const { return fatal ? kFatal : refused ? kRefused : kDone; }
+};
+
+// Runs one job on `names` with fresh state and says on standard error how it
+// ended when it did not run to its end. `given` is the JOB argument it came
+// from, if any.
+void run_one(record::Console& console, const FileNames& names, const AddedOutputs& added,
+             const JobArgument* given, Tally& tally) {
+  try {
+    Job job(console);
+    const Outcome outcome = job.run(names, added);
+    console.out.flush();
+    // A refused job has said why on the console and in the ELM listing as
+    // it always has; the numbers go to standard error.
+    if (!outcome.completed()) {
+      tally.refused = true;
+      line_to_stderr(refusal_line(outcome.refusal));
+    }
+  } catch (const record::RecordError& e) {
+    tally.fatal = true;
+    std::string message = e.what();
+    if (given != nullptr && given->cut() && e.fault() == record::Fault::CannotOpen) {
+      // The file name shown is made from the cut name, which the user never
+      // typed: the whole name as given says where it came from.
+      message += "; the job name was cut to its first " + std::to_string(kJobNameLength) +
+                 " characters, from \"" + record::escape_controls(given->given) + '"';
+    }
+    line_to_stderr(std::move(message));
+  } catch (const std::exception& e) {
+    tally.fatal = true;
+    line_to_stderr(std::string("proxscreen: internal error: ") + e.what());
+  }
+}
 
 }  // namespace
 
 int run(int argc, char** argv) {
-  AddedOutputs added;
-  for (int a = 1; a < argc; ++a) {
-    if (std::strcmp(argv[a], "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[a], "--version") == 0) {
-      std::fputs("proxscreen " PROXSCREEN_VERSION "\n", stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[a], "--tables") == 0) {
-      added.tables = true;
-      continue;
-    }
-    if (std::strcmp(argv[a], "--report") == 0) {
-      added.report = true;
-      continue;
-    }
-    std::fprintf(stderr, "proxscreen: takes no arguments (unknown \"%s\")\n\n%s", argv[a], kUsage);
-    return 1;
+  const std::vector<std::string> args = sys::arguments(argc, argv);
+  std::vector<const char*> argp;
+  argp.reserve(args.size());
+  for (const std::string& a : args) argp.push_back(a.c_str());
+  const ParsedCommandLine parsed = parse_command_line(static_cast<int>(argp.size()), argp.data());
+  if (!parsed.ok()) {
+    to_stderr(command_line_error_text(parsed.error));
+    return kWrongCommandLine;
   }
-  // A console that goes away is a write error like any other, not a signal.
-  std::signal(SIGPIPE, SIG_IGN);
-  // Nor is a file grown past the size limit: the write then fails.
-  std::signal(SIGXFSZ, SIG_IGN);
+  const CommandLine& cl = parsed.options;
+  if (cl.help) {
+    std::fwrite(help_text().data(), 1, help_text().size(), stdout);
+    return std::fflush(stdout) == 0 ? kDone : kFatal;
+  }
+  if (cl.version) {
+    const std::string v = version_text();
+    std::fwrite(v.data(), 1, v.size(), stdout);
+    return std::fflush(stdout) == 0 ? kDone : kFatal;
+  }
 
+  // A console that goes away, or a file grown past its size limit, is a
+  // write error like any other, not a signal.
+  sys::setup_console();
   record::Console console;
   console.out.attach(1, "standard output", false);
   console.out.set_flush_each_statement(true);
   console.in.attach(0, "standard input", false);
-  try {
-    Job job(console);
-    const FileNames names = dialogue(console, &added.base);
-    // A refused job has said why on the console and in the ELM listing; it
-    // ends like a completed one.
-    job.run(names, added);
-    console.out.flush();
-  } catch (const record::RecordError& e) {
-    console.out.close_quietly();
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  } catch (const std::exception& e) {
-    console.out.close_quietly();
-    std::fprintf(stderr, "proxscreen: internal error: %s\n", e.what());
-    return 1;
+
+  AddedOutputs added;
+  added.tables = cl.tables;
+  added.report = cl.report;
+  Tally tally;
+  if (cl.jobs.empty()) {
+    FileNames names;
+    try {
+      names = dialogue(console, &added.base);
+    } catch (const record::RecordError& e) {
+      console.out.close_quietly();
+      line_to_stderr(e.what());
+      return kFatal;
+    }
+    if (cl.quiet) console.out.discard();
+    run_one(console, names, added, nullptr, tally);
+  } else {
+    if (cl.quiet) console.out.discard();
+    // Each job as if Y and its name had been typed.
+    for (const JobArgument& job : cl.jobs) {
+      added.base = base_of_job_name(job.name);
+      run_one(console, default_names(job.name), added, &job, tally);
+    }
   }
-  return 0;
+  console.out.close_quietly();
+  return tally.status();
 }
 
 }  // namespace job

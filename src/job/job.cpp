@@ -38,8 +38,8 @@ static_assert(kTableBuffer >= tables::Writer::kChunk + tables::Writer::kMaxLine)
 
 }  // namespace
 
-Job::Job(record::Console& console, std::vector<screening::YearObserver*> observers)
-    : console_(console), observers_(std::move(observers)), own_observers_(observers_.size()) {}
+Job::Job(record::Console& console, std::vector<screening::YearObserver*> observers, std::FILE* warnings)
+    : console_(console), observers_(std::move(observers)), own_observers_(observers_.size()), warnings_(warnings) {}
 
 Outcome Job::run(const FileNames& names, const AddedOutputs& added) {
   observers_.resize(own_observers_);
@@ -87,9 +87,12 @@ Outcome Job::run_attached() {
     files_.mae.close();
     close_added();
   } catch (...) {
+    // What was counted is said before the fault that ends the job.
+    warnings_.end_year();
     close_quietly();
     throw;
   }
+  warnings_.end_year();
   files_.prx.close();
   files_.naq.close();
   return outcome;
@@ -110,11 +113,11 @@ void Job::close_quietly() noexcept {
   files_.naq.close();
 }
 
-std::string reduction_warning(const record::Name& year, const writers::CellsLeftBehind& left) {
-  return "proxscreen: warning: year \"" + record::quote_text(std::string_view(year.data(), year.size())) +
-         "\": " + std::to_string(left.empty_between_retained) + " empty cells between retained locations, " +
-         std::to_string(left.filled_of_dropped) +
-         " non-empty cells of dropped locations; the reduced matrices keep whole locations\n";
+Warning reduction_warning(std::int64_t record, const writers::CellsLeftBehind& left) {
+  return {WarningKind::CellsLeftBehind, record, {}, 1,
+          std::to_string(left.empty_between_retained) + " empty cells between retained locations, " +
+              std::to_string(left.filled_of_dropped) +
+              " non-empty cells of dropped locations; the reduced matrices keep whole locations"};
 }
 
 }  // namespace job

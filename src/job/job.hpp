@@ -3,12 +3,15 @@
 // the end of the PRX file. The console belongs to the process; several jobs
 // may run one after another in it, each with fresh state.
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "job/dialogue.hpp"
 #include "job/refusal.hpp"
+#include "job/warnings.hpp"
+#include "matrices/prx_reader.hpp"
 #include "job/workspace.hpp"
 #include "record/units.hpp"
 #include "screening/screened_year.hpp"
@@ -27,8 +30,10 @@ struct AddedOutputs {
 
 class Job {
  public:
-  // The observers, if any, see the job and every screened year.
-  explicit Job(record::Console& console, std::vector<screening::YearObserver*> observers = {});
+  // The observers, if any, see the job and every screened year; the
+  // warnings about likely mistakes in the input go to `warnings`.
+  explicit Job(record::Console& console, std::vector<screening::YearObserver*> observers = {},
+               std::FILE* warnings = stderr);
   Job(const Job&) = delete;
   Job& operator=(const Job&) = delete;
 
@@ -44,7 +49,8 @@ class Job {
 
  private:
   Outcome run_job(const Header& header);  // JOBRUN
-  void screen_year(std::int32_t year, bool weighted, bool back_transform, bool to_sed);
+  void screen_year(std::int32_t year, std::int64_t year_record, bool weighted, bool back_transform, bool to_sed);
+  void report_block(const matrices::BlockFindings& found);
   void progress(std::string_view elm_text, std::string_view console_text);
   void progress(std::string_view text) { progress(text, text); }
   void close_quietly() noexcept;
@@ -65,14 +71,16 @@ class Job {
   screening::JobFacts facts_;
   char title_[50] = {};
   std::vector<screening::Elimination> eliminations_;  // reserved for MAXL once per job
+  std::vector<std::int64_t> row_records_;  // where each row of a year block began, sized once per job
+  WarningReporter warnings_;
   // Copies for the observers only, sized once per job: the proximities
   // after the transforms and the counts as read.
   std::vector<double> values_before_;
   std::vector<std::int32_t> genotype_before_, location_before_, year_before_;
 };
 
-// The line written to standard error for a year whose screening left cells
-// behind.
-std::string reduction_warning(const record::Name& year, const writers::CellsLeftBehind& left);
+// The warning for a year whose reduced matrices could not keep exactly the
+// compared cells; `record` is the year's first record.
+Warning reduction_warning(std::int64_t record, const writers::CellsLeftBehind& left);
 
 }  // namespace job

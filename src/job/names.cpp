@@ -1,5 +1,8 @@
 #include "job/names.hpp"
 
+#include <algorithm>
+#include <string>
+
 namespace job {
 
 namespace {
@@ -7,20 +10,40 @@ namespace {
 const record::Layout NAME_RECORD{"A"};
 const record::Layout NAME_LISTING{"1X, 10A8"};
 
-void read_table(record::InStream& naq, matrices::Names table) {
-  for (record::Name& name : table) naq.read(NAME_RECORD, {std::span<char>(name)});
+// The columns of a name record kept for the warnings: far more than a name.
+constexpr std::size_t kKept = 256;
+
+// Reads one table; each name keeps the first 8 columns of its record, and
+// `texts` the record as far as the warnings look.
+std::vector<Warning> read_table(record::InStream& naq, matrices::Names table, NameTable which) {
+  std::vector<std::string> texts;
+  std::vector<NameRecord> records;
+  texts.reserve(table.size());
+  records.reserve(table.size());
+  char line[kKept];
+  for (record::Name& name : table) {
+    naq.read(NAME_RECORD, {std::span<char>(line)});
+    std::copy_n(line, name.size(), name.begin());
+    texts.emplace_back(line, std::min(naq.record_length(), kKept));
+    records.push_back({{}, naq.record() - 1});
+  }
+  for (std::size_t k = 0; k < records.size(); ++k) records[k].text = texts[k];
+  return name_warnings(which, records);
 }
 
 }  // namespace
 
-void read_names(record::InStream& naq, record::OutStream& elm, const matrices::NameTables& names) {
+std::vector<Warning> read_names(record::InStream& naq, record::OutStream& elm, const matrices::NameTables& names) {
   // All names are read before any is listed.
-  read_table(naq, names.years);
-  read_table(naq, names.locations);
-  read_table(naq, names.genotypes);
+  std::vector<Warning> found = read_table(naq, names.years, NameTable::Years);
+  std::vector<Warning> more = read_table(naq, names.locations, NameTable::Locations);
+  found.insert(found.end(), more.begin(), more.end());
+  more = read_table(naq, names.genotypes, NameTable::Genotypes);
+  found.insert(found.end(), more.begin(), more.end());
   elm.write(NAME_LISTING, {names.years});
   elm.write(NAME_LISTING, {names.locations});
   elm.write(NAME_LISTING, {names.genotypes});
+  return found;
 }
 
 }  // namespace job

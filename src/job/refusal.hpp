@@ -1,10 +1,19 @@
 #pragma once
 // Why a job was refused before its first year block: the job stops there
-// without a fault, and the reason is kept for whoever reports it.
+// without a fault, and what the refusal line needs is kept for whoever
+// reports it.
 
 #include <cstdint>
+#include <string>
 
 namespace job {
+
+// MAXY, MAXL and MAXG: the numbers of years, locations and genotypes.
+struct Dimensions {
+  std::int64_t years = 0;
+  std::int64_t locations = 0;
+  std::int64_t genotypes = 0;
+};
 
 struct Refusal {
   enum class Kind : std::uint8_t {
@@ -13,23 +22,14 @@ struct Refusal {
     Capacity,           // the fixed workspace is too small for the job
     CountMismatch,      // the NAQ file's counts differ from the PRX header's
   };
-  // The counts of the PRX header and of the NAQ file.
-  enum class Count : std::uint8_t { Years, Locations, Genotypes };  // MAXY, MAXL, MAXG
-  // The arrays of the workspace, as the dimension report names them.
-  enum class Array : std::uint8_t { DZ, Z, MZ, AZ };
 
   Kind kind = Kind::None;
-  // NegativeDimension and CountMismatch: the first count found wrong.
-  Count count = Count::Years;
-  std::int64_t prx_value = 0;  // its value in the PRX header
-  std::int64_t naq_value = 0;  // CountMismatch: its value in the NAQ file
-  // Capacity: the first array found too small, what the job needs of it and
-  // what it holds, and the largest MAXL the present workspace accepts with
-  // the job's MAXY and MAXG (-1 when none does).
-  Array array = Array::DZ;
-  std::int64_t need = 0;
-  std::int64_t capacity = 0;
-  std::int64_t largest_maxl = 0;
+  Dimensions prx;  // the counts of the PRX header
+  Dimensions naq;  // CountMismatch: the counts of the NAQ file
+  // The file whose counts refused the job (the PRX file for its header, the
+  // NAQ file for its counts) and the record those counts end on.
+  std::string file;
+  std::int64_t record = 0;
 };
 
 // How a job ended short of a fatal fault, which is a record::RecordError.

@@ -2,32 +2,13 @@
 
 #include <vector>
 
-#include "job/messages.hpp"
-#include "job/workspace.hpp"
+#include "record/record_error.hpp"
 
 namespace job {
 
 namespace {
 
 constexpr std::string_view kKind = "job refused";
-
-// Needs of the arrays: the position after the last partition.
-std::int64_t need_dz(std::int64_t locations) { return locations * (locations + 1) / 2 + 1; }
-std::int64_t need_mz(std::int64_t locations) { return 3 * (locations * (locations + 1) / 2) + 4 * locations + 1; }
-std::int64_t need_az(const Dimensions& d) { return d.years + 2 * d.locations + d.genotypes + 1; }
-
-// The largest count in [0, 2^31) that `fits`, which holds up to some count
-// and not beyond it; -1 when not even 0 fits.
-template <class Fits>
-std::int64_t largest(Fits fits) {
-  if (!fits(0)) return -1;
-  std::int64_t lo = 0, hi = std::int64_t{1} << 31;  // fits(lo), and nothing from hi on counts
-  while (hi - lo > 1) {
-    const std::int64_t mid = lo + (hi - lo) / 2;
-    (fits(mid) ? lo : hi) = mid;
-  }
-  return lo;
-}
 
 std::string counted(std::int64_t n, std::string_view one, std::string_view many) {
   std::string s = std::to_string(n);
@@ -59,15 +40,6 @@ constexpr Count kCounts[] = {
 
 }  // namespace
 
-Capacities present_workspace() { return {kCapDZ, kCapZ, kCapMZ, kCapAZ}; }
-
-std::int64_t largest_location_count(const Capacities& caps, std::int64_t years, std::int64_t genotypes) {
-  // Z holds one real whatever the job; it bounds no count.
-  return largest([&](std::int64_t l) {
-    return need_dz(l) <= caps.dz && need_mz(l) <= caps.mz && need_az({years, l, genotypes}) <= caps.az;
-  });
-}
-
 std::string workspace_refusal(std::string_view prx_file, std::int64_t record, const Dimensions& dims,
                               const Capacities& caps) {
   std::vector<std::string> negative;
@@ -76,7 +48,7 @@ std::string workspace_refusal(std::string_view prx_file, std::int64_t record, co
     if (v < 0) negative.push_back(std::string(c.label) + " = " + std::to_string(v) + " (" + std::string(c.many) + ')');
   }
   if (!negative.empty()) {
-    return message_line(prx_file, record, kKind,
+    return record::message_line(prx_file, record, kKind,
                         std::string(negative.size() == 1 ? "a negative count" : "negative counts") +
                             " in the PRX header: " + listed(negative) + "; a count is 0 or more");
   }
@@ -85,10 +57,8 @@ std::string workspace_refusal(std::string_view prx_file, std::int64_t record, co
     std::string_view array;
     std::int64_t need, capacity;
   };
-  const Test tests[] = {{"DZ", need_dz(dims.locations), caps.dz},
-                        {"Z", 1, caps.z},
-                        {"MZ", need_mz(dims.locations), caps.mz},
-                        {"AZ", need_az(dims), caps.az}};
+  const Needs need = needs(dims);
+  const Test tests[] = {{"DZ", need.dz, caps.dz}, {"Z", need.z, caps.z}, {"MZ", need.mz, caps.mz}, {"AZ", need.az, caps.az}};
   std::vector<std::string> short_of;
   for (const Test& t : tests) {
     if (t.need > t.capacity)
@@ -113,7 +83,7 @@ std::string workspace_refusal(std::string_view prx_file, std::int64_t record, co
     if (names_bind) detail += " beside " + beside;
     detail += " with the present workspace, and this job has " + std::to_string(dims.locations);
   }
-  return message_line(prx_file, record, kKind, detail);
+  return record::message_line(prx_file, record, kKind, detail);
 }
 
 std::string count_refusal(std::string_view naq_file, std::int64_t record, const Dimensions& prx,
@@ -125,8 +95,18 @@ std::string count_refusal(std::string_view naq_file, std::int64_t record, const 
     header.push_back(std::to_string(prx.*c.value) + " (" + std::string(c.label) + ')');
   }
   if (given.empty()) return {};
-  return message_line(naq_file, record, kKind,
+  return record::message_line(naq_file, record, kKind,
                       "the NAQ file gives " + listed(given) + ", the PRX header " + listed(header));
+}
+
+std::string refusal_line(const Refusal& refusal, const Capacities& caps) {
+  switch (refusal.kind) {
+    case Refusal::Kind::None: break;
+    case Refusal::Kind::NegativeDimension:
+    case Refusal::Kind::Capacity: return workspace_refusal(refusal.file, refusal.record, refusal.prx, caps);
+    case Refusal::Kind::CountMismatch: return count_refusal(refusal.file, refusal.record, refusal.prx, refusal.naq);
+  }
+  return {};
 }
 
 }  // namespace job

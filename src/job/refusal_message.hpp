@@ -8,29 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "job/refusal.hpp"
+#include "job/workspace.hpp"
+
 namespace job {
-
-// MAXY, MAXL and MAXG: the numbers of years, locations and genotypes.
-struct Dimensions {
-  std::int64_t years = 0;
-  std::int64_t locations = 0;
-  std::int64_t genotypes = 0;
-};
-
-// The capacities of the four workspace arrays, in elements.
-struct Capacities {
-  std::int64_t dz = 0;
-  std::int64_t z = 0;
-  std::int64_t mz = 0;
-  std::int64_t az = 0;
-};
-
-// The capacities of this build.
-Capacities present_workspace();
-
-// The largest number of locations whose partitions fit `caps` beside `years`
-// year names and `genotypes` genotype names; -1 when not even none fit.
-std::int64_t largest_location_count(const Capacities& caps, std::int64_t years, std::int64_t genotypes);
 
 // The refusal line for the PRX header `dims` of `prx_file` (its header ends on
 // `record`, 0 for none), or an empty text when the header is accepted. A
@@ -44,5 +25,9 @@ std::string workspace_refusal(std::string_view prx_file, std::int64_t record, co
 // both values; an empty text when they agree.
 std::string count_refusal(std::string_view naq_file, std::int64_t record, const Dimensions& prx,
                           const Dimensions& naq);
+
+// The refusal line of a refused job, from what its outcome carries; an
+// empty text when the job was not refused.
+std::string refusal_line(const Refusal& refusal, const Capacities& caps = present_workspace());
 
 }  // namespace job

@@ -3,7 +3,6 @@
 #include <array>
 #include <map>
 
-#include "job/messages.hpp"
 #include "record/record_error.hpp"
 
 namespace job {
@@ -72,18 +71,14 @@ std::optional<std::string> option_detail(const OptionRule& rule, char letter) {
 
 // --- Names -----------------------------------------------------------------
 
-struct TableWords {
-  std::string_view item;   // "location 5"
-  std::string_view group;  // the bound's group and the closing line's words
-};
-
-TableWords table_words(NameTable t) {
+// The word for an entry of a table: "location" in "location 5".
+std::string_view item_word(NameTable t) {
   switch (t) {
-    case NameTable::Years: return {"year", "the year names"};
-    case NameTable::Locations: return {"location", "the location names"};
-    case NameTable::Genotypes: return {"genotype", "the genotype names"};
+    case NameTable::Years: return "year";
+    case NameTable::Locations: return "location";
+    case NameTable::Genotypes: return "genotype";
   }
-  return {"name", "the names"};
+  return "name";
 }
 
 std::string name_shown(std::string_view stored) {
@@ -139,6 +134,7 @@ std::string_view noun(WarningKind kind, bool one) {
     case WarningKind::NegativeCount:
       return one ? "negative count or marginal" : "negative counts or marginals";
     case WarningKind::LeftoverValues: return one ? "row with values left over" : "rows with values left over";
+    case WarningKind::CellsLeftBehind: return one ? "reduced matrix" : "reduced matrices";
   }
   return one ? "case" : "cases";
 }
@@ -151,25 +147,27 @@ std::vector<Warning> option_warnings(const OptionLetters& letters, std::int64_t 
   for (std::size_t k = 0; k < in_order.size(); ++k) {
     const OptionRule& rule = kOptionRules[k];
     if (auto detail = option_detail(rule, in_order[k]))
-      found.push_back({WarningKind::OptionLetter, record, std::string(rule.name), 1, std::move(*detail)});
+      // One line for the record, the further letters counted: the first one
+      // shown is enough to send the user to the record.
+      found.push_back({WarningKind::OptionLetter, record, {}, 1, std::move(*detail)});
   }
   return found;
 }
 
 std::vector<Warning> name_warnings(NameTable table, std::span<const NameRecord> names) {
-  const TableWords words = table_words(table);
+  const std::string_view item_name = item_word(table);
   std::vector<Warning> cut, repeated;
   // The stored name of each record, and the first entry that holds it.
   std::map<std::string, std::size_t> first_of;
   for (std::size_t k = 0; k < names.size(); ++k) {
     const std::string_view text = names[k].text;
-    const std::string item = std::string(words.item) + ' ' + std::to_string(k + 1);
+    const std::string item = std::string(item_name) + ' ' + std::to_string(k + 1);
     std::string stored(text.substr(0, std::min(text.size(), kNameLength)));
     stored.resize(kNameLength, ' ');
     const std::string_view whole = trim_right(text);
     const bool was_cut = whole.size() > kNameLength;
     if (was_cut) {
-      cut.push_back({WarningKind::NameCut, names[k].record, std::string(words.group), 1,
+      cut.push_back({WarningKind::NameCut, names[k].record, {}, 1,
                      item + ' ' + quoted(whole) + " has " + std::to_string(whole.size()) +
                          " characters; it is cut to " + name_shown(stored)});
     }
@@ -177,12 +175,12 @@ std::vector<Warning> name_warnings(NameTable table, std::span<const NameRecord> 
     if (inserted) continue;
     const std::size_t j = at->second;
     const bool cut_either = was_cut || trim_right(names[j].text).size() > kNameLength;
-    std::string d = item + ' ' + name_shown(stored) + " is the same as " + std::string(words.item) + ' ' +
+    std::string d = item + ' ' + name_shown(stored) + " is the same as " + std::string(item_name) + ' ' +
                     std::to_string(j + 1);
     if (names[j].record > 0) d += " (record " + std::to_string(names[j].record) + ')';
     if (cut_either) d += " after the cut to 8 characters";
     d += "; the listings cannot tell them apart";
-    repeated.push_back({WarningKind::NameRepeated, names[k].record, std::string(words.group), 1, std::move(d)});
+    repeated.push_back({WarningKind::NameRepeated, names[k].record, {}, 1, std::move(d)});
   }
   cut.insert(cut.end(), repeated.begin(), repeated.end());
   return cut;
@@ -234,6 +232,16 @@ std::optional<Warning> leftover_values(Matrix matrix, std::int32_t row, std::str
   return Warning{WarningKind::LeftoverValues, record, {}, 1, std::move(d)};
 }
 
+std::optional<Warning> leftover_values(const matrices::LeftOverRow& row) {
+  // The record as far as it matters: the value that filled the row, then
+  // what was left, with the comma between them when there was one.
+  std::string line = row.last_value;
+  line += row.after_comma ? ',' : ' ';
+  const std::size_t rest = line.size();
+  line += row.left;
+  return leftover_values(row.matrix, row.row, line, rest, row.record);
+}
+
 void WarningReporter::write_line(const std::string& line) {
   std::string l = line;
   l += '\n';
@@ -249,7 +257,7 @@ void WarningReporter::report(std::string_view file, const Warning& warning) {
     }
   }
   counted_.push_back({std::string(file), warning.kind, warning.group, year_, warning.cases - 1});
-  write_line(message_line(file, warning.record, "warning", year_.empty() ? warning.detail : year_ + ": " + warning.detail));
+  write_line(record::message_line(file, warning.record, "warning", year_.empty() ? warning.detail : year_ + ": " + warning.detail));
 }
 
 void WarningReporter::begin_year(std::int32_t index, std::string_view name) {
@@ -270,7 +278,7 @@ void WarningReporter::flush() {
     std::string d = std::to_string(c.further) + " more " + std::string(noun(c.kind, c.further == 1));
     if (!c.group.empty()) d += " in " + c.group;
     if (!c.year.empty()) d += (c.group.empty() ? " in " : " of ") + c.year;
-    write_line(message_line(c.file, 0, "warning", d));
+    write_line(record::message_line(c.file, 0, "warning", d));
   }
   counted_.clear();
 }

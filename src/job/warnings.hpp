@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "matrices/prx_reader.hpp"
+
 namespace job {
 
 enum class WarningKind : std::uint8_t {
@@ -20,12 +22,13 @@ enum class WarningKind : std::uint8_t {
   NameRepeated,    // two names of one table the same as stored
   NegativeCount,   // a negative comparison count or marginal
   LeftoverValues,  // values left on the record after a matrix row was filled
+  CellsLeftBehind, // a reduced matrix that keeps empty cells or drops filled ones
 };
 
 struct Warning {
   WarningKind kind;
   std::int64_t record = 0;  // of the first case; 0 for the file as a whole
-  std::string group;        // what the bound is kept for: an option, a name table, a matrix
+  std::string group;        // a matrix, bounded on its own; empty: one bound for the kind in the file
   std::int64_t cases = 1;   // the cases this warning stands for; its line shows the first
   std::string detail;       // the text after "warning: "
 };
@@ -40,7 +43,8 @@ struct OptionLetters {
   char cortyp = ' ';
 };
 
-// One warning per letter that a user would likely misread, in the order of
+// One warning per letter that a user would likely misread (one bound for
+// all four), in the order of
 // the record: a lower-case w, z or r (taken as not W, not Z, not R), S for
 // PRXTYP (only R converts to SEDs), and any letter outside W or U, R, S or C,
 // C or S, N or Z.
@@ -65,7 +69,7 @@ std::vector<Warning> name_warnings(NameTable table, std::span<const NameRecord> 
 
 // The matrices of a year block: proximities, then genotype, location and year
 // comparisons.
-enum class Matrix : std::uint8_t { PII, EII, ZII, KII };
+using Matrix = matrices::BlockMatrix;
 
 // A count matrix as read: each location's marginal and the packed lower
 // triangle (row i holds cells (i,1) to (i,i)), and the record on which each row
@@ -87,6 +91,10 @@ std::optional<Warning> negative_counts(const CountRows& rows);
 // decimal comma such as 2,0 and no point is named for it.
 std::optional<Warning> leftover_values(Matrix matrix, std::int32_t row, std::string_view line,
                                        std::size_t rest, std::int64_t record);
+
+// The same for a row as the year block's read noted it: the value that
+// filled the row, the separator after it and what was left.
+std::optional<Warning> leftover_values(const matrices::LeftOverRow& row);
 
 // --- Reporter --------------------------------------------------------------
 

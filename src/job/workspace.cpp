@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace job {
 
@@ -28,27 +29,33 @@ const Layout DIMENSION_REPORT{
     R"(" PRESENT DIMENSIONS:  DZ=", I6, " Z=", I6, " MZ=", I6, " AZ=", I6, /, )"
     R"(" DIMENSIONS REQUIRED: DZ=", I6, " Z=", I6, " MZ=", I6, " AZ=", I6)"};
 
-// What a job of L locations needs of each array.
-struct Needs {
-  std::int64_t dz, z, mz, az;
-};
-Needs needs(std::int64_t maxy, std::int64_t maxl, std::int64_t maxg) {
-  const std::int64_t ntm = maxl * (maxl + 1) / 2;
-  return {ntm + 1, 1, 3 * ntm + 4 * maxl + 1, maxy + 2 * maxl + maxg + 1};
-}
-
-bool fits(const Needs& n) { return n.dz <= kCapDZ && n.z <= kCapZ && n.mz <= kCapMZ && n.az <= kCapAZ; }
-
-// The largest MAXL the workspace accepts with these MAXY and MAXG; -1 when
-// not even MAXL 0 fits.
-std::int64_t largest_maxl(std::int64_t maxy, std::int64_t maxg) {
-  if (!fits(needs(maxy, 0, maxg))) return -1;
-  std::int64_t L = 0;
-  while (fits(needs(maxy, L + 1, maxg))) ++L;
-  return L;
+// The largest count in [0, 2^31) that `fits`, which holds up to some count
+// and not beyond it; -1 when not even 0 fits.
+template <class Fits>
+std::int64_t largest(Fits fits) {
+  if (!fits(0)) return -1;
+  std::int64_t lo = 0, hi = std::int64_t{1} << 31;  // fits(lo), and nothing from hi on counts
+  while (hi - lo > 1) {
+    const std::int64_t mid = lo + (hi - lo) / 2;
+    (fits(mid) ? lo : hi) = mid;
+  }
+  return lo;
 }
 
 }  // namespace
+
+Needs needs(const Dimensions& d) {
+  const std::int64_t ntm = d.locations * (d.locations + 1) / 2;
+  return {ntm + 1, 1, 3 * ntm + 4 * d.locations + 1, d.years + 2 * d.locations + d.genotypes + 1};
+}
+
+bool fits(const Needs& n, const Capacities& caps) {
+  return n.dz <= caps.dz && n.z <= caps.z && n.mz <= caps.mz && n.az <= caps.az;
+}
+
+std::int64_t largest_location_count(const Capacities& caps, std::int64_t years, std::int64_t genotypes) {
+  return largest([&](std::int64_t l) { return fits(needs({years, l, genotypes}), caps); });
+}
 
 Sizing size_workspace(record::JobFiles& files, record::OutStream& con, Workspace& workspace) {
   Sizing sizing;
@@ -65,58 +72,44 @@ Sizing size_workspace(record::JobFiles& files, record::OutStream& con, Workspace
   files.ema.write(HEADER_RECORD, {h.maxy, h.maxl, h.maxg, h.iys, h.iyf, h.nya, h.ntm});
   files.mae.write(HEADER_RECORD, {h.maxy, h.maxl, h.maxg, h.iys, h.iyf, h.nya, h.ntm});
 
+  refusal.prx = {h.maxy, h.maxl, h.maxg};
+  refusal.file = files.prx.name();
+  refusal.record = files.prx.value_record();
+
   // A negative count would place the partitions before the start of their
   // arrays, whatever the capacity tests say.
-  struct Labelled {
-    std::string_view label;
-    std::int32_t value;
-    Refusal::Count count;
-  };
-  const Labelled counts[] = {{" MAXY", h.maxy, Refusal::Count::Years},
-                             {" MAXL", h.maxl, Refusal::Count::Locations},
-                             {" MAXG", h.maxg, Refusal::Count::Genotypes}};
-  for (const Labelled& c : counts) {
-    if (c.value < 0) {
-      con.write(NEGATIVE_VALUE, {c.label, c.value});
-      if (refusal.kind == Refusal::Kind::None) {
-        refusal.kind = Refusal::Kind::NegativeDimension;
-        refusal.count = c.count;
-        refusal.prx_value = c.value;
-      }
-    }
+  const std::pair<std::string_view, std::int32_t> counts[] = {{" MAXY", h.maxy}, {" MAXL", h.maxl}, {" MAXG", h.maxg}};
+  for (const auto& [label, value] : counts) {
+    if (value >= 0) continue;
+    con.write(NEGATIVE_VALUE, {label, value});
+    refusal.kind = Refusal::Kind::NegativeDimension;
   }
 
-  const Needs need = needs(h.maxy, h.maxl, h.maxg);
-  const auto too_small = [&](Refusal::Array array, std::int64_t needed, std::int32_t capacity) {
-    if (refusal.kind != Refusal::Kind::None) return;
-    refusal.kind = Refusal::Kind::Capacity;
-    refusal.array = array;
-    refusal.need = needed;
-    refusal.capacity = capacity;
-    refusal.largest_maxl = largest_maxl(h.maxy, h.maxg);
+  const Needs need = needs(refusal.prx);
+  const auto too_small = [&] {
+    if (refusal.kind == Refusal::Kind::None) refusal.kind = Refusal::Kind::Capacity;
   };
-
   if (need.dz > kCapDZ) {
     con.write(DZ_MESSAGE, {need.dz});
-    too_small(Refusal::Array::DZ, need.dz, kCapDZ);
+    too_small();
   } else if (need.dz > 0) {
     std::fill_n(workspace.DZ.get(), need.dz, 0.0);
   }
   if (kCapZ < need.z) {
     con.write(Z_MESSAGE, {need.z});
-    too_small(Refusal::Array::Z, need.z, kCapZ);
+    too_small();
   } else {
     workspace.Z[0] = 0.0f;
   }
   if (need.mz > kCapMZ) {
     con.write(MZ_MESSAGE, {need.mz});
-    too_small(Refusal::Array::MZ, need.mz, kCapMZ);
+    too_small();
   } else if (need.mz > 0) {
     std::fill_n(workspace.MZ.get(), need.mz, 0);
   }
   if (need.az > kCapAZ) {
     con.write(AZ_MESSAGE, {need.az});
-    too_small(Refusal::Array::AZ, need.az, kCapAZ);
+    too_small();
   } else if (need.az > 0) {
     std::fill_n(workspace.AZ.get(), need.az, record::Name{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '});
   }

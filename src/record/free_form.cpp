@@ -380,11 +380,13 @@ bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) 
 // noted as left over; the common record, ending right after its last value,
 // costs one test.
 void InStream::skip_rest_of_record() {
+  left_after_comma_ = false;
   for (;;) {
     if (pos_ == end_ && !fill(pos_)) break;
     const char c = buf_[pos_];
     if (c == '\n' || c == '/') break;
     if (c == ' ' || c == '\t' || c == ',' || c == '\r') {
+      left_after_comma_ |= c == ',';
       ++pos_;
       continue;
     }

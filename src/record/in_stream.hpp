@@ -79,6 +79,10 @@ class InStream {
   // record (its first 60 characters, trailing blanks dropped); empty when
   // nothing was.
   std::string_view left_over_text() const { return std::string_view(left_text_, left_len_); }
+  // True when a comma stood between the last value of the last free-form
+  // read and what was left over after it: with a value such as 2,0 the
+  // comma was meant as a decimal comma.
+  bool left_over_after_comma() const { return left_len_ > 0 && left_after_comma_; }
   // Length of the record the last formatted read took its fields from (the
   // last one, when a long list went on over several), CR LF not counted,
   // however many of its columns the layout reached.
@@ -138,6 +142,7 @@ class InStream {
   std::size_t null_len_ = 0;
   char left_text_[60] = {};
   std::size_t left_len_ = 0;
+  bool left_after_comma_ = false;
   std::size_t record_length_ = 0;
 };
 

@@ -45,7 +45,14 @@ void OutStream::cut_to_whole_records(std::size_t sent) {
 }
 
 void OutStream::flush() {
-  if (broken_) return;
+  // A broken stream, or one that keeps nothing, drops its records: a run
+  // may go on writing to it (the next job of several) without the buffer
+  // ever filling.
+  if (broken_ || discard_) {
+    len_ = 0;
+    rec_ = 0;
+    return;
+  }
   if (sink_ != nullptr) {
     sink_->append(buf_.get(), len_);
   } else if (fd_ >= 0) {

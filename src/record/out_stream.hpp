@@ -34,6 +34,9 @@ class OutStream {
   void attach(int fd, std::string name, bool owned);
   // Keeps the records in memory, appended to `sink`, instead: for tests.
   void capture(std::string* sink);
+  // Keeps nothing from here on: the records are built and dropped (the
+  // console of a quiet run).
+  void discard() { discard_ = true; }
 
   // With `on`, every write is handed on at once: the console does so, so that
   // a prompt shows before its answer is read.
@@ -88,6 +91,7 @@ class OutStream {
   bool owned_ = false;
   bool flush_each_ = false;
   bool broken_ = false;
+  bool discard_ = false;
   std::string* sink_ = nullptr;
   std::unique_ptr<char[]> buf_;
   std::size_t cap_;

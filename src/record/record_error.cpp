@@ -33,32 +33,19 @@ std::string_view fault_name(Fault fault) {
 
 std::string compose(Fault fault, Role role, std::string_view file, std::int64_t record,
                     std::string_view text, std::string_view detail) {
-  std::string m = "proxscreen: ";
-  m += fault_name(fault);
-  m += ": ";
-  m += role_name(role);
-  if (role == Role::Console) {
-    if (!file.empty()) { m += " ("; m += file; m += ')'; }
-  } else {
-    m += " file \"";
-    m += quote_text(file);
-    m += '"';
-  }
-  if (record > 0) {
-    m += ", record ";
-    m += std::to_string(record);
-  }
+  std::string d(role_name(role));
+  if (role != Role::Console) d += " file";
   if (!text.empty()) {
-    m += ": \"";
-    m += quote_text(text);
-    m += '"';
+    d += ": \"";
+    d += quote_text(text);
+    d += '"';
   }
   if (!detail.empty()) {
-    m += " (";
-    m += detail;
-    m += ')';
+    d += " (";
+    d += detail;
+    d += ')';
   }
-  return m;
+  return message_line(file, record, fault_name(fault), d);
 }
 
 }  // namespace
@@ -67,6 +54,38 @@ RecordError::RecordError(Fault fault, Role role, std::string_view file, std::int
                          std::string_view text, std::string_view detail)
     : std::runtime_error(compose(fault, role, file, record, text, detail)),
       fault_(fault), role_(role), record_(record) {}
+
+std::string escape_controls(std::string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(name.size());
+  for (const unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string message_line(std::string_view file, std::int64_t record, std::string_view kind,
+                         std::string_view detail) {
+  std::string m = "proxscreen: ";
+  // A blank name (typed as nothing) still leaves the line its shape.
+  m += file.empty() ? std::string("(blank name)") : escape_controls(file);
+  if (record > 0) {
+    m += ':';
+    m += std::to_string(record);
+  }
+  m += ": ";
+  m += kind;
+  m += ": ";
+  m += detail;
+  return m;
+}
 
 std::string quote_text(std::string_view text) {
   constexpr std::size_t kShown = 60;

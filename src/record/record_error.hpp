@@ -29,9 +29,11 @@ enum class Fault : std::uint8_t {
 
 class RecordError : public std::runtime_error {
  public:
-  // Composes the message "proxscreen: KIND: ROLE file "NAME", record N:
-  // "TEXT" (DETAIL)". record is 0 where no record applies (open and write
-  // faults); empty text and detail are left out.
+  // Composes the message "proxscreen: FILE:RECORD: KIND: ROLE file: "TEXT"
+  // (DETAIL)", the form editors and terminals recognise. record is 0 where
+  // no record applies (open and write faults): the message is then about
+  // the file as a whole, "proxscreen: FILE: KIND: ROLE file (DETAIL)". Empty
+  // text and detail are left out.
   RecordError(Fault fault, Role role, std::string_view file, std::int64_t record,
               std::string_view text, std::string_view detail = {});
 
@@ -47,6 +49,17 @@ class RecordError : public std::runtime_error {
   Role role_;
   std::int64_t record_;
 };
+
+// A file name or an argument as it stands in a message: as given, except
+// that control bytes and DEL show as \xNN, so that one message stays one line.
+std::string escape_controls(std::string_view name);
+
+// One line of a message about a file, without its line end:
+// "proxscreen: FILE:RECORD: KIND: DETAIL", or with a record of 0 or less
+// "proxscreen: FILE: KIND: DETAIL", about the file as a whole. Fatal faults,
+// warnings and refusals all take this form.
+std::string message_line(std::string_view file, std::int64_t record, std::string_view kind,
+                         std::string_view detail);
 
 // Offending text as it goes into a message: cut to a readable length, with
 // control bytes and bytes outside printable ASCII shown as \xNN.

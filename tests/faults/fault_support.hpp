@@ -9,7 +9,6 @@
 #include <array>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -168,9 +167,13 @@ inline void expect_fatal(const RunResult& r, const Fatal& f) {
   if (!f.file.empty()) {
     EXPECT_TRUE(contains(r.err, f.file)) << "file " << f.file << " not in: " << r.err;
   }
+  // The place comes first, as FILE:RECORD, then the kind.
   if (f.record > 0) {
-    const std::regex rec("record " + std::to_string(f.record) + "([^0-9]|$)");
-    EXPECT_TRUE(std::regex_search(r.err, rec)) << "record " << f.record << " not in: " << r.err;
+    const std::string place = ":" + std::to_string(f.record) + ": " + std::string(f.kind);
+    EXPECT_TRUE(contains(r.err, f.file + place))
+        << "record " << f.record << " not in: " << r.err;
+  } else if (!f.file.empty() && !f.kind.empty()) {
+    EXPECT_TRUE(contains(r.err, f.file + ": " + std::string(f.kind))) << "file " << f.file << " not first in: " << r.err;
   }
   // Bytes shown escaped may be in either case of hexadecimal digits.
   if (!f.text.empty()) {

@@ -146,8 +146,9 @@ TEST(CommandLine, WrongCommandLines) {
 }
 
 TEST(CommandLine, ErrorTextIsTheProblemAndThePointerToHelp) {
+  // One line: the problem, then the pointer to --help.
   EXPECT_EQ(job::command_line_error_text("unknown option '-x'"),
-            "proxscreen: unknown option '-x'\nTry 'proxscreen --help'.\n");
+            "proxscreen: unknown option '-x'. Try 'proxscreen --help'.\n");
 }
 
 // Every option the parser takes is documented in --help, and the help names

@@ -66,7 +66,11 @@ TEST(Driver, WholeSmallJobRecordByRecord) {
   TempDir dir;
   const auto r = run_job(dir, kGoldenPrx, kGoldenNaq);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.err.empty()) << r.err;
+  // S for PRXTYP converts nothing, whatever the echo label suggests: the one
+  // warning of this job.
+  EXPECT_EQ(r.err,
+            "proxscreen: job.PRX:2: warning: PRXTYP (column 12) is \"S\": no conversion to SEDs: only R converts "
+            "correlations to SEDs, whatever the label \"SED (S) or COR (C)\" suggests\n");
 
   // Columns of the driver's own records: the job line is 8 + 50 characters;
   // the option letters stand in column 51; the sequence line has I3 fields in
@@ -407,8 +411,12 @@ TEST(Driver, CountMismatchEndsTheJobWithTheFirstMessage) {
     // No names follow the counts: none is read.
     const auto r = run_job(dir, std::string("2 2 3 1 2\n     W     R     C     Z\n") + two_location_block(1),
                            std::string("Mismatch\n") + c.counts + "\n");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(r.err.empty()) << r.err;
+    // A refused job: status 3 and one line on standard error, from the NAQ
+    // file's counts.
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.err.rfind("proxscreen: job.NAQ:", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(": job refused: the NAQ file gives "), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     const Records job_and_options = {
         " Job is Mismatch                                          ",
         " Weighted (W) or unweighted (U) analysis (WEIGHT) W",
@@ -556,13 +564,13 @@ TEST(Driver, BadYearIndexIsFatalBeforeItsBlockIsWritten) {
   };
   const std::string good = one_location_block(1, "1.5");  // records 3 to 7
   const Case cases[] = {
-      {good + "0\n", {"value out of range", "record 8", "\"0\""}, 1},
-      {good + "-1\n", {"value out of range", "record 8", "\"-1\""}, 1},
-      {good + "3\n", {"value out of range", "record 8", "\"3\""}, 1},
-      {good + "\n\n  2147483647\n", {"value out of range", "record 10", "\"2147483647\""}, 1},
-      {"3\n", {"value out of range", "record 3", "\"3\""}, 0},
-      {good + "x\n", {"unreadable value", "record 8", "\"x\""}, 1},
-      {good + "1.0\n", {"unreadable value", "record 8", "\"1.0\""}, 1},
+      {good + "0\n", {"value out of range", "job.PRX:8: ", "\"0\""}, 1},
+      {good + "-1\n", {"value out of range", "job.PRX:8: ", "\"-1\""}, 1},
+      {good + "3\n", {"value out of range", "job.PRX:8: ", "\"3\""}, 1},
+      {good + "\n\n  2147483647\n", {"value out of range", "job.PRX:10: ", "\"2147483647\""}, 1},
+      {"3\n", {"value out of range", "job.PRX:3: ", "\"3\""}, 0},
+      {good + "x\n", {"unreadable value", "job.PRX:8: ", "\"x\""}, 1},
+      {good + "1.0\n", {"unreadable value", "job.PRX:8: ", "\"1.0\""}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.blocks);
@@ -631,7 +639,7 @@ TEST(Driver, FaultsBeforeTheYearLoopKeepWhatWasWritten) {
   const Case cases[] = {
       {"PRX ends before the option record", "2 1 1 1 2\n", "T\n2 1 1\nY1\nY2\nL1\nG1\n",
        {"end of file", "PRX", "job.PRX"}, 7 + 4 + 2, 2, " Job is T" + std::string(49, ' ')},
-      {"NAQ count not an integer", prx, "T\n2 x 1\n", {"unreadable value", "NAQ", "record 2", "\"x\""},
+      {"NAQ count not an integer", prx, "T\n2 x 1\n", {"unreadable value", "NAQ", "job.NAQ:2: ", "\"x\""},
        7 + 4 + 2 + 4, 3, " Normal (N) or Z (Z) average correlation (CORTYP) N"},
   };
   for (const Case& c : cases) {

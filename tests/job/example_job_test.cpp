@@ -52,9 +52,12 @@ TEST(ExampleJob, OutputFilesEqualTheCheckedFixtures) {
   const RunResult r = testing_support::run_program(dir.path(), "Y\ntrial\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.signal, 0);
-  // Screening leaves no empty cell between retained locations here, so there
-  // is nothing to warn about.
-  EXPECT_EQ(r.err, "");
+  // Screening leaves no empty cell between retained locations here; the one
+  // warning is for location 5 (record 10: title, counts, 3 years), whose
+  // name is longer than 8 characters.
+  EXPECT_EQ(r.err,
+            "proxscreen: trial.NAQ:10: warning: location 5 \"Roseworthy\" has 10 characters; it is cut to "
+            "\"Rosewort\"\n");
 
   for (const char* ext : {"ELM", "EMA", "MAE"}) {
     SCOPED_TRACE(ext);

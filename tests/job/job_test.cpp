@@ -1,8 +1,11 @@
 // The job as an object, in process: several jobs one after another in one
-// process, why a job is refused, what an observer is shown of the example
-// job, and the warning line for cells the screening left behind.
+// process, why a job is refused and the line that says so, what an observer
+// is shown of the example job, and the warning for cells the screening left
+// behind.
 
 #include "job/job.hpp"
+
+#include "job/refusal_message.hpp"
 
 #include <gtest/gtest.h>
 
@@ -79,37 +82,50 @@ TEST(Job, JobsRunOneAfterAnotherWithFreshState) {
 // take MAXL 774 (299925 + 1).
 TEST(Job, RefusalsSayWhy) {
   using Kind = job::Refusal::Kind;
-  using Count = job::Refusal::Count;
-  using Array = job::Refusal::Array;
   const std::string options = "     W     C     C     N\n";
   struct Case {
     const char* what;
     std::string prx, naq;
     Kind kind;
-    Count count;
-    std::int64_t prx_value, naq_value;
-    Array array;
-    std::int64_t need, capacity, largest_maxl;
+    job::Dimensions prx_dims, naq_dims;
+    std::string file;
+    std::int64_t record;
+    std::string line;  // the refusal line, whole
   };
   const Case cases[] = {
-      {"MAXL 682: MZ too small, 681 the largest", "3 682 12 1 3\n", "", Kind::Capacity, Count::Years, 0, 0,
-       Array::MZ, 701438, 700000, 681},
-      {"MAXL 800: DZ is tested first", "1 800 1 1 1\n", "", Kind::Capacity, Count::Years, 0, 0, Array::DZ,
-       800 * 801 / 2 + 1, 300000, 681},
+      {"MAXL 682: MZ too small, 681 the largest", "3 682 12 1 3\n", "", Kind::Capacity, {3, 682, 12}, {}, "job.PRX", 1,
+       "proxscreen: job.PRX:1: job refused: workspace too small: MZ needs 701438 and has 700000; at most 681 "
+       "locations with the present workspace, and this job has 682"},
+      // DZ 800 x 801 / 2 + 1, MZ 3 x 320400 + 3200 + 1, AZ 1 + 1600 + 1 + 1.
+      {"MAXL 800 over two records: DZ, MZ and AZ", "1 800\n 1 1 1\n", "", Kind::Capacity, {1, 800, 1}, {}, "job.PRX",
+       2,
+       "proxscreen: job.PRX:2: job refused: workspace too small: DZ needs 320401 and has 300000, MZ needs 964401 "
+       "and has 700000, AZ needs 1603 and has 1500; at most 681 locations with the present workspace, and this job "
+       "has 800"},
       // AZ: 10 + 2 L + 1480 + 1 <= 1500 up to L 4.
-      {"MAXG 1480: AZ too small, 4 the largest", "10 6 1480 1 3\n", "", Kind::Capacity, Count::Years, 0, 0,
-       Array::AZ, 10 + 12 + 1480 + 1, 1500, 4},
-      {"MAXY 700 and MAXG 800: no MAXL fits", "700 6 800 1 3\n", "", Kind::Capacity, Count::Years, 0, 0, Array::AZ,
-       700 + 12 + 800 + 1, 1500, -1},
-      {"negative MAXL", "3 -2 12 1 3\n", "", Kind::NegativeDimension, Count::Locations, -2, 0, Array::DZ, 0, 0, 0},
-      {"negative MAXY and MAXG: the first", "-1 2 -5 1 3\n", "", Kind::NegativeDimension, Count::Years, -1, 0,
-       Array::DZ, 0, 0, 0},
-      {"NAQ with 5 locations", "3 6 12 1 3\n" + options, "Title\n3 5 12\n", Kind::CountMismatch, Count::Locations,
-       6, 5, Array::DZ, 0, 0, 0},
-      {"NAQ with 13 genotypes", "3 6 12 1 3\n" + options, "Title\n3 6 13\n", Kind::CountMismatch,
-       Count::Genotypes, 12, 13, Array::DZ, 0, 0, 0},
-      {"NAQ with 2 years and 5 locations: the years", "3 6 12 1 3\n" + options, "Title\n2 5 12\n",
-       Kind::CountMismatch, Count::Years, 3, 2, Array::DZ, 0, 0, 0},
+      {"MAXG 1480: AZ too small, 4 the largest", "10 6 1480 1 3\n", "", Kind::Capacity, {10, 6, 1480}, {}, "job.PRX",
+       1,
+       "proxscreen: job.PRX:1: job refused: workspace too small: AZ needs 1503 and has 1500; at most 4 locations "
+       "beside 10 years and 1480 genotypes with the present workspace, and this job has 6"},
+      {"MAXY 700 and MAXG 800: no MAXL fits", "700 6 800 1 3\n", "", Kind::Capacity, {700, 6, 800}, {}, "job.PRX", 1,
+       "proxscreen: job.PRX:1: job refused: workspace too small: AZ needs 1513 and has 1500; 700 years and 800 "
+       "genotypes leave no room for locations in the present workspace"},
+      {"negative MAXL", "3 -2 12 1 3\n", "", Kind::NegativeDimension, {3, -2, 12}, {}, "job.PRX", 1,
+       "proxscreen: job.PRX:1: job refused: a negative count in the PRX header: MAXL = -2 (locations); a count is "
+       "0 or more"},
+      {"negative MAXY and MAXG", "-1 2 -5 1 3\n", "", Kind::NegativeDimension, {-1, 2, -5}, {}, "job.PRX", 1,
+       "proxscreen: job.PRX:1: job refused: negative counts in the PRX header: MAXY = -1 (years) and MAXG = -5 "
+       "(genotypes); a count is 0 or more"},
+      {"NAQ with 5 locations", "3 6 12 1 3\n" + options, "Title\n3 5 12\n", Kind::CountMismatch, {3, 6, 12},
+       {3, 5, 12}, "job.NAQ", 2,
+       "proxscreen: job.NAQ:2: job refused: the NAQ file gives 5 locations, the PRX header 6 (MAXL)"},
+      {"NAQ with 13 genotypes on its third record", "3 6 12 1 3\n" + options, "Title\n3 6\n13\n",
+       Kind::CountMismatch, {3, 6, 12}, {3, 6, 13}, "job.NAQ", 3,
+       "proxscreen: job.NAQ:3: job refused: the NAQ file gives 13 genotypes, the PRX header 12 (MAXG)"},
+      {"NAQ with 2 years and 5 locations: both", "3 6 12 1 3\n" + options, "Title\n2 5 12\n", Kind::CountMismatch,
+       {3, 6, 12}, {2, 5, 12}, "job.NAQ", 2,
+       "proxscreen: job.NAQ:2: job refused: the NAQ file gives 2 years and 5 locations, the PRX header 3 (MAXY) "
+       "and 6 (MAXL)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -117,17 +133,20 @@ TEST(Job, RefusalsSayWhy) {
     const job::Refusal& r = o.outcome.refusal;
     EXPECT_FALSE(o.outcome.completed());
     EXPECT_EQ(r.kind, c.kind);
-    if (c.kind == Kind::Capacity) {
-      EXPECT_EQ(r.array, c.array);
-      EXPECT_EQ(r.need, c.need);
-      EXPECT_EQ(r.capacity, c.capacity);
-      EXPECT_EQ(r.largest_maxl, c.largest_maxl);
-    } else {
-      EXPECT_EQ(r.count, c.count);
-      EXPECT_EQ(r.prx_value, c.prx_value);
-      EXPECT_EQ(r.naq_value, c.naq_value);
+    EXPECT_EQ(r.prx.years, c.prx_dims.years);
+    EXPECT_EQ(r.prx.locations, c.prx_dims.locations);
+    EXPECT_EQ(r.prx.genotypes, c.prx_dims.genotypes);
+    if (c.kind == Kind::CountMismatch) {
+      EXPECT_EQ(r.naq.years, c.naq_dims.years);
+      EXPECT_EQ(r.naq.locations, c.naq_dims.locations);
+      EXPECT_EQ(r.naq.genotypes, c.naq_dims.genotypes);
     }
+    EXPECT_EQ(r.file, c.file);
+    EXPECT_EQ(r.record, c.record);
+    EXPECT_EQ(job::refusal_line(r), c.line);
   }
+  // A job that ran to its end has no refusal line.
+  EXPECT_EQ(job::refusal_line(job::Refusal{}), "");
 }
 
 // What an observer keeps of the calls it sees; the views it is shown are
@@ -238,14 +257,13 @@ TEST(JobObserver, SeesTheExampleJobAsWorkedOutByHand) {
   EXPECT_EQ(rec.years[2].name, "1996    ");
 }
 
-TEST(Job, ReductionWarningLine) {
-  //  The line as written to standard error.
-  EXPECT_EQ(job::reduction_warning(name8("Dry year"), {2, 3}),
-            "proxscreen: warning: year \"Dry year\": 2 empty cells between retained locations, 3 non-empty cells "
-            "of dropped locations; the reduced matrices keep whole locations\n");
-  EXPECT_EQ(job::reduction_warning(name8("1994"), {0, 17}),
-            "proxscreen: warning: year \"1994    \": 0 empty cells between retained locations, 17 non-empty cells "
-            "of dropped locations; the reduced matrices keep whole locations\n");
+TEST(Job, ReductionWarning) {
+  const job::Warning w = job::reduction_warning(12, {2, 3});
+  EXPECT_EQ(w.kind, job::WarningKind::CellsLeftBehind);
+  EXPECT_EQ(w.record, 12);
+  EXPECT_EQ(w.detail,
+            "2 empty cells between retained locations, 3 non-empty cells of dropped locations; the reduced "
+            "matrices keep whole locations");
 }
 
 }  // namespace

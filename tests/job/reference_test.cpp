@@ -247,7 +247,11 @@ void run_and_compare(const JobPlan& plan) {
   dir.write("gen.PRX", in.prx);
   dir.write("gen.NAQ", in.naq);
   const RunResult got = testing_support::run_program(dir.path(), "Y\ngen\n");
-  ASSERT_EQ(got.status, 0) << got.err;
+  // A refused job (NAQ counts that differ, a workspace too small) ends with
+  // status 3 and its line; every other job with 0.
+  const bool refused = plan.naq_location_delta != 0 || plan.MAXL > 681;
+  ASSERT_EQ(got.status, refused ? 3 : 0) << got.err;
+  EXPECT_EQ(got.err.find(": job refused: ") != std::string::npos, refused) << got.err;
 
   const std::pair<const char*, const std::string*> files[] = {{"gen.ELM", &want.elm}, {"gen.EMA", &want.ema},
                                                               {"gen.MAE", &want.mae}};
@@ -262,7 +266,9 @@ void run_and_compare(const JobPlan& plan) {
   std::vector<std::string> lines;
   for (std::size_t p = 0; p < got.err.size();) {
     const std::size_t e = got.err.find('\n', p);
-    lines.push_back(got.err.substr(p, e - p));
+    const std::string line = got.err.substr(p, e - p);
+    // The other warnings (names cut, option letters) are not this test's.
+    if (line.find("empty cells between retained locations") != std::string::npos) lines.push_back(line);
     p = e == std::string::npos ? got.err.size() : e + 1;
   }
   std::size_t w = 0;
@@ -270,10 +276,12 @@ void run_and_compare(const JobPlan& plan) {
     if (y.empty_cells == 0 && y.stray_cells == 0) continue;
     ASSERT_LT(w, lines.size()) << "no warning for year " << y.name;
     const std::string& line = lines[w++];
-    const std::size_t at = line.find(y.name);
+    // The year as the line names it: its name without trailing blanks.
+    const std::string name = y.name.substr(0, y.name.find_last_not_of(' ') + 1);
+    const std::size_t at = line.find(name);
     ASSERT_NE(at, std::string::npos) << line;
     std::string rest = line;
-    rest.erase(at, y.name.size());
+    rest.erase(at, name.size());
     const std::vector<std::int64_t> shown = numbers_in(rest);
     for (std::int64_t n : {y.empty_cells, y.stray_cells})
       if (n != 0) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "job/messages.hpp"
+#include "record/record_error.hpp"
 
 namespace {
 
@@ -64,7 +64,8 @@ TEST(Warnings, OptionLetters) {
     for (std::size_t k = 0; k < got.size(); ++k) {
       EXPECT_EQ(got[k].kind, WarningKind::OptionLetter);
       EXPECT_EQ(got[k].record, 7);
-      EXPECT_EQ(got[k].group, c.warnings[k].option);
+      // One bound for the option record: the group is the kind's.
+      EXPECT_EQ(got[k].group, "");
       EXPECT_EQ(got[k].detail.rfind(c.warnings[k].option, 0), 0u) << got[k].detail;
       for (const std::string& s : c.warnings[k].says) EXPECT_TRUE(has(got[k].detail, s)) << got[k].detail;
     }
@@ -239,7 +240,7 @@ TEST(Warnings, MessageLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    EXPECT_EQ(job::message_line(c.file, c.record, "warning", "detail"), c.expected);
+    EXPECT_EQ(record::message_line(c.file, c.record, "warning", "detail"), c.expected);
   }
 }
 

@@ -76,8 +76,11 @@ void check_case(const Case& c) {
   SCOPED_TRACE(std::string("header \"") + c.header + '"');
   TempDir dir;
   const auto r = run_job(dir, std::string(c.header) + "\n     U     S     C     N\n", "T\n-9 -9 -9\n");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.err.empty()) << r.err;
+  // Refused either way: by the header or by the NAQ counts, with one line.
+  EXPECT_EQ(r.status, 3) << r.err;
+  const std::size_t refusal = r.err.find(": job refused: ");
+  ASSERT_NE(refusal, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(": job refused: ", refusal + 1), std::string::npos) << r.err;
 
   std::vector<std::string> block;
   std::string header_record;
@@ -198,7 +201,7 @@ TEST(Workspace, RefusedJobReplacesOldOutputs) {
   TempDir dir;
   for (const char* f : {"job.ELM", "job.EMA", "job.MAE"}) dir.write(f, std::string(100000, 'x') + "\r\n");
   const auto r = run_job(dir, "1 682 1 1 1\n     U     S     C     N\n", "T\n1 682 1\n");
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 3) << r.err;
   //                                       1         2         3         4
   //                              123456789012345678901234567890123456789012
   EXPECT_EQ(dir.read("job.EMA"), "     1   682     1     1     1     1232903\r\n");
@@ -212,7 +215,7 @@ TEST(Workspace, HeaderOverSeveralRecords) {
   TempDir dir;
   const auto r = run_job(dir, "5\n\n10, 100\n   1   5   extra values skipped\n     W     R     S     Z\n",
                          "T\n-9 -9 -9\n");
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 3) << r.err;  // the NAQ counts differ
   const auto elm = split(dir.read("job.ELM"));
   ASSERT_GE(elm.size(), 18u);
   EXPECT_EQ(elm[0], kLabels[0] + "     5");
@@ -235,10 +238,10 @@ TEST(Workspace, FaultsInTheHeader) {
       {"", {"end of file", "PRX", "job.PRX"}},
       {"\n\n", {"end of file", "PRX", "job.PRX"}},
       {"5 10 100 1\n", {"end of file", "PRX", "job.PRX"}},
-      {"5 10 abc 1 5\n", {"unreadable value", "PRX", "job.PRX", "record 1", "abc"}},
-      {"5 10\n100 1 x5\n", {"unreadable value", "PRX", "job.PRX", "record 2", "x5"}},
-      {"5 10 100 1 5.5\n", {"unreadable value", "PRX", "record 1", "5.5"}},
-      {"1 3000000000 1 1 1\n", {"value out of range", "PRX", "record 1", "3000000000"}},
+      {"5 10 abc 1 5\n", {"unreadable value", "PRX", "job.PRX", "job.PRX:1: ", "abc"}},
+      {"5 10\n100 1 x5\n", {"unreadable value", "PRX", "job.PRX", "job.PRX:2: ", "x5"}},
+      {"5 10 100 1 5.5\n", {"unreadable value", "PRX", "job.PRX:1: ", "5.5"}},
+      {"1 3000000000 1 1 1\n", {"value out of range", "PRX", "job.PRX:1: ", "3000000000"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("PRX \"") + c.prx + '"');

@@ -407,7 +407,7 @@ TEST(FreeForm, TheErrorMessageNamesKindRoleFileAndToken) {
       EXPECT_EQ(e.record(), c.record) << c.text;
       const std::string what = e.what();
       for (const std::string& part : {std::string(c.kind), std::string("PRX"), std::string("job.prx"),
-                                     std::string(c.token), "record " + std::to_string(c.record)}) {
+                                     std::string(c.token), "job.prx:" + std::to_string(c.record) + ": "}) {
         EXPECT_NE(what.find(part), std::string::npos) << "\"" << part << "\" not in: " << what;
       }
     }
@@ -557,7 +557,7 @@ TEST(FreeForm, AFailedReadIsReadFailed) {
     ADD_FAILURE() << "read a directory";
   } catch (const RecordError& e) {
     EXPECT_EQ(e.fault(), Fault::ReadFailed);
-    EXPECT_EQ(std::string(e.what()), "proxscreen: read failed: NAQ file \"job.naq\", record 1 (Is a directory)");
+    EXPECT_EQ(std::string(e.what()), "proxscreen: job.naq:1: read failed: NAQ file (Is a directory)");
   }
 }
 

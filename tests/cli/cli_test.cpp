@@ -1,0 +1,366 @@
+// The program as scripts run it: exit statuses with their one line on
+// standard error, jobs given as arguments against the dialogue, the quiet
+// console, and the warnings for likely mistakes, which reach standard error
+// only and leave the console and the three files as they would be without
+// them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/reference.hpp"
+#include "support/support.hpp"
+
+namespace {
+
+using testing_support::RunOptions;
+using testing_support::RunResult;
+using testing_support::slurp;
+using testing_support::TempDir;
+
+std::string example(const char* ext) {
+  return slurp(std::string(PROXSCREEN_SOURCE_DIR) + "/examples/trial." + ext);
+}
+
+// The lines of standard error, each without its LF.
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> v;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t lf = text.find('\n', start);
+    v.push_back(text.substr(start, lf == std::string::npos ? std::string::npos : lf - start));
+    if (lf == std::string::npos) break;
+    start = lf + 1;
+  }
+  return v;
+}
+
+std::vector<std::string> files_in(const std::string& dir) {
+  std::vector<std::string> v;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    v.push_back(e.path().lexically_relative(dir).string());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// The example job warns of its one location name longer than 8 characters:
+// location 5 stands on record 10 of the NAQ file (title, counts, 3 years).
+const std::string kExampleWarning =
+    "proxscreen: trial.NAQ:10: warning: location 5 \"Roseworthy\" has 10 characters; it is cut to \"Rosewort\"";
+
+// A job of 2 locations, 1 genotype and 1 year, records numbered:
+//   1 header, 2 options, 3 year, 4-5 PII, 6-7 EII, 8-9 ZII, 10-11 KII.
+const std::string kSmallPrx =
+    "1 2 1 1 1\n     W     C     C     N\n1\n1.0\n0.5 2.0\n4 4\n4 4 4\n2 2\n2 2 2\n1 1\n1 1 1\n";
+const std::string kSmallNaq = "Small\n1 2 1\nY1\nL1\nL2\nG1\n";
+
+// ---------------------------------------------------------------------------
+// Exit statuses: 0 done, 1 a fatal error, 2 a wrong command line, 3 a refused
+// job; several jobs: 1 beats 3 beats 0.
+
+TEST(Cli, ExitStatuses) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> args;
+    std::string input;  // standard input
+    int status;
+    std::vector<std::string> err;  // standard error, line by line
+  };
+  const std::string example_prx = example("PRX"), example_naq = example("NAQ");
+  ASSERT_FALSE(example_prx.empty());
+  const std::map<std::string, std::string> trial = {{"trial.PRX", example_prx}, {"trial.NAQ", example_naq}};
+  auto with = [&](std::map<std::string, std::string> more) {
+    more.insert(trial.begin(), trial.end());
+    return more;
+  };
+  const std::string options = "     W     C     C     N\n";
+  const Case cases[] = {
+      {"a job to its end", trial, {"trial"}, "", 0, {kExampleWarning}},
+      {"the dialogue to its end", trial, {}, "Y\ntrial\n", 0, {kExampleWarning}},
+      {"the job's own PRX name", trial, {"trial.PRX"}, "", 0, {kExampleWarning}},
+      {"help", {}, {"--help"}, "", 0, {}},
+      {"version", {}, {"--version"}, "", 0, {}},
+      // Fatal errors.
+      {"cannot open", {}, {"missing"}, "", 1,
+       {"proxscreen: missing.PRX: cannot open: PRX file (No such file or directory)"}},
+      {"an output that is an input", {{"x.PRX", kSmallPrx}, {"x.NAQ", kSmallNaq}}, {}, "N\nx.PRX\nx.NAQ\nx.NAQ\ne\nm\n", 1,
+       {"proxscreen: x.NAQ: cannot open: ELM file (the same file as the NAQ file \"x.NAQ\")"}},
+      // The last record read is 4; the end is met on the record after it.
+      {"end of file", {{"j.PRX", "1 2 1 1 1\n" + options + "1\n1.0\n"}, {"j.NAQ", kSmallNaq}}, {"j"}, "", 1,
+       {"proxscreen: j.PRX:5: end of file: PRX file"}},
+      {"unreadable value", {{"j.PRX", "1 2 x 1 1\n"}, {"j.NAQ", kSmallNaq}}, {"j"}, "", 1,
+       {"proxscreen: j.PRX:1: unreadable value: PRX file: \"x\" (integer expected)"}},
+      {"value out of range", {{"j.PRX", "1 2 1 1 1\n" + options + "2\n"}, {"j.NAQ", kSmallNaq}}, {"j"}, "", 1,
+       {"proxscreen: j.PRX:3: value out of range: PRX file: \"2\" (year index outside 1 to 1)"}},
+      {"write failed", {{"x.PRX", kSmallPrx}, {"x.NAQ", kSmallNaq}}, {}, "N\nx.PRX\nx.NAQ\n/dev/full\ne\nm\n", 1,
+       {"proxscreen: /dev/full: write failed: ELM file (No space left on device)"}},
+      // Wrong command lines: one line, nothing run.
+      {"an unknown option", trial, {"-x", "trial"}, "", 2, {"proxscreen: unknown option '-x'. Try 'proxscreen --help'."}},
+      {"an unknown long option", trial, {"--bogus"}, "", 2,
+       {"proxscreen: unknown option '--bogus'. Try 'proxscreen --help'."}},
+      {"a value to an option", trial, {"--quiet=yes", "trial"}, "", 2,
+       {"proxscreen: option '--quiet' takes no value. Try 'proxscreen --help'."}},
+      {"an empty JOB", trial, {"trial", ""}, "", 2,
+       {"proxscreen: empty JOB argument (argument 2). Try 'proxscreen --help'."}},
+      // Refusals, worked out by hand: MAXL 682 needs MZ 3 x 232903 + 4 x 682
+      // + 1 = 701438.
+      {"workspace too small", {{"big.PRX", "3 682 12 1 3\n"}, {"big.NAQ", ""}}, {"big"}, "", 3,
+       {"proxscreen: big.PRX:1: job refused: workspace too small: MZ needs 701438 and has 700000; at most 681 "
+        "locations with the present workspace, and this job has 682"}},
+      {"a negative dimension", {{"neg.PRX", "3 6 -1 1 3\n"}, {"neg.NAQ", ""}}, {"neg"}, "", 3,
+       {"proxscreen: neg.PRX:1: job refused: a negative count in the PRX header: MAXG = -1 (genotypes); a count "
+        "is 0 or more"}},
+      {"NAQ counts differ", {{"c.PRX", kSmallPrx}, {"c.NAQ", "Small\n1 3 1\n"}}, {"c"}, "", 3,
+       {"proxscreen: c.NAQ:2: job refused: the NAQ file gives 3 locations, the PRX header 2 (MAXL)"}},
+      {"refused through the dialogue", {{"c.PRX", kSmallPrx}, {"c.NAQ", "Small\n2 2 1\n"}}, {}, "Y\nc\n", 3,
+       {"proxscreen: c.NAQ:2: job refused: the NAQ file gives 2 years, the PRX header 1 (MAXY)"}},
+      // Several jobs, each ending its own way.
+      {"refused, then done: 3", with({{"c.PRX", kSmallPrx}, {"c.NAQ", "Small\n1 3 1\n"}}), {"c", "trial"}, "", 3,
+       {"proxscreen: c.NAQ:2: job refused: the NAQ file gives 3 locations, the PRX header 2 (MAXL)",
+        kExampleWarning}},
+      {"fatal, refused, done: 1", with({{"c.PRX", kSmallPrx}, {"c.NAQ", "Small\n1 3 1\n"}}), {"missing", "c", "trial"},
+       "", 1,
+       {"proxscreen: missing.PRX: cannot open: PRX file (No such file or directory)",
+        "proxscreen: c.NAQ:2: job refused: the NAQ file gives 3 locations, the PRX header 2 (MAXL)",
+        kExampleWarning}},
+      {"done, then fatal: 1", trial, {"trial", "missing"}, "", 1,
+       {kExampleWarning, "proxscreen: missing.PRX: cannot open: PRX file (No such file or directory)"}},
+      {"done twice: 0", trial, {"trial", "trial"}, "", 0, {kExampleWarning, kExampleWarning}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const auto& [name, content] : c.files) dir.write(name, content);
+    RunOptions opt;
+    opt.args = c.args;
+    const RunResult r = testing_support::run_program(dir.path(), c.input, opt);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(lines(r.err), c.err);
+    if (c.status == 2) {
+      EXPECT_EQ(r.out, "");
+      std::vector<std::string> before;
+      for (const auto& f : c.files) before.push_back(f.first);
+      EXPECT_EQ(files_in(dir.path()), before) << "a wrong command line touched a file";
+    }
+  }
+}
+
+TEST(Cli, HelpAndVersionTouchNothing) {
+  TempDir dir;
+  dir.write("trial.PRX", example("PRX"));
+  dir.write("trial.NAQ", example("NAQ"));
+  for (const char* arg : {"--help", "-h", "--version"}) {
+    SCOPED_TRACE(arg);
+    RunOptions opt;
+    opt.args = {arg, "trial"};
+    const RunResult r = testing_support::run_program(dir.path(), "", opt);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"trial.NAQ", "trial.PRX"}));
+    if (std::string(arg) == "--version") {
+      EXPECT_EQ(r.out.rfind("proxscreen ", 0), 0u) << r.out;
+      EXPECT_NE(r.out.find("License MIT"), std::string::npos) << r.out;
+    } else {
+      EXPECT_EQ(r.out.rfind("Usage: proxscreen [OPTIONS] [JOB ...]\n", 0), 0u) << r.out;
+    }
+  }
+}
+
+// A job name longer than the 50 characters of a typed one runs on its first
+// 50; when its files cannot be opened the message says so and shows the
+// whole name as given.
+TEST(Cli, CutJobNameInTheCannotOpenMessage) {
+  TempDir dir;
+  const std::string given = std::string(55, 'n') + ".PRX";
+  RunOptions opt;
+  opt.args = {given};
+  const RunResult r = testing_support::run_program(dir.path(), "", opt);
+  EXPECT_EQ(r.status, 1);
+  // 50 characters leave no room for the extension.
+  EXPECT_EQ(r.err, "proxscreen: " + std::string(50, 'n') +
+                       ": cannot open: PRX file (No such file or directory); the job name was cut to its first 50 "
+                       "characters, from \"" +
+                       given + "\"\n");
+}
+
+// ---------------------------------------------------------------------------
+// Jobs given as arguments write what the dialogue path writes.
+
+struct Written {
+  std::string elm, ema, mae;
+};
+Written written(const TempDir& dir, const std::string& job) {
+  return {dir.read(job + ".ELM"), dir.read(job + ".EMA"), dir.read(job + ".MAE")};
+}
+
+TEST(Cli, JobArgumentsWriteWhatTheDialogueWrites) {
+  const std::string prx = example("PRX"), naq = example("NAQ");
+  // The dialogue, job by job, in a folder of its own.
+  TempDir typed;
+  std::filesystem::create_directory(typed.file("trials"));
+  typed.write("trials/north.PRX", prx);
+  typed.write("trials/north.NAQ", naq);
+  typed.write("trials/south.PRX", kSmallPrx);
+  typed.write("trials/south.NAQ", kSmallNaq);
+  const RunResult north = testing_support::run_program(typed.path(), "Y\ntrials/north\n");
+  const RunResult south = testing_support::run_program(typed.path(), "Y\ntrials/south\n");
+  ASSERT_EQ(north.status, 0) << north.err;
+  ASSERT_EQ(south.status, 0) << south.err;
+  const std::string dialogue = testing_support::default_dialogue();
+  ASSERT_EQ(north.out.rfind(dialogue, 0), 0u);
+  ASSERT_EQ(south.out.rfind(dialogue, 0), 0u);
+  const std::string console = north.out.substr(dialogue.size()) + south.out.substr(dialogue.size());
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool quiet;
+  };
+  const Case cases[] = {
+      {"names", {"trials/north", "trials/south"}, false},
+      {"PRX files as a shell lists them", {"trials/north.PRX", "trials/south.PRX"}, false},
+      {"quiet", {"-q", "trials/north.PRX", "trials/south"}, true},
+      {"quiet, long and last", {"trials/north", "trials/south.PRX", "--quiet"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("trials"));
+    dir.write("trials/north.PRX", prx);
+    dir.write("trials/north.NAQ", naq);
+    dir.write("trials/south.PRX", kSmallPrx);
+    dir.write("trials/south.NAQ", kSmallNaq);
+    RunOptions opt;
+    opt.args = c.args;
+    const RunResult r = testing_support::run_program(dir.path(), "", opt);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.quiet ? std::string() : console);
+    // Warnings and errors still go to standard error, quiet or not.
+    EXPECT_EQ(r.err, north.err + south.err);
+    for (const char* job : {"trials/north", "trials/south"}) {
+      const Written got = written(dir, job), want = written(typed, job);
+      EXPECT_EQ(got.elm, want.elm) << job;
+      EXPECT_EQ(got.ema, want.ema) << job;
+      EXPECT_EQ(got.mae, want.mae) << job;
+    }
+  }
+}
+
+// A refused job stops with its line; the next job still runs and writes
+// what it writes alone.
+TEST(Cli, RefusedJobThenTheNext) {
+  TempDir dir;
+  dir.write("big.PRX", "3 700 12 1 3\n");
+  dir.write("big.NAQ", "");
+  dir.write("trial.PRX", example("PRX"));
+  dir.write("trial.NAQ", example("NAQ"));
+  RunOptions opt;
+  opt.args = {"big", "trial"};
+  const RunResult r = testing_support::run_program(dir.path(), "", opt);
+  EXPECT_EQ(r.status, 3);
+  // MZ: 3 x 245350 + 2800 + 1 = 738851.
+  EXPECT_EQ(lines(r.err),
+            (std::vector<std::string>{"proxscreen: big.PRX:1: job refused: workspace too small: MZ needs 738851 and "
+                                      "has 700000; at most 681 locations with the present workspace, and this job "
+                                      "has 700",
+                                      kExampleWarning}));
+  // The refused job's console and files are as they always were: its header
+  // and the dimension report.
+  EXPECT_NE(r.out.find(" INCREASE DIMENSION OF MZ ARRAY TO  738851\r\n"), std::string::npos) << r.out;
+  const std::string fixtures = std::string(PROXSCREEN_SOURCE_DIR) + "/tests/fixtures/example/trial.";
+  EXPECT_EQ(dir.read("trial.ELM"), slurp(fixtures + "ELM"));
+  EXPECT_EQ(dir.read("trial.EMA"), slurp(fixtures + "EMA"));
+  EXPECT_EQ(dir.read("trial.MAE"), slurp(fixtures + "MAE"));
+}
+
+// ---------------------------------------------------------------------------
+// Warnings: one line each on standard error, bounded; the three files are
+// the reference implementation's for the same input, and the console is
+// the one of the same input run with no warning to give.
+
+TEST(Cli, WarningsReachStandardErrorOnly) {
+  struct Case {
+    const char* what;
+    std::string prx, naq;
+    std::vector<std::string> err;
+    // The input as the reference reads it, when it differs: the reference
+    // takes no commas, and a single comma is a separator like a blank.
+    std::string reference_prx = {};
+  };
+  const std::string head = "1 2 1 1 1\n";
+  const std::string block = "1\n1.0\n0.5 2.0\n4 4\n4 4 4\n2 2\n2 2 2\n1 1\n1 1 1\n";
+  auto options = [](const char* letters) {
+    std::string r;
+    for (const char* p = letters; *p; ++p) r += std::string("     ") + *p;
+    return r + "\n";
+  };
+  const Case cases[] = {
+      {"no warning", kSmallPrx, kSmallNaq, {}},
+      {"R asks for SEDs", head + options("WRCN") + block, kSmallNaq, {}},
+      {"lower-case w", head + options("wCCN") + block, kSmallNaq,
+       {"proxscreen: job.PRX:2: warning: WEIGHT (column 6) is \"w\": lower case is taken as not W, so the averages "
+        "are unweighted (by the location comparisons); write W for weighted averages"}},
+      {"S for PRXTYP and a lower-case z", head + options("WSCz") + block, kSmallNaq,
+       {"proxscreen: job.PRX:2: warning: PRXTYP (column 12) is \"S\": no conversion to SEDs: only R converts "
+        "correlations to SEDs, whatever the label \"SED (S) or COR (C)\" suggests",
+        // The second option letter of the record is counted, not shown.
+        "proxscreen: job.PRX: warning: 1 more option letter likely misread"}},
+      {"a full square row", head + options("WCCN") + "1\n1.0 9.5\n0.5 2.0\n4 4\n4 4 4\n2 2\n2 2 2\n1 1\n1 1 1\n",
+       kSmallNaq,
+       {"proxscreen: job.PRX:4: warning: year 1 (Y1): values left over after row 1 of the proximities (PII) was "
+        "filled are ignored: \"9.5\"; each row begins on a new record, so a full square matrix gives its lower "
+        "triangle"}},
+      {"a decimal comma", head + options("WCCN") + "1\n1,5\n0.5 2.0\n4 4\n4 4 4\n2 2\n2 2 2\n1 1\n1 1 1\n", kSmallNaq,
+       {"proxscreen: job.PRX:4: warning: year 1 (Y1): values left over after row 1 of the proximities (PII) was "
+        "filled are ignored: \"5\"; a comma separates values, so \"1,5\" reads as two: write a decimal point"},
+       head + options("WCCN") + "1\n1 5\n0.5 2.0\n4 4\n4 4 4\n2 2\n2 2 2\n1 1\n1 1 1\n"},
+      {"three rows left over: one line and a count",
+       head + options("WCCN") + "1\n1.0 9\n0.5 2.0 9\n4 4 9\n4 4 4\n2 2\n2 2 2\n1 1\n1 1 1\n", kSmallNaq,
+       {"proxscreen: job.PRX:4: warning: year 1 (Y1): values left over after row 1 of the proximities (PII) was "
+        "filled are ignored: \"9\"; each row begins on a new record, so a full square matrix gives its lower "
+        "triangle",
+        "proxscreen: job.PRX: warning: 2 more rows with values left over in year 1 (Y1)"}},
+      {"a negative count and a negative marginal",
+       head + options("UCCN") + "1\n1.0\n0.5 2.0\n4 4\n4 -1 4\n2 2\n-2 2 2\n1 1\n1 1 1\n", kSmallNaq,
+       {"proxscreen: job.PRX:7: warning: year 1 (Y1): negative count -1 in cell (2,1) of the genotype comparisons "
+        "(EII); counts are used as read",
+        "proxscreen: job.PRX:9: warning: year 1 (Y1): negative marginal -2 (l_com) of location 2 in the location "
+        "comparisons (ZII); counts are used as read"}},
+      {"names cut and the same after the cut", kSmallPrx, "Small\n1 2 1\nY1\nWaite Campus\nWaite Cattle yard\nG1\n",
+       {"proxscreen: job.NAQ:4: warning: location 1 \"Waite Campus\" has 12 characters; it is cut to \"Waite Ca\"",
+        "proxscreen: job.NAQ:5: warning: location 2 \"Waite Ca\" is the same as location 1 (record 4) after the cut "
+        "to 8 characters; the listings cannot tell them apart",
+        "proxscreen: job.NAQ: warning: 1 more name cut to 8 characters"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("job.PRX", c.prx);
+    dir.write("job.NAQ", c.naq);
+    RunOptions opt;
+    opt.args = {"job"};
+    const RunResult r = testing_support::run_program(dir.path(), "", opt);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(r.err), c.err);
+    // The files: the reference implementation's for the same input.
+    const reference::Job want = reference::run_job(c.reference_prx.empty() ? c.prx : c.reference_prx, c.naq);
+    EXPECT_EQ(dir.read("job.ELM"), want.elm);
+    EXPECT_EQ(dir.read("job.EMA"), want.ema);
+    EXPECT_EQ(dir.read("job.MAE"), want.mae);
+    // The console: the same as the dialogue path's, which is as it always
+    // was (the fixtures test it), and free of the warnings.
+    const RunResult typed = testing_support::run_program(dir.path(), "Y\njob\n");
+    EXPECT_EQ(typed.status, 0);
+    EXPECT_EQ(testing_support::default_dialogue() + r.out, typed.out);
+    EXPECT_EQ(r.out.find("proxscreen"), std::string::npos);
+    EXPECT_EQ(r.out.find("warning"), std::string::npos);
+  }
+}
+
+}  // namespace
