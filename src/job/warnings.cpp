@@ -147,9 +147,9 @@ std::vector<Warning> option_warnings(const OptionLetters& letters, std::int64_t 
   for (std::size_t k = 0; k < in_order.size(); ++k) {
     const OptionRule& rule = kOptionRules[k];
     if (auto detail = option_detail(rule, in_order[k]))
-      // One line for the record, the further letters counted: the first one
-      // shown is enough to send the user to the record.
-      found.push_back({WarningKind::OptionLetter, record, {}, 1, std::move(*detail)});
+      // Each option is bounded on its own: a record with two misread letters
+      // says so of both, since each decides something else.
+      found.push_back({WarningKind::OptionLetter, record, std::string(rule.name), 1, std::move(*detail)});
   }
   return found;
 }

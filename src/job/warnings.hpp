@@ -43,8 +43,8 @@ struct OptionLetters {
   char cortyp = ' ';
 };
 
-// One warning per letter that a user would likely misread (one bound for
-// all four), in the order of
+// One warning per letter that a user would likely misread (each option
+// bounded on its own), in the order of
 // the record: a lower-case w, z or r (taken as not W, not Z, not R), S for
 // PRXTYP (only R converts to SEDs), and any letter outside W or U, R, S or C,
 // C or S, N or Z.

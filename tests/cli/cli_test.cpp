@@ -309,8 +309,9 @@ TEST(Cli, WarningsReachStandardErrorOnly) {
       {"S for PRXTYP and a lower-case z", head + options("WSCz") + block, kSmallNaq,
        {"proxscreen: job.PRX:2: warning: PRXTYP (column 12) is \"S\": no conversion to SEDs: only R converts "
         "correlations to SEDs, whatever the label \"SED (S) or COR (C)\" suggests",
-        // The second option letter of the record is counted, not shown.
-        "proxscreen: job.PRX: warning: 1 more option letter likely misread"}},
+        // Each option has a line of its own.
+        "proxscreen: job.PRX:2: warning: CORTYP (column 24) is \"z\": lower case is taken as not Z, so averaged z "
+        "values are not transformed back to correlations; write Z to transform them"}},
       {"a full square row", head + options("WCCN") + "1\n1.0 9.5\n0.5 2.0\n4 4\n4 4 4\n2 2\n2 2 2\n1 1\n1 1 1\n",
        kSmallNaq,
        {"proxscreen: job.PRX:4: warning: year 1 (Y1): values left over after row 1 of the proximities (PII) was "

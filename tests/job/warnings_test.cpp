@@ -64,8 +64,8 @@ TEST(Warnings, OptionLetters) {
     for (std::size_t k = 0; k < got.size(); ++k) {
       EXPECT_EQ(got[k].kind, WarningKind::OptionLetter);
       EXPECT_EQ(got[k].record, 7);
-      // One bound for the option record: the group is the kind's.
-      EXPECT_EQ(got[k].group, "");
+      // Each option is bounded on its own.
+      EXPECT_EQ(got[k].group, c.warnings[k].option);
       EXPECT_EQ(got[k].detail.rfind(c.warnings[k].option, 0), 0u) << got[k].detail;
       for (const std::string& s : c.warnings[k].says) EXPECT_TRUE(has(got[k].detail, s)) << got[k].detail;
     }
