@@ -109,7 +109,9 @@ TEST_P(AddedOutputOnFullDevice, StopsWithWriteFailedNamingTheFile) {
   EXPECT_EQ(dir.read(kNames[1]), naq_text());
   const Outputs got = read_outputs(dir), complete = read_outputs(whole);
   expect_whole_prefixes(got, complete);
-  if (c.stops_mid_job) EXPECT_LT(got.elm.size(), complete.elm.size());
+  if (c.stops_mid_job) {
+    EXPECT_LT(got.elm.size(), complete.elm.size());
+  }
   for (const char* ext : added) {
     if (std::string(ext) == c.ext) continue;
     SCOPED_TRACE(ext);
