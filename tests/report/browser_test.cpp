@@ -168,6 +168,9 @@ TEST(ExampleReportInBrowser, DomAndScreenshot) {
     SCOPED_TRACE("year " + std::to_string(k + 1));
     const std::size_t m = static_cast<std::size_t>(std::count(retained[k].begin(), retained[k].end(), true));
     EXPECT_EQ(count(maps[k], "<rect "), m * (m + 1) / 2);
+    // The measure is SED: the diagonal, each location's own r, is drawn
+    // apart from the scale, one cell a retained location.
+    EXPECT_EQ(count(maps[k], "fill=\"#e8e8e8\""), m);
     for (std::size_t i = 0; i < 6; ++i)
       EXPECT_EQ(count(maps[k], std::string(">") + names[i] + "</text>"), retained[k][i] ? 1u : 0u) << names[i];
   }
