@@ -17,6 +17,9 @@ struct Rgb {
 
 // An empty cell, in both scales.
 inline constexpr Rgb kMissing{0xa0, 0xa0, 0xa0};
+// The diagonal of an SED heatmap, which holds each location's own
+// correlation rather than a distance.
+inline constexpr Rgb kOwnValue{0xe8, 0xe8, 0xe8};
 
 // r in [-1, 1]: -1 dark blue, 0 near white, 1 dark red; outside, the ends.
 Rgb diverging(double r);

@@ -245,7 +245,21 @@ void Writer::State::legend(std::string& out, const Scale& scale) {
   append_int(out, kLeft + bar + 44);
   out += "\" y=\"";
   append_int(out, kBarTop + 11);
-  out += "\">empty cell</text>\n</svg>\n";
+  out += "\">empty cell</text>\n";
+  if (scale.sed) {
+    out += "<rect x=\"";
+    append_int(out, kLeft + bar + 24);
+    out += "\" y=\"";
+    append_int(out, kBarTop + 20);
+    out += "\" width=\"14\" height=\"14\" fill=\"";
+    append_hex(out, kOwnValue);
+    out += "\"/><text x=\"";
+    append_int(out, kLeft + bar + 44);
+    out += "\" y=\"";
+    append_int(out, kBarTop + 31);
+    out += "\">diagonal (own r)</text>\n";
+  }
+  out += "</svg>\n";
 }
 
 void Writer::State::heatmap(std::string& out, const screening::ScreenedYear& y,
@@ -255,9 +269,11 @@ void Writer::State::heatmap(std::string& out, const screening::ScreenedYear& y,
 
   Scale scale{sed, 1.0};
   if (sed) {
+    // The diagonal of an SED matrix keeps each location's own correlation,
+    // which is no distance: the scale runs over the SEDs alone.
     double mx = 0.0;
     for (std::int32_t a = 0; a < m; ++a)
-      for (std::int32_t b = 0; b <= a; ++b)
+      for (std::int32_t b = 0; b < a; ++b)
         if (const std::size_t c = matrices::cell(retained[static_cast<std::size_t>(a)], retained[static_cast<std::size_t>(b)]);
             has_value(y, c))
           mx = std::max(mx, y.values[c]);
@@ -306,6 +322,7 @@ void Writer::State::heatmap(std::string& out, const screening::ScreenedYear& y,
         const std::int32_t lb = loc_at(b);
         const std::size_t c = matrices::cell(std::max(la, lb), std::min(la, lb));
         const bool present = has_value(y, c);
+        const bool own = sed && la == lb;
         out += "<rect x=\"";
         append_int(out, x0 + b * cell_px);
         out += "\" y=\"";
@@ -315,13 +332,17 @@ void Writer::State::heatmap(std::string& out, const screening::ScreenedYear& y,
         out += "\" height=\"";
         append_int(out, cell_px);
         out += "\" fill=\"";
-        append_hex(out, present ? scale.colour(y.values[c]) : kMissing);
+        append_hex(out, !present ? kMissing : own ? kOwnValue : scale.colour(y.values[c]));
         out += "\"><title>";
         out += name(la);
         out += " × ";
         out += name(lb);
         out += ": ";
-        if (present) {
+        if (present && own) {
+          out += "its own r ";
+          append_value(out, y.values[c], false);
+          out += " (the diagonal holds no SED)";
+        } else if (present) {
           out += sed ? "SED " : "r ";
           append_value(out, y.values[c], sed);
         } else {
@@ -349,7 +370,9 @@ void Writer::State::heatmap(std::string& out, const screening::ScreenedYear& y,
       for (std::size_t b = 0; b <= a; ++b) {
         const std::size_t c = row + static_cast<std::size_t>(retained[b] - 1);
         Rgb col = kMissing;
-        if (has_value(y, c)) {
+        if (sed && a == b) {
+          col = kOwnValue;
+        } else if (has_value(y, c)) {
           const double t = std::clamp(scale.position(y.values[c]), 0.0, 1.0);
           col = shades[static_cast<std::size_t>(t * (kShades - 1) + 0.5)];
         }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <vector>
 #include <string>
 #include <unistd.h>
 
@@ -31,6 +33,59 @@ int chromium(const testing_support::TempDir& dir, const std::string& page, const
                                " --disable-component-update --disable-sync --no-first-run --user-data-dir=" +
                                dir.file("profile") + " " + action + " file://" + page + " 2>" +
                                dir.file("chromium.err"));
+}
+
+// What a screenshot shows: its size, its distinct colours and the share of
+// its pixels that are not white.
+struct Shot {
+  int w = 0, h = 0, distinct = 0;
+  double inked = 0;
+};
+
+Shot read_shot(const testing_support::TempDir& dir, const std::string& png) {
+  // Distinct colours and the share of pixels that are not white, read with
+  // PIL when it is there and otherwise by inflating and unfiltering the PNG.
+  dir.write("colours.py",
+             "import sys, struct, zlib\n"
+             "path = sys.argv[1]\n"
+             "try:\n"
+             "    from PIL import Image\n"
+             "    im = Image.open(path).convert('RGB')\n"
+             "    w, h = im.size\n"
+             "    px = list(im.getdata())\n"
+             "except ImportError:\n"
+             "    data = open(path, 'rb').read()\n"
+             "    pos, idat = 8, b''\n"
+             "    while pos < len(data):\n"
+             "        n, = struct.unpack('>I', data[pos:pos + 4])\n"
+             "        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]\n"
+             "        if kind == b'IHDR': w, h, depth, ctype = struct.unpack('>IIBB', body[:10])\n"
+             "        if kind == b'IDAT': idat += body\n"
+             "        pos += 12 + n\n"
+             "    bpp = {2: 3, 6: 4}[ctype]\n"
+             "    raw, stride, prev, px = zlib.decompress(idat), w * bpp, bytearray(w * bpp), []\n"
+             "    for y in range(h):\n"
+             "        f, row = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])\n"
+             "        for i in range(stride):\n"
+             "            a = row[i - bpp] if i >= bpp else 0\n"
+             "            b = prev[i]\n"
+             "            c = prev[i - bpp] if i >= bpp else 0\n"
+             "            if f == 1: row[i] = (row[i] + a) & 255\n"
+             "            elif f == 2: row[i] = (row[i] + b) & 255\n"
+             "            elif f == 3: row[i] = (row[i] + (a + b) // 2) & 255\n"
+             "            elif f == 4:\n"
+             "                p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)\n"
+             "                row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255\n"
+             "        px += [tuple(row[i:i + 3]) for i in range(0, stride, bpp)]\n"
+             "        prev = row\n"
+             "print(w, h, len(set(px)), sum(p != (255, 255, 255) for p in px) / len(px))\n");
+  EXPECT_EQ(report_support::shell(std::string(report_support::kPython) + " " + dir.file("colours.py") + " " +
+                                  png + " > " + dir.file("colours.txt")),
+            0);
+  std::istringstream in(dir.read("colours.txt"));
+  Shot s;
+  in >> s.w >> s.h >> s.distinct >> s.inked;
+  return s;
 }
 
 class ReportBrowser : public testing::Test {
@@ -77,54 +132,63 @@ TEST_F(ReportBrowser, ScreenshotIsNotBlank) {
             0)
       << dir_.read("chromium.err");
   ASSERT_TRUE(dir_.exists("shot.png")) << dir_.read("chromium.err");
-  // Distinct colours and the share of pixels that are not white, read with
-  // PIL when it is there and otherwise by inflating and unfiltering the PNG.
-  dir_.write("colours.py",
-             "import sys, struct, zlib\n"
-             "path = sys.argv[1]\n"
-             "try:\n"
-             "    from PIL import Image\n"
-             "    im = Image.open(path).convert('RGB')\n"
-             "    w, h = im.size\n"
-             "    px = list(im.getdata())\n"
-             "except ImportError:\n"
-             "    data = open(path, 'rb').read()\n"
-             "    pos, idat = 8, b''\n"
-             "    while pos < len(data):\n"
-             "        n, = struct.unpack('>I', data[pos:pos + 4])\n"
-             "        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]\n"
-             "        if kind == b'IHDR': w, h, depth, ctype = struct.unpack('>IIBB', body[:10])\n"
-             "        if kind == b'IDAT': idat += body\n"
-             "        pos += 12 + n\n"
-             "    bpp = {2: 3, 6: 4}[ctype]\n"
-             "    raw, stride, prev, px = zlib.decompress(idat), w * bpp, bytearray(w * bpp), []\n"
-             "    for y in range(h):\n"
-             "        f, row = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])\n"
-             "        for i in range(stride):\n"
-             "            a = row[i - bpp] if i >= bpp else 0\n"
-             "            b = prev[i]\n"
-             "            c = prev[i - bpp] if i >= bpp else 0\n"
-             "            if f == 1: row[i] = (row[i] + a) & 255\n"
-             "            elif f == 2: row[i] = (row[i] + b) & 255\n"
-             "            elif f == 3: row[i] = (row[i] + (a + b) // 2) & 255\n"
-             "            elif f == 4:\n"
-             "                p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)\n"
-             "                row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255\n"
-             "        px += [tuple(row[i:i + 3]) for i in range(0, stride, bpp)]\n"
-             "        prev = row\n"
-             "print(w, h, len(set(px)), sum(p != (255, 255, 255) for p in px) / len(px))\n");
-  ASSERT_EQ(report_support::shell(std::string(report_support::kPython) + " " + dir_.file("colours.py") + " " +
-                                  dir_.file("shot.png") + " > " + dir_.file("colours.txt")),
-            0);
-  std::istringstream in(dir_.read("colours.txt"));
-  int w = 0, h = 0, distinct = 0;
-  double inked = 0;
-  in >> w >> h >> distinct >> inked;
+  const Shot shot = read_shot(dir_, dir_.file("shot.png"));
+  const int w = shot.w, h = shot.h, distinct = shot.distinct;
+  const double inked = shot.inked;
   EXPECT_EQ(w, 1280);
   EXPECT_EQ(h, 2000);
   // Text, the grid's three statuses and the heatmap's shades.
   EXPECT_GE(distinct, 50);
   EXPECT_GT(inked, 0.05);
+}
+
+// The example job's own report, written by the program: three years, six
+// locations; 1994 retains Wagga, Narrabri, Moree and Horsham (Rosewort has
+// no comparisons, Esperanc is eliminated), 1995 and 1996 retain all six.
+TEST(ExampleReportInBrowser, DomAndScreenshot) {
+  if (::access(report_support::kChromium, X_OK) != 0)
+    GTEST_SKIP() << report_support::kChromium << " is not installed (Debian package chromium)";
+  const std::string source = PROXSCREEN_SOURCE_DIR;
+  testing_support::TempDir dir;
+  dir.write("trial.PRX", testing_support::slurp(source + "/examples/trial.PRX"));
+  dir.write("trial.NAQ", testing_support::slurp(source + "/examples/trial.NAQ"));
+  testing_support::RunOptions o;
+  o.args = {"--report"};
+  ASSERT_EQ(testing_support::run_program(dir.path(), "Y\ntrial\n", o).status, 0);
+
+  ASSERT_EQ(chromium(dir, dir.file("trial.html"), "--dump-dom > " + dir.file("dom.html")), 0)
+      << dir.read("chromium.err");
+  const std::string dom = dir.read("dom.html");
+  const char* const names[] = {"Wagga", "Narrabri", "Moree", "Horsham", "Rosewort", "Esperanc"};
+  const std::vector<std::vector<bool>> retained = {
+      {true, true, true, true, false, false}, std::vector<bool>(6, true), std::vector<bool>(6, true)};
+  const auto maps = elements(dom, "<svg class=\"heatmap\"", "</svg>");
+  ASSERT_EQ(maps.size(), 3u);
+  for (std::size_t k = 0; k < maps.size(); ++k) {
+    SCOPED_TRACE("year " + std::to_string(k + 1));
+    const std::size_t m = static_cast<std::size_t>(std::count(retained[k].begin(), retained[k].end(), true));
+    EXPECT_EQ(count(maps[k], "<rect "), m * (m + 1) / 2);
+    // The measure is SED: the diagonal, each location's own r, is drawn
+    // apart from the scale, one cell a retained location.
+    EXPECT_EQ(count(maps[k], "fill=\"#e8e8e8\""), m);
+    for (std::size_t i = 0; i < 6; ++i)
+      EXPECT_EQ(count(maps[k], std::string(">") + names[i] + "</text>"), retained[k][i] ? 1u : 0u) << names[i];
+  }
+  const auto grids = elements(dom, "<svg class=\"grid\"", "</svg>");
+  ASSERT_EQ(grids.size(), 1u);
+  EXPECT_EQ(count(grids[0], "<rect "), 6u * 3u);
+  EXPECT_EQ(count(grids[0], "class=\"sn\""), 1u);  // Rosewort in 1994
+  EXPECT_EQ(count(grids[0], "class=\"se\""), 1u);  // Esperanc in 1994
+
+  ASSERT_EQ(chromium(dir, dir.file("trial.html"),
+                     "--screenshot=" + dir.file("shot.png") + " --window-size=1280,2000 >/dev/null"),
+            0)
+      << dir.read("chromium.err");
+  ASSERT_TRUE(dir.exists("shot.png")) << dir.read("chromium.err");
+  const Shot shot = read_shot(dir, dir.file("shot.png"));
+  EXPECT_EQ(shot.w, 1280);
+  EXPECT_GE(shot.distinct, 50);
+  EXPECT_GT(shot.inked, 0.05);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,6 +159,71 @@ TEST(ReportClustering, AgreesWithScipyOnGeneratedYears) {
   for (int k = 0; k < 24; ++k) x.push_back(static_cast<double>((k * 7) % 12));
   SCOPED_TRACE("ties");
   expect_same_as_scipy(24, on_a_line(x));
+}
+
+// The example job end to end: each year's reduced matrix as the fixture
+// tables (worked out apart from the program) give it, clustered here and by
+// SciPy on the same distances (the measure is SED there), and the heatmap of
+// the program's own report in SciPy's leaf order.
+TEST(ReportClustering, AgreesWithScipyOnTheExampleJob) {
+  if (!report_support::python_has("scipy.cluster.hierarchy"))
+    GTEST_SKIP() << "scipy cannot be imported by " << report_support::kPython << " (Debian python3-scipy)";
+  const std::string source = PROXSCREEN_SOURCE_DIR;
+  // year -> (loc1, loc2) -> value of the reduced cells; names by location.
+  std::map<int, std::map<std::pair<int, int>, double>> reduced;
+  std::map<int, std::string> names;
+  std::istringstream table(testing_support::slurp(source + "/tests/fixtures/example/trial.pairs.csv"));
+  std::string line;
+  std::getline(table, line);
+  ASSERT_EQ(line.rfind("year,year_name,loc1,", 0), 0u);
+  while (std::getline(table, line)) {
+    std::vector<std::string> f;
+    std::istringstream row(line);
+    for (std::string x; std::getline(row, x, ',');) f.push_back(x);
+    ASSERT_EQ(f.size(), 12u) << line;
+    ASSERT_EQ(f[6], "sed");
+    names[std::stoi(f[2])] = f[3];
+    if (f[11] == "1" && f[2] != f[4]) reduced[std::stoi(f[0])][{std::stoi(f[4]), std::stoi(f[2])}] = std::stod(f[7]);
+  }
+  ASSERT_EQ(reduced.size(), 3u);
+
+  testing_support::TempDir dir;
+  dir.write("trial.PRX", testing_support::slurp(source + "/examples/trial.PRX"));
+  dir.write("trial.NAQ", testing_support::slurp(source + "/examples/trial.NAQ"));
+  testing_support::RunOptions o;
+  o.args = {"--report"};
+  ASSERT_EQ(testing_support::run_program(dir.path(), "Y\ntrial\n", o).status, 0);
+  const std::string page = dir.read("trial.html");
+  const auto maps = report_support::elements(page, "<svg class=\"heatmap\"", "</svg>");
+  ASSERT_EQ(maps.size(), 3u);
+
+  for (const auto& [year, cells] : reduced) {
+    SCOPED_TRACE("year " + std::to_string(year));
+    std::vector<int> kept;  // retained locations, ascending
+    for (const auto& [ij, v] : cells)
+      for (const int loc : {ij.first, ij.second})
+        if (std::find(kept.begin(), kept.end(), loc) == kept.end()) kept.push_back(loc);
+    std::sort(kept.begin(), kept.end());
+    const auto m = static_cast<std::int32_t>(kept.size());
+    ASSERT_EQ(cells.size(), static_cast<std::size_t>(m * (m - 1) / 2));
+    std::vector<double> d(pair_index(m, 0));
+    for (std::int32_t a = 1; a < m; ++a)
+      for (std::int32_t b = 0; b < a; ++b)
+        d[pair_index(a, b)] = cells.at({kept[static_cast<std::size_t>(a)], kept[static_cast<std::size_t>(b)]});
+    expect_same_as_scipy(m, d);
+
+    // The page's diagonal labels, top to bottom, are SciPy's leaves.
+    const Scipy s = scipy_linkage(m, d);
+    std::string want, got;
+    for (const std::int32_t leaf : s.leaves) want += names[kept[static_cast<std::size_t>(leaf)]] + " ";
+    const std::string_view map = maps[static_cast<std::size_t>(year - 1)];
+    for (const std::string_view label : report_support::elements(map, "dominant-baseline=\"central\">", "</text>")) {
+      const std::string_view name = label.substr(label.find('>') + 1, label.size() - label.find('>') - 1 - 7);
+      if (std::find_if(names.begin(), names.end(), [&](const auto& n) { return n.second == name; }) != names.end())
+        got += std::string(name) + " ";
+    }
+    EXPECT_EQ(got, want);
+  }
 }
 
 }  // namespace

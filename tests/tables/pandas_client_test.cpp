@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "job_model.hpp"
 #include "support/support.hpp"
 #include "tables/year_fixtures.hpp"
 
@@ -155,6 +156,63 @@ TEST_F(PandasClient, FindsDisagreements) {
     const Script r = read_tables(dir_.file("job.EMA"));
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find(c.found), std::string::npos) << r.out;
+  }
+}
+
+// A generated trial run by the program with --tables: pandas reads both
+// tables, and every in_reduced flag, retained count, status and reduced value
+// agrees with the EMA file of the same run.
+TEST(PandasGeneratedJob, TablesAgreeWithTheEmaFileOfTheSameRun) {
+  if (!pandas_available()) GTEST_SKIP() << kPython << " cannot import pandas (Debian package python3-pandas)";
+  struct Case {
+    const char* what;
+    bench::JobShape shape;
+    std::int32_t eliminated;  // at least, over all years
+    std::int32_t no_comparisons;
+  };
+  const Case cases[] = {
+      // Newcomers eliminated in their first year; those yet to join without
+      // comparisons.
+      {"40 locations, 3 years, a few newcomers", {40, 3, 30, 7, bench::Elimination::Few}, 3, 3},
+      // Half of the locations eliminated one by one every year.
+      {"30 locations, 2 years, half eliminated", {30, 2, 30, 3, bench::Elimination::Half}, 2 * 15, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bench::JobModel model(c.shape);
+    std::string prx = model.prx_head();
+    std::int32_t eliminated = 0, no_comparisons = 0;
+    for (std::int32_t t = 0; t < c.shape.years; ++t) {
+      model.next_year();
+      model.append_block(prx);
+      eliminated += model.expected_eliminated();
+      no_comparisons += c.shape.maxl - model.expected_with_comparisons();
+    }
+    // The job is of the shape wanted, so the checks below see eliminations.
+    EXPECT_GE(eliminated, c.eliminated);
+    EXPECT_GE(no_comparisons, c.no_comparisons);
+
+    TempDir dir;
+    dir.write("job.PRX", prx);
+    dir.write("job.NAQ", model.naq_text());
+    testing_support::RunOptions o;
+    o.args = {"--tables"};
+    const testing_support::RunResult r = testing_support::run_program(dir.path(), "Y\njob\n", o);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const Script s = run(std::string(kPython) + " " + kScript + " " + dir.file("job") + " " + dir.file("job.EMA"));
+    EXPECT_EQ(s.status, 0) << s.out;
+    const std::size_t pairs = static_cast<std::size_t>(c.shape.years) * static_cast<std::size_t>(model.ntm());
+    const std::size_t locations = static_cast<std::size_t>(c.shape.years) * static_cast<std::size_t>(c.shape.maxl);
+    EXPECT_NE(s.out.find(std::to_string(pairs) + " pair rows, " + std::to_string(locations) + " location rows"),
+              std::string::npos)
+        << s.out;
+    // The counts of each status in the table are those the generator made.
+    const std::string counts = run("/usr/bin/python3 -c \"import pandas as pd; t = pd.read_csv('" +
+                                   dir.file("job.locations.csv") +
+                                   "'); print((t.status == 'eliminated').sum(), (t.status == 'no_comparisons').sum())\"")
+                                   .out;
+    EXPECT_EQ(counts, std::to_string(eliminated) + " " + std::to_string(no_comparisons) + "\n");
   }
 }
 
