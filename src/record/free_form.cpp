@@ -1,13 +1,18 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "record/in_stream.hpp"
 #include "record/numbers.hpp"
 
 namespace record {
 
-Conversion parse_int(std::string_view t, std::int32_t& out) {
+namespace {
+
+// The conversion of parse_int, inlined into the free-form read: integers are
+// most of what a PRX file holds.
+inline Conversion to_int(std::string_view t, std::int32_t& out) {
   std::size_t i = 0;
   bool neg = false;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
@@ -27,9 +32,39 @@ Conversion parse_int(std::string_view t, std::int32_t& out) {
   return Conversion::Ok;
 }
 
-Conversion parse_real(char* t, std::size_t len, double& out) {
+}  // namespace
+
+Conversion parse_int(std::string_view token, std::int32_t& out) { return to_int(token, out); }
+
+namespace {
+
+// from_chars of [first, last) whose exponent letter, at `letter`, is a D: the
+// library knows only E, so a copy with E in its place is converted. The
+// result points into [first, last) as if the token itself had been read.
+[[gnu::noinline]] std::from_chars_result from_chars_d(const char* first, const char* last, const char* letter,
+                                                      double& v) {
+  const std::size_t n = static_cast<std::size_t>(last - first);
+  char near[64];
+  std::string far;
+  char* copy = near;
+  if (n > sizeof near) {
+    far.assign(first, n);
+    copy = far.data();
+  } else {
+    std::memcpy(near, first, n);
+  }
+  copy[letter - first] = 'E';
+  std::from_chars_result res = std::from_chars(copy, copy + n, v, std::chars_format::general);
+  res.ptr = first + (res.ptr - copy);
+  return res;
+}
+
+}  // namespace
+
+Conversion parse_real(std::string_view t, double& out) {
   // Check the form first: the library conversion would also take inf, nan
   // and hexadecimal forms, which are not numbers of this file.
+  const std::size_t len = t.size();
   std::size_t i = 0;
   bool neg = false;
   if (i < len && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
@@ -78,19 +113,17 @@ Conversion parse_real(char* t, std::size_t len, double& out) {
     return Conversion::Ok;
   }
   // from_chars takes no leading plus; the minus is put back afterwards.
+  const char* const first = t.data() + start;
+  const char* const last = t.data() + len;
   double v = 0;
-  char saved = 0;
-  if (letter < len) {
-    saved = t[letter];
-    t[letter] = 'e';
-  }
-  const auto res = std::from_chars(t + start, t + len, v, std::chars_format::general);
-  if (letter < len) t[letter] = saved;
+  const std::from_chars_result res = letter < len && (t[letter] == 'D' || t[letter] == 'd')
+                                         ? from_chars_d(first, last, t.data() + letter, v)
+                                         : std::from_chars(first, last, v, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range || (res.ec == std::errc() && std::isinf(v))) {
     // Either too large for a 64-bit real, or so small that it is zero.
     if (lead + exp > 0) return Conversion::OutOfRange;
     v = 0.0;
-  } else if (res.ec != std::errc() || res.ptr != t + len) {
+  } else if (res.ec != std::errc() || res.ptr != last) {
     return Conversion::Unreadable;
   }
   out = neg ? -v : v;
@@ -101,31 +134,64 @@ namespace {
 
 bool is_sep(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/' || c == '\n'; }
 
+// The separators, the star of a repeat count and CR: every character below
+// 64 that a token cannot simply run on over (digits, points and signs can).
+constexpr std::uint64_t kLook = (std::uint64_t{1} << ' ') | (std::uint64_t{1} << '\t') | (std::uint64_t{1} << ',') |
+                                (std::uint64_t{1} << '/') | (std::uint64_t{1} << '\n') | (std::uint64_t{1} << '*') |
+                                (std::uint64_t{1} << '\r');
+inline bool needs_look(char c) {
+  const unsigned u = static_cast<unsigned char>(c);
+  return u < 64 && ((kLook >> u) & 1) != 0;
+}
+
 }  // namespace
 
-bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) {
-  const Target* tg = targets.begin();
-  const Target* const tg_end = targets.end();
-  std::size_t at = 0;
-  auto skip_empty = [&] {
-    while (tg != tg_end && at == tg->count) {
-      ++tg;
-      at = 0;
-    }
-  };
-  skip_empty();
-  if (tg == tg_end) return true;
-  null_len_ = 0;
-  value_len_ = 0;
-  bool taken = false;       // a variable was reached, by a value or a null
-  bool after_value = false;  // a value ended and no comma has followed yet
+// What the read meets after the separators.
+enum class InStream::Met : std::uint8_t {
+  Token,  // the first character of a value (or of r*)
+  Null,   // a comma after a comma: a null value
+  Slash,  // the end of the read
+  End,    // the end of the file
+};
 
-  for (;;) {
-    if (!more()) {
-      if (end_aware && !taken) return false;
-      fail(Fault::EndOfFile, {});
+// A token as it lies in the buffer, until the next refill.
+struct InStream::Token {
+  std::size_t begin, end;  // the whole token
+  std::size_t star;        // the first '*' from its start, plus one; 0 for none
+  std::size_t value;       // where the value starts, after any r*
+};
+
+// The variables of a free-form read, element by element; empty runs are
+// passed over.
+class InStream::TargetCursor {
+ public:
+  TargetCursor(const Target* first, const Target* last) : tg_(first), end_(last) { skip_full(); }
+  bool done() const { return tg_ == end_; }
+  const Target& target() const { return *tg_; }
+  std::size_t at() const { return at_; }
+  std::size_t left() const { return tg_->count - at_; }
+  void advance(std::size_t n) {
+    at_ += n;
+    skip_full();
+  }
+
+ private:
+  void skip_full() {
+    while (tg_ != end_ && at_ == tg_->count) {
+      ++tg_;
+      at_ = 0;
     }
-    char c = buf_[pos_];
+  }
+  const Target* tg_;
+  const Target* end_;
+  std::size_t at_ = 0;
+};
+
+// Passes over blanks, ends of records and the comma that follows a value.
+inline InStream::Met InStream::next_token(bool& after_value) {
+  for (;;) {
+    if (!more()) return Met::End;
+    const char c = buf_[pos_];
     if (c == ' ' || c == '\t') {
       ++pos_;
       continue;
@@ -143,139 +209,196 @@ bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) 
         continue;
       }
       // A CR not followed by LF is a character of the record, as in a token.
+      return Met::Token;
     }
     if (c == ',') {
       ++pos_;
-      if (after_value) {
-        after_value = false;
-      } else {  // two commas in a row: the variable keeps its value
-        taken = true;
-        value_line_ = line_;
-        null_text_[0] = ',';
-        null_len_ = 1;
-        ++at;
-        skip_empty();
-        if (tg == tg_end) break;
-      }
+      if (!after_value) return Met::Null;  // two commas in a row
+      after_value = false;
       continue;
     }
     if (c == '/') {
-      value_line_ = line_;
-      null_text_[0] = '/';
-      null_len_ = 1;
       ++pos_;
-      break;
+      return Met::Slash;
     }
+    return Met::Token;
+  }
+}
 
-    // A token runs to the next separator; it must lie whole in the buffer.
-    std::size_t t0 = pos_;
-    std::size_t p = pos_;
-    std::size_t star = 0;  // the first '*' from the token's start, plus one
-    for (;;) {
-      if (p == end_) {
+// A token runs to the next separator; it must lie whole in the buffer.
+inline InStream::Token InStream::scan_token() {
+  std::size_t t0 = pos_;
+  std::size_t p = pos_;
+  std::size_t star = 0;
+  for (;;) {
+    // The characters of a number, in a tight loop up to the first that
+    // needs a closer look or the end of what the buffer holds.
+    {
+      const char* const b = buf_.get();
+      const std::size_t e = end_;
+      while (p < e && !needs_look(b[p])) ++p;
+    }
+    if (p == end_) {
+      const std::size_t off = p - t0;
+      const bool got = fill(t0);
+      t0 = 0;
+      p = off;
+      if (!got) {
+        if (!eof_) fail(Fault::Unreadable, std::string_view(buf_.get(), std::min<std::size_t>(end_, 60)), "value too long");
+        break;
+      }
+      continue;
+    }
+    const char c = buf_[p];
+    if (is_sep(c)) break;
+    if (c == '*' && star == 0) star = p - t0 + 1;
+    if (c == '\r') {
+      if (p + 1 == end_) {
         const std::size_t off = p - t0;
-        const bool got = fill(t0);
+        fill(t0);
         t0 = 0;
         p = off;
-        if (!got) {
-          if (!eof_) fail(Fault::Unreadable, std::string_view(buf_.get(), std::min<std::size_t>(end_, 60)), "value too long");
-          break;
-        }
-        continue;
+        // With the buffer full the CR ends the token and what follows it
+        // is seen later; at the end of the file it belongs to the token.
+        if (p + 1 == end_ && !eof_) break;
       }
-      c = buf_[p];
-      if (is_sep(c)) break;
-      if (c == '*' && star == 0) star = p - t0 + 1;
-      if (c == '\r') {
-        if (p + 1 == end_) {
-          const std::size_t off = p - t0;
-          fill(t0);
-          t0 = 0;
-          p = off;
-          // With the buffer full the CR ends the token and what follows it
-          // is seen later; at the end of the file it belongs to the token.
-          if (p + 1 == end_ && !eof_) break;
-        }
-        if (p + 1 < end_ && buf_[p + 1] == '\n') break;
-      }
-      ++p;
+      if (p + 1 < end_ && buf_[p + 1] == '\n') break;
     }
-    pos_ = p;
-    value_line_ = line_;
-    char* tok = buf_.get() + t0;
-    std::size_t len = p - t0;
+    ++p;
+  }
+  pos_ = p;
+  return {t0, p, star, t0};
+}
 
-    // r*v: r repetitions of v; r* alone: r null values.
-    std::int64_t repeat = 1;
-    if (star != 0) {
-      const std::size_t k = star - 1;
-      std::int64_t r = 0;
-      bool ok = k > 0;
-      for (std::size_t q = 0; q < k && ok; ++q) {
-        const unsigned d = static_cast<unsigned char>(tok[q]) - '0';
-        if (d > 9) ok = false;
-        else if (r <= 0x7FFFFFFF) r = r * 10 + d;
+// r*v: r repetitions of v; r* alone: r null values. Returns r (1 without a
+// star) and moves the token's value past the star.
+inline std::int64_t InStream::repeat_count(Token& tok) {
+  if (tok.star == 0) return 1;
+  const char* const t = buf_.get() + tok.begin;
+  const std::string_view whole(t, tok.end - tok.begin);
+  const std::size_t k = tok.star - 1;
+  std::int64_t r = 0;
+  bool ok = k > 0;
+  for (std::size_t q = 0; q < k && ok; ++q) {
+    const unsigned d = static_cast<unsigned char>(t[q]) - '0';
+    if (d > 9) ok = false;
+    else if (r <= 0x7FFFFFFF) r = r * 10 + d;
+  }
+  if (!ok || r == 0) fail(Fault::Unreadable, whole, "repeat count");
+  if (r > 0x7FFFFFFF) fail(Fault::OutOfRange, whole, "repeat count");
+  tok.value = tok.begin + tok.star;
+  return r;
+}
+
+// Converts the value once per kind of variable its repetitions meet.
+inline void InStream::assign(const Token& tok, std::int64_t repeat, TargetCursor& tg) {
+  const std::string_view text(buf_.get() + tok.value, tok.end - tok.value);
+  bool have_int = false, have_real = false;
+  std::int32_t iv = 0;
+  double rv = 0;
+  while (repeat > 0 && !tg.done()) {
+    const Target& t = tg.target();
+    const std::size_t n = std::min<std::size_t>(tg.left(), static_cast<std::size_t>(repeat));
+    if (t.kind == Target::Kind::Int) {
+      if (!have_int) {
+        const Conversion cv = to_int(text, iv);
+        if (cv != Conversion::Ok)
+          fail(cv == Conversion::OutOfRange ? Fault::OutOfRange : Fault::Unreadable, text,
+               cv == Conversion::OutOfRange ? "not a 32-bit integer" : "integer expected");
+        have_int = true;
       }
-      if (!ok || r == 0) fail(Fault::Unreadable, std::string_view(tok, len), "repeat count");
-      if (r > 0x7FFFFFFF) fail(Fault::OutOfRange, std::string_view(tok, len), "repeat count");
-      repeat = r;
-      tok += k + 1;
-      len -= k + 1;
+      std::fill_n(t.ints + tg.at(), n, iv);
+    } else {
+      if (!have_real) {
+        const Conversion cv = parse_real(text, rv);
+        if (cv != Conversion::Ok)
+          fail(cv == Conversion::OutOfRange ? Fault::OutOfRange : Fault::Unreadable, text,
+               cv == Conversion::OutOfRange ? "beyond the range of a 64-bit real" : "real expected");
+        have_real = true;
+      }
+      std::fill_n(t.reals + tg.at(), n, rv);
+    }
+    repeat -= static_cast<std::int64_t>(n);
+    tg.advance(n);
+  }
+}
+
+bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) {
+  left_len_ = 0;
+  TargetCursor tg(targets.begin(), targets.end());
+  if (tg.done()) return true;
+  null_len_ = 0;
+  value_len_ = 0;
+  bool taken = false;        // a variable was reached, by a value or a null
+  bool after_value = false;  // a value ended and no comma has followed yet
+
+  for (;;) {
+    const Met met = next_token(after_value);
+    if (met == Met::End) {
+      if (end_aware && !taken) return false;
+      fail(Fault::EndOfFile, {});
+    }
+    value_line_ = line_;
+    if (met == Met::Slash) {
+      null_text_[0] = '/';
+      null_len_ = 1;
+      skip_record();  // the slash ends the record's values as well
+      return true;
     }
     taken = true;
-    null_len_ = 0;
-    if (len == 0) {  // r* : nulls
-      null_len_ = std::min(star, sizeof null_text_);
-      std::memcpy(null_text_, tok - star, null_len_);
-      while (repeat-- > 0 && tg != tg_end) {
-        ++at;
-        skip_empty();
-      }
-    } else {
-      // One conversion per kind of target met by the repetitions.
-      bool have_int = false, have_real = false;
-      std::int32_t iv = 0;
-      double rv = 0;
-      while (repeat > 0 && tg != tg_end) {
-        if (tg->kind == Target::Kind::Int) {
-          if (!have_int) {
-            const Conversion cv = parse_int(std::string_view(tok, len), iv);
-            if (cv != Conversion::Ok)
-              fail(cv == Conversion::OutOfRange ? Fault::OutOfRange : Fault::Unreadable,
-                   std::string_view(tok, len), cv == Conversion::OutOfRange ? "not a 32-bit integer" : "integer expected");
-            have_int = true;
-          }
-          const std::size_t n = std::min<std::size_t>(tg->count - at, static_cast<std::size_t>(repeat));
-          std::fill_n(tg->ints + at, n, iv);
-          at += n;
-          repeat -= static_cast<std::int64_t>(n);
-        } else {
-          if (!have_real) {
-            const Conversion cv = parse_real(tok, len, rv);
-            if (cv != Conversion::Ok)
-              fail(cv == Conversion::OutOfRange ? Fault::OutOfRange : Fault::Unreadable, std::string_view(tok, len),
-                   cv == Conversion::OutOfRange ? "beyond the range of a 64-bit real" : "real expected");
-            have_real = true;
-          }
-          const std::size_t n = std::min<std::size_t>(tg->count - at, static_cast<std::size_t>(repeat));
-          std::fill_n(tg->reals + at, n, rv);
-          at += n;
-          repeat -= static_cast<std::int64_t>(n);
-        }
-        skip_empty();
-      }
+    if (met == Met::Null) {  // the variable keeps its value
+      null_text_[0] = ',';
+      null_len_ = 1;
+      tg.advance(1);
+      if (tg.done()) break;
+      continue;
     }
-    if (tg == tg_end) {
+    Token tok = scan_token();
+    const std::int64_t repeat = repeat_count(tok);
+    null_len_ = 0;
+    if (tok.value == tok.end) {  // r* : nulls
+      null_len_ = std::min(tok.star, sizeof null_text_);
+      std::memcpy(null_text_, buf_.get() + tok.begin, null_len_);
+      for (std::int64_t r = 0; r < repeat && !tg.done(); ++r) tg.advance(1);
+    } else {
+      assign(tok, repeat, tg);
+    }
+    if (tg.done()) {
       // The value that took the last variable, as written, for messages.
-      value_len_ = std::min(p - t0, sizeof value_text_);
-      std::memcpy(value_text_, buf_.get() + t0, value_len_);
+      value_len_ = std::min(tok.end - tok.begin, sizeof value_text_);
+      std::memcpy(value_text_, buf_.get() + tok.begin, value_len_);
       break;
     }
     after_value = true;
   }
-  // The rest of the record after the last value is not read.
-  skip_record();
+  skip_rest_of_record();
   return true;
+}
+
+// The rest of the record after the last value is not read. When it holds
+// more than blanks and commas before its end or a slash, what is there is
+// noted as left over; the common record, ending right after its last value,
+// costs one test.
+void InStream::skip_rest_of_record() {
+  for (;;) {
+    if (pos_ == end_ && !fill(pos_)) break;
+    const char c = buf_[pos_];
+    if (c == '\n' || c == '/') break;
+    if (c == ' ' || c == '\t' || c == ',' || c == '\r') {
+      ++pos_;
+      continue;
+    }
+    note_left_over();
+    break;
+  }
+  skip_record();
+}
+
+void InStream::note_left_over() {
+  std::size_t n = 0;
+  while (n < sizeof left_text_ && (pos_ < end_ || fill(pos_)) && buf_[pos_] != '\n') left_text_[n++] = buf_[pos_++];
+  while (n > 0 && (left_text_[n - 1] == ' ' || left_text_[n - 1] == '\t' || left_text_[n - 1] == '\r')) --n;
+  left_len_ = n;
 }
 
 }  // namespace record

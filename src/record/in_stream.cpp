@@ -57,7 +57,7 @@ bool InStream::fill(std::size_t keep_from) {
       const ssize_t n = ::read(fd_, buf_.get() + end_, cap_ - end_);
       if (n < 0) {
         if (errno == EINTR) continue;
-        fail(Fault::CannotOpen, {}, std::strerror(errno));
+        fail(Fault::ReadFailed, {}, std::strerror(errno));
       }
       got = static_cast<std::size_t>(n);
       break;
@@ -99,91 +99,63 @@ void InStream::skip_record() {
   }
 }
 
-void InStream::read(const Layout& layout, std::initializer_list<std::span<char>> vars) {
-  // The columns a text read can reach, taken from the record into a line.
-  constexpr std::size_t kCols = 256;
-  char line[kCols];
-  std::size_t len = 0;
-
-  auto load = [&]() {
-    if (!more()) fail(Fault::EndOfFile, {});
-    std::size_t total = 0;
-    char last = 0;
-    for (;;) {
-      if (pos_ == end_ && !fill(pos_)) {  // the last record, without LF
-        ++line_;
-        break;
-      }
-      const char* const from = buf_.get() + pos_;
-      const char* const lf = static_cast<const char*>(std::memchr(from, '\n', end_ - pos_));
-      const std::size_t n = lf != nullptr ? static_cast<std::size_t>(lf - from) : end_ - pos_;
-      if (total < kCols) std::memcpy(line + total, from, std::min(n, kCols - total));
-      if (n > 0) last = from[n - 1];
-      total += n;
-      pos_ += n;
-      if (lf != nullptr) {
-        ++pos_;
-        // Only a CR just before the LF is not part of the record.
-        if (total > 0 && last == '\r') --total;
-        ++line_;
-        break;
-      }
+std::size_t InStream::load_record(char* line) {
+  if (!more()) fail(Fault::EndOfFile, {});
+  std::size_t total = 0;
+  char last = 0;
+  for (;;) {
+    if (pos_ == end_ && !fill(pos_)) {  // the last record, without LF
+      ++line_;
+      break;
     }
-    len = total < kCols ? total : kCols;
-  };
+    const char* const from = buf_.get() + pos_;
+    const char* const lf = static_cast<const char*>(std::memchr(from, '\n', end_ - pos_));
+    const std::size_t n = lf != nullptr ? static_cast<std::size_t>(lf - from) : end_ - pos_;
+    if (total < kTextColumns) std::memcpy(line + total, from, std::min(n, kTextColumns - total));
+    if (n > 0) last = from[n - 1];
+    total += n;
+    pos_ += n;
+    if (lf != nullptr) {
+      ++pos_;
+      // Only a CR just before the LF is not part of the record.
+      if (total > 0 && last == '\r') --total;
+      ++line_;
+      break;
+    }
+  }
+  record_length_ = total;
+  return total < kTextColumns ? total : kTextColumns;
+}
 
-  load();
-  const auto& items = layout.items();
+void InStream::read(const Layout& layout, std::initializer_list<std::span<char>> vars) {
+  char line[kTextColumns];
+  std::size_t len = load_record(line);
   const std::span<char>* var = vars.begin();
   const std::span<char>* const var_end = vars.end();
-  struct Frame {
-    std::size_t begin;
-    std::int32_t left;
-  };
-  Frame stack[16];
-  int depth = 0;
-  std::size_t pc = 0, col = 0;
-  bool consumed = false;
+  LayoutCursor cursor(layout);
+  std::size_t col = 0;
+  bool consumed = false;  // a field taken since the last reversion
   while (var != var_end) {
-    if (pc == items.size()) {
+    const Item* it = cursor.next();
+    if (it == nullptr) {
       if (!consumed) throw std::logic_error("input layout without data items");
-      load();
-      pc = layout.reversion();
-      depth = 0;
+      len = load_record(line);
+      cursor.revert();
       col = 0;
       consumed = false;
       continue;
     }
-    const Item& it = items[pc];
-    switch (it.op) {
-      case Item::Op::GroupBegin:
-        if (it.width == 0) {
-          pc = static_cast<std::size_t>(it.link) + 1;
-        } else {
-          stack[depth++] = {pc, it.width};
-          ++pc;
-        }
-        break;
-      case Item::Op::GroupEnd:
-        if (--stack[depth - 1].left > 0) {
-          pc = stack[depth - 1].begin + 1;
-        } else {
-          --depth;
-          ++pc;
-        }
-        break;
+    switch (it->op) {
       case Item::Op::Skip:
-        col += static_cast<std::size_t>(it.width);
-        ++pc;
+        col += static_cast<std::size_t>(it->width);
         break;
       case Item::Op::Tab:
-        col = static_cast<std::size_t>(it.width) - 1;
-        ++pc;
+        col = static_cast<std::size_t>(it->width) - 1;
         break;
       case Item::Op::Text:
-        for (std::int32_t r = 0; r < it.repeat && var != var_end; ++r, ++var) {
+        for (std::int32_t r = 0; r < it->repeat && var != var_end; ++r, ++var) {
           const std::size_t m = var->size();
-          const std::size_t n = it.width == 0 ? m : static_cast<std::size_t>(it.width);
+          const std::size_t n = it->width == 0 ? m : static_cast<std::size_t>(it->width);
           // n columns from col; blanks beyond the record. When n > m the
           // rightmost m of them are kept, when n < m blanks follow.
           const std::size_t from = n > m ? col + (n - m) : col;
@@ -195,7 +167,6 @@ void InStream::read(const Layout& layout, std::initializer_list<std::span<char>>
           col += n;
           consumed = true;
         }
-        ++pc;
         break;
       default:
         throw std::logic_error("output item in an input layout");

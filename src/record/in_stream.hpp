@@ -34,22 +34,29 @@ struct Target {
 
 class InStream {
  public:
+  // An unbound stream with a buffer of `buffer_size` bytes, which bounds the
+  // length of a single free-form value.
   explicit InStream(Role role, std::size_t buffer_size = 1 << 18);
+  // Closes the descriptor if the stream owns it.
   ~InStream();
   InStream(const InStream&) = delete;
   InStream& operator=(const InStream&) = delete;
 
+  // Binds the stream to an open descriptor, which it then owns (or not, for
+  // standard input), and stands before its first record.
   void attach(int fd, std::string name, bool owned);
-  // Reads from memory instead of a descriptor: for tests.
+  // Reads from memory instead of a descriptor: for tests. `text` must outlive
+  // the reads.
   void attach_text(std::string_view text, std::string name);
 
   // Formatted read of text fields (A, An, nX, Tn, groups) from the next
-  // record; a fatal end of file when there is none.
+  // record; a fatal end of file when there is none. Throws std::logic_error
+  // for an item that only writes.
   void read(const Layout& layout, std::initializer_list<std::span<char>> vars);
 
   // Free-form read of the targets from the next record onwards. Returns false
   // only when `end_aware` and the file ends before any value was taken;
-  // every other end of file is fatal.
+  // every other end of file is fatal, and so is a value that does not convert.
   bool read_free(std::initializer_list<Target> targets, bool end_aware = false);
 
   // Number of the record the stream stands in (1 for the first).
@@ -63,11 +70,49 @@ class InStream {
   // Number of the record that held the last value of the last free-form read
   // (or the null value or slash it ended on).
   std::int64_t value_record() const { return value_line_ + 1; }
+  // True when the record that held the last value of the last free-form read
+  // went on with more than blanks and commas: values the read left unread.
+  // Whatever follows a slash there is not counted, nor a read that ended on
+  // a slash.
+  bool left_over() const { return left_len_ > 0; }
+  // What was left unread, from its first character up to the end of that
+  // record (its first 60 characters, trailing blanks dropped); empty when
+  // nothing was.
+  std::string_view left_over_text() const { return std::string_view(left_text_, left_len_); }
+  // Length of the record the last formatted read took its fields from (the
+  // last one, when a long list went on over several), CR LF not counted,
+  // however many of its columns the layout reached.
+  std::size_t record_length() const { return record_length_; }
+  // The role of the file in the job.
   Role role() const { return role_; }
+  // The file's name as given to attach.
   const std::string& name() const { return name_; }
+  // Closes the descriptor if the stream owns it.
   void close() noexcept;
 
  private:
+  // The stages of a free-form read.
+  struct Token;
+  class TargetCursor;
+  enum class Met : std::uint8_t;
+  // Passes the separators up to what comes next: a token, a null value, a
+  // slash or the end of the file.
+  Met next_token(bool& after_value);
+  // Takes the token at the current position, refilling the buffer as needed.
+  Token scan_token();
+  // Takes the r* of an r*v or r* token: r, or 1 when there is none.
+  std::int64_t repeat_count(Token& token);
+  // Gives the token's value to `repeat` variables from `tg` on.
+  void assign(const Token& token, std::int64_t repeat, TargetCursor& tg);
+  // Skips to the next record, noting any values left over on this one.
+  void skip_rest_of_record();
+  void note_left_over();
+
+  // The columns of a record a formatted read can reach.
+  static constexpr std::size_t kTextColumns = 256;
+  // Takes the next record into `line`, its first kTextColumns columns;
+  // returns how many it holds.
+  std::size_t load_record(char* line);
   bool fill(std::size_t keep_from);  // refill, keeping buf_[keep_from, end_)
   bool more() { return pos_ < end_ || fill(pos_); }
   void skip_record();
@@ -91,6 +136,9 @@ class InStream {
   char value_text_[24] = {};
   std::size_t value_len_ = 0;
   std::size_t null_len_ = 0;
+  char left_text_[60] = {};
+  std::size_t left_len_ = 0;
+  std::size_t record_length_ = 0;
 };
 
 }  // namespace record

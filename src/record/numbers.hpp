@@ -10,8 +10,10 @@ namespace record {
 
 enum class Conversion : std::uint8_t { Ok, Unreadable, OutOfRange };
 
+// Converts an optionally signed run of decimal digits to a 32-bit integer.
 Conversion parse_int(std::string_view token, std::int32_t& out);
-// `token` is changed while it is converted and restored before the return.
-Conversion parse_real(char* token, std::size_t len, double& out);
+// Converts a real to the nearest 64-bit real; a value too small for one is
+// zero (with its sign), one too large is OutOfRange.
+Conversion parse_real(std::string_view token, double& out);
 
 }  // namespace record

@@ -137,28 +137,33 @@ void OutStream::put(const char* text, std::size_t n) {
   std::memcpy(field(static_cast<int>(n)), text, n);
 }
 
-namespace {
-
-// Walks the value list on behalf of the layout's data items.
-struct Cursor {
-  const Value* seg;
-  const Value* end;
-  std::size_t at = 0;  // element within *seg
-
-  Cursor(const Value* first, const Value* last) : seg(first), end(last) { skip_empty(); }
-  void skip_empty() {
-    while (seg != end && seg->count == at) {
-      ++seg;
-      at = 0;
-    }
-  }
-  bool empty() const { return seg == end; }
-  std::size_t left_in_seg() const { return seg->count - at; }
+// Walks the value list on behalf of the layout's data items: a scalar is one
+// element, a row as many as it holds, and empty rows are passed over.
+class OutStream::ValueCursor {
+ public:
+  ValueCursor(const Value* first, const Value* last) : seg_(first), end_(last) { skip_empty(); }
+  bool empty() const { return seg_ == end_; }
+  const Value& value() const { return *seg_; }
+  std::size_t at() const { return at_; }
+  std::size_t left() const { return seg_->count - at_; }
   void advance(std::size_t n) {
-    at += n;
+    at_ += n;
     skip_empty();
   }
+
+ private:
+  void skip_empty() {
+    while (seg_ != end_ && seg_->count == at_) {
+      ++seg_;
+      at_ = 0;
+    }
+  }
+  const Value* seg_;
+  const Value* end_;
+  std::size_t at_ = 0;  // element within *seg_
 };
+
+namespace {
 
 [[noreturn]] void mismatch(const Layout& layout) {
   throw std::logic_error("value of the wrong kind for layout " + std::string(layout.notation()));
@@ -167,145 +172,140 @@ struct Cursor {
 }  // namespace
 
 void OutStream::write(const Layout& layout, std::initializer_list<Value> values) {
-  Cursor cur(values.begin(), values.end());
-  const auto& items = layout.items();
-  struct Frame {
-    std::size_t begin;
-    std::int32_t left;
-  };
-  Frame stack[16];
-  int depth = 0;
-  std::size_t pc = 0;
-  bool consumed = false;  // a value taken since the last reversion
-
+  ValueCursor vals(values.begin(), values.end());
   begin_record();
+  write_items(layout, vals);
+  end_record(layout.ends_open());
+  if (flush_each_) flush();
+}
+
+// Literals and slashes are written as long as the layout goes on; positioning
+// and data items end the write once the values have run out.
+inline void OutStream::write_items(const Layout& layout, ValueCursor& vals) {
+  LayoutCursor cursor(layout);
+  bool consumed = false;  // a value taken since the last reversion
   for (;;) {
-    if (pc == items.size()) {
-      if (cur.empty()) break;
+    const Item* it = cursor.next();
+    if (it == nullptr) {
+      if (vals.empty()) return;
       if (!consumed) throw std::logic_error("layout without data items: " + std::string(layout.notation()));
       end_record(false);
       begin_record();
-      pc = layout.reversion();
-      depth = 0;
+      cursor.revert();
       consumed = false;
       continue;
     }
-    const Item& it = items[pc];
-    switch (it.op) {
-      case Item::Op::GroupBegin:
-        if (it.width == 0) {
-          pc = static_cast<std::size_t>(it.link) + 1;
-        } else {
-          if (depth == 16) throw std::logic_error("groups nested too deep");
-          stack[depth++] = {pc, it.width};
-          ++pc;
-        }
-        continue;
-      case Item::Op::GroupEnd:
-        if (--stack[depth - 1].left > 0) {
-          pc = stack[depth - 1].begin + 1;
-        } else {
-          --depth;
-          ++pc;
-        }
-        continue;
+    switch (it->op) {
       case Item::Op::Literal: {
-        const std::string_view lit = layout.literal(it);
+        const std::string_view lit = layout.literal(*it);
         put(lit.data(), lit.size());
-        ++pc;
-        continue;
+        break;
       }
       case Item::Op::Slash:
         end_record(false);
         begin_record();
-        ++pc;
-        continue;
-      case Item::Op::Dollar:
-        ++pc;
-        continue;
+        break;
       case Item::Op::Skip:
-        if (cur.empty()) goto done;
-        col_ += static_cast<std::size_t>(it.width);
-        ++pc;
-        continue;
+        if (vals.empty()) return;
+        col_ += static_cast<std::size_t>(it->width);
+        break;
       case Item::Op::Tab:
-        if (cur.empty()) goto done;
-        col_ = static_cast<std::size_t>(it.width) - 1;
-        ++pc;
-        continue;
+        if (vals.empty()) return;
+        col_ = static_cast<std::size_t>(it->width) - 1;
+        break;
       case Item::Op::Int:
       case Item::Op::Exp:
       case Item::Op::Text:
+        if (!write_data(layout, *it, vals)) return;
+        consumed = true;
+        break;
+      case Item::Op::Dollar:  // only keeps the record open, at the end
+      case Item::Op::GroupBegin:
+      case Item::Op::GroupEnd:
         break;
     }
-    // A data item, repeated it.repeat times; rows are formatted in a tight
-    // loop straight from their arrays.
-    {
-      std::int32_t rep = it.repeat;
-      while (rep > 0) {
-        if (cur.empty()) goto done;
-        const Value& v = *cur.seg;
-        std::size_t n = 1;
-        switch (it.op) {
-          case Item::Op::Int:
-            if (v.kind == Value::Kind::Int) {
-              format_int(field(it.width), it.width, v.i);
-            } else if (v.kind == Value::Kind::Ints) {
-              n = std::min<std::size_t>(static_cast<std::size_t>(rep), cur.left_in_seg());
-              const std::int32_t* p = v.ints + cur.at;
-              char* out = field(it.width * static_cast<int>(n));
-              for (std::size_t k = 0; k < n; ++k, out += it.width) format_int(out, it.width, p[k]);
-            } else {
-              mismatch(layout);
-            }
-            break;
-          case Item::Op::Exp:
-            if (v.kind == Value::Kind::Real) {
-              format_exp(field(it.width), it.width, it.digits, v.r);
-            } else if (v.kind == Value::Kind::Reals) {
-              n = std::min<std::size_t>(static_cast<std::size_t>(rep), cur.left_in_seg());
-              const double* p = v.reals + cur.at;
-              char* out = field(it.width * static_cast<int>(n));
-              for (std::size_t k = 0; k < n; ++k, out += it.width) format_exp(out, it.width, it.digits, p[k]);
-            } else {
-              mismatch(layout);
-            }
-            break;
-          default: {  // Text
-            const char* text;
-            std::size_t len = v.text_len;
-            if (v.kind == Value::Kind::Text) {
-              text = v.text;
-            } else if (v.kind == Value::Kind::Names) {
-              text = v.names[cur.at].data();
-            } else {
-              mismatch(layout);
-            }
-            if (it.width == 0) {
-              put(text, len);
-            } else {
-              const std::size_t w = static_cast<std::size_t>(it.width);
-              char* out = field(it.width);
-              if (len >= w) {
-                std::memcpy(out, text, w);
-              } else {
-                std::memset(out, ' ', w - len);
-                std::memcpy(out + (w - len), text, len);
-              }
-            }
-            break;
-          }
-        }
-        rep -= static_cast<std::int32_t>(n);
-        cur.advance(n);
-        consumed = true;
-      }
-      ++pc;
-    }
   }
-done:
-  end_record(layout.ends_open());
-  if (flush_each_) flush();
+}
+
+inline bool OutStream::write_data(const Layout& layout, const Item& item, ValueCursor& vals) {
+  std::int32_t rep = item.repeat;
+  while (rep > 0) {
+    if (vals.empty()) return false;
+    std::size_t n = 0;
+    switch (item.op) {
+      case Item::Op::Int:
+        n = write_ints(item, vals, rep);
+        break;
+      case Item::Op::Exp:
+        n = write_reals(item, vals, rep);
+        break;
+      default:
+        n = write_text(item, vals);
+        break;
+    }
+    if (n == 0) mismatch(layout);
+    rep -= static_cast<std::int32_t>(n);
+    vals.advance(n);
+  }
+  return true;
+}
+
+// A row is formatted in a tight loop straight from its array, as many
+// elements as the item's repeats and the row both allow.
+inline std::size_t OutStream::write_ints(const Item& item, const ValueCursor& vals, std::int32_t rep) {
+  const Value& v = vals.value();
+  if (v.kind == Value::Kind::Int) {
+    format_int(field(item.width), item.width, v.i);
+    return 1;
+  }
+  if (v.kind != Value::Kind::Ints) return 0;
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(rep), vals.left());
+  const std::int32_t* p = v.ints + vals.at();
+  char* out = field(item.width * static_cast<int>(n));
+  for (std::size_t k = 0; k < n; ++k, out += item.width) format_int(out, item.width, p[k]);
+  return n;
+}
+
+inline std::size_t OutStream::write_reals(const Item& item, const ValueCursor& vals, std::int32_t rep) {
+  const Value& v = vals.value();
+  if (v.kind == Value::Kind::Real) {
+    format_exp(field(item.width), item.width, item.digits, v.r);
+    return 1;
+  }
+  if (v.kind != Value::Kind::Reals) return 0;
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(rep), vals.left());
+  const double* p = v.reals + vals.at();
+  char* out = field(item.width * static_cast<int>(n));
+  for (std::size_t k = 0; k < n; ++k, out += item.width) format_exp(out, item.width, item.digits, p[k]);
+  return n;
+}
+
+// An is right-justified: a longer text keeps its first n characters, a
+// shorter one has blanks before it; A is as long as the text.
+inline std::size_t OutStream::write_text(const Item& item, const ValueCursor& vals) {
+  const Value& v = vals.value();
+  const char* text;
+  if (v.kind == Value::Kind::Text) {
+    text = v.text;
+  } else if (v.kind == Value::Kind::Names) {
+    text = v.names[vals.at()].data();
+  } else {
+    return 0;
+  }
+  const std::size_t len = v.text_len;
+  if (item.width == 0) {
+    put(text, len);
+    return 1;
+  }
+  const std::size_t w = static_cast<std::size_t>(item.width);
+  char* out = field(item.width);
+  if (len >= w) {
+    std::memcpy(out, text, w);
+  } else {
+    std::memset(out, ' ', w - len);
+    std::memcpy(out + (w - len), text, len);
+  }
+  return 1;
 }
 
 }  // namespace record

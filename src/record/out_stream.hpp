@@ -18,25 +18,30 @@ namespace record {
 
 class OutStream {
  public:
+  // The longest record a layout may build, in columns.
   static constexpr std::size_t kMaxRecord = 1024;
 
+  // An unbound stream with a buffer of `buffer_size` bytes (at least two
+  // records); throws std::logic_error on a smaller one.
   OutStream(Role role, std::size_t buffer_size);
+  // Hands on what complete records there are and closes, ignoring failures.
   ~OutStream();
   OutStream(const OutStream&) = delete;
   OutStream& operator=(const OutStream&) = delete;
 
   // Binds the stream to an open descriptor, which it then owns (or not, for
-  // standard output).
+  // standard output); `name` is the file's name in messages.
   void attach(int fd, std::string name, bool owned);
-  // Keeps the records in memory instead: for tests.
+  // Keeps the records in memory, appended to `sink`, instead: for tests.
   void capture(std::string* sink);
-  bool attached() const { return fd_ >= 0 || sink_ != nullptr; }
 
-  // The console hands every statement on at once, so that a prompt shows
-  // before its answer is read.
+  // With `on`, every write is handed on at once: the console does so, so that
+  // a prompt shows before its answer is read.
   void set_flush_each_statement(bool on) { flush_each_ = on; }
 
-  // One formatted write: the values through the layout, starting a new record.
+  // One formatted write: the values through the layout, starting a new record
+  // and ending the last one with CR LF (none after a closing $). Throws
+  // std::logic_error when a value does not fit its item's kind.
   void write(const Layout& layout, std::initializer_list<Value> values = {});
 
   // Text that is not built through a layout (CSV rows, HTML): the bytes as
@@ -44,6 +49,8 @@ class OutStream {
   // every whole line, as it keeps every whole record.
   void write_bytes(std::string_view bytes);
 
+  // Hands the complete records on to the file; a failure is a fatal write
+  // error (RecordError, Fault::WriteFailed).
   void flush();
   // Flushes and closes; a failure is a fatal write error.
   void close();
@@ -51,10 +58,23 @@ class OutStream {
   // and closes, ignoring any further failure.
   void close_quietly() noexcept;
 
+  // The role of the file in the job.
   Role role() const { return role_; }
+  // The file's name as given to attach.
   const std::string& name() const { return name_; }
 
  private:
+  class ValueCursor;
+
+  // The stages of a formatted write: the walk of the layout, one data item,
+  // and one routine per kind of value. Each routine returns how many values
+  // it took, 0 when the value is not of its kind.
+  void write_items(const Layout& layout, ValueCursor& vals);
+  bool write_data(const Layout& layout, const Item& item, ValueCursor& vals);
+  std::size_t write_ints(const Item& item, const ValueCursor& vals, std::int32_t rep);
+  std::size_t write_reals(const Item& item, const ValueCursor& vals, std::int32_t rep);
+  std::size_t write_text(const Item& item, const ValueCursor& vals);
+
   void begin_record();
   void end_record(bool open);
   char* field(int width);  // the next `width` columns at the current column

@@ -22,6 +22,7 @@ namespace {
 std::string_view fault_name(Fault fault) {
   switch (fault) {
     case Fault::CannotOpen: return "cannot open";
+    case Fault::ReadFailed: return "read failed";
     case Fault::EndOfFile: return "end of file";
     case Fault::Unreadable: return "unreadable value";
     case Fault::OutOfRange: return "value out of range";

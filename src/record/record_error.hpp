@@ -14,24 +14,32 @@ namespace record {
 // the HTML report.
 enum class Role : std::uint8_t { PRX, NAQ, ELM, EMA, MAE, Console, Pairs, Locations, Report };
 
+// The role as messages name it ("PRX", "console", "pairs table").
 std::string_view role_name(Role role);
 
+// The kinds of fatal fault, each with its words in the message.
 enum class Fault : std::uint8_t {
-  CannotOpen,
-  EndOfFile,
-  Unreadable,
-  OutOfRange,
-  WriteFailed,
+  CannotOpen,   // "cannot open"
+  ReadFailed,   // "read failed": the file opened but a read of it did not succeed
+  EndOfFile,    // "end of file": a record or a value the job needs is not there
+  Unreadable,   // "unreadable value"
+  OutOfRange,   // "value out of range"
+  WriteFailed,  // "write failed"
 };
 
 class RecordError : public std::runtime_error {
  public:
-  // record is 0 where no record applies (open and write faults).
+  // Composes the message "proxscreen: KIND: ROLE file "NAME", record N:
+  // "TEXT" (DETAIL)". record is 0 where no record applies (open and write
+  // faults); empty text and detail are left out.
   RecordError(Fault fault, Role role, std::string_view file, std::int64_t record,
               std::string_view text, std::string_view detail = {});
 
+  // The kind of fault.
   Fault fault() const { return fault_; }
+  // The role of the file it was found in.
   Role role() const { return role_; }
+  // The record it was found in, 0 for none.
   std::int64_t record() const { return record_; }
 
  private:

@@ -1,6 +1,7 @@
 // Free-form reads: numbers separated by blanks, tabs, commas or record ends,
 // with repeat counts, null values and the slash.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -91,7 +92,7 @@ TEST(FreeForm, SeparatorsRepeatsNullsAndSlash) {
 
 TEST(FreeForm, RealForms) {
   struct Case {
-    const char* token;
+    std::string token;
     double expected;
   };
   const Case cases[] = {
@@ -126,9 +127,22 @@ TEST(FreeForm, RealForms) {
       {"-1e-999", -0.0},
       {"1d-400", 0.0},
       {"0.0000001e-320", 0.0},
+      // A D exponent in tokens short and long: the long ones are converted
+      // from a copy of their own, the digits all count.
+      {"0.30000000000000004D0", 0.30000000000000004},
+      {"-2.5d-1", -0.25},
+      {"1.7976931348623157D308", 1.7976931348623157e308},
+      {"4.9406564584124654D-324", 4.9406564584124654e-324},
+      {"0." + std::string(70, '0') + "125D72", 12.5},
+      {"-0." + std::string(70, '0') + "125d+72", -12.5},
+      {"1." + std::string(59, '0') + "5D1", 10.0},
+      {"1." + std::string(60, '0') + "5D1", 10.0},
+      {std::string(61, '0') + "25D-2", 0.25},
+      {"0.5" + std::string(40, '0') + "1" + "D0", 0.5},
+      {"1" + std::string(80, '0') + "D-400", 1e-320},
   };
   for (const Case& c : cases) {
-    Source s(std::string(c.token) + "\n");
+    Source s(c.token + "\n");
     double v = -1234.5;
     ASSERT_TRUE(s.in.read_free({v})) << c.token;
     EXPECT_EQ(v, c.expected) << c.token;
@@ -325,6 +339,12 @@ TEST(FreeForm, TokensThatAreNotNumbers) {
       {"1.8e308", Real, Fault::OutOfRange},
       {"0.001e312", Real, Fault::OutOfRange},
       {"1D99999999999999999999", Real, Fault::OutOfRange},
+      {"1.7976931348623159D308", Real, Fault::OutOfRange},
+      {"1D309", Real, Fault::OutOfRange},
+      {"1D", Real, Fault::Unreadable},
+      {"1D+", Real, Fault::Unreadable},
+      {"1D5D5", Real, Fault::Unreadable},
+      {"D5", Real, Fault::Unreadable},
       // Repeat counts.
       {"0*5", Int, Fault::Unreadable},
       {"-1*5", Int, Fault::Unreadable},
@@ -463,6 +483,81 @@ TEST(FreeForm, ATokenLongerThanTheBufferIsUnreadable) {
     ASSERT_TRUE(s.in.read_free({a, b})) << lead;
     EXPECT_EQ(a, 1.2345678901234);
     EXPECT_EQ(b, -123456789);
+  }
+}
+
+// What a read leaves on the record of its last value: values beyond its
+// variables, but not blanks, commas, a line end or what follows a slash.
+TEST(FreeForm, ValuesLeftOverOnTheRecordOfTheLastValue) {
+  struct Case {
+    std::string text;
+    std::string left;  // the left-over text; empty for none
+  };
+  const std::string long_rest = "9 " + std::string(80, '8');
+  const Case cases[] = {
+      {"1 2 3\n4\n", ""},
+      {"1 2 3\r\n4\n", ""},
+      {"1 2 3    \t \n4\n", ""},
+      {"1 2 3,\n4\n", ""},
+      {"1 2 3 , ,\n4\n", ""},
+      {"1 2 3 / 9 9\n4\n", ""},
+      {"1 2 3/\n4\n", ""},
+      {"1 2 3", ""},
+      {"1 2 3  \r\n", ""},
+      {"1 2 3 4 5\n6\n", "4 5"},
+      {"1 2 3 4\r\n5\n", "4"},
+      {"1 2 3, 4  \n5\n", "4"},
+      {"1 2 3 x", "x"},
+      {"1 2 3 4 / 5\n6\n", "4 / 5"},
+      {"1 2 3\t9\n", "9"},
+      {"1 2 3 2*4\n5\n", "2*4"},
+      // The last variable filled by a null value: what follows it is left.
+      {"1,2,,9\n4\n", "9"},
+      {"1,2,,\n4\n", ""},
+      // The last value on a later record: that record counts, not the first.
+      {"1 2\n3 4\n5\n", "4"},
+      {"1 2 7\n3\n5\n", ""},
+      // A long rest: its first 60 characters.
+      {"1 2 3 " + long_rest + "\n4\n", "9 " + std::string(58, '8')},
+  };
+  for (const std::size_t buffer : {std::size_t{4096}, std::size_t{8}}) {
+    for (const Case& c : cases) {
+      Source s(c.text, buffer);
+      std::array<std::int32_t, 3> v{kUnset, kUnset, kUnset};
+      ASSERT_TRUE(s.in.read_free({std::span<std::int32_t>(v)})) << record::quote_text(c.text);
+      EXPECT_EQ(s.in.left_over(), !c.left.empty()) << record::quote_text(c.text) << " buffer " << buffer;
+      EXPECT_EQ(s.in.left_over_text(), c.left) << record::quote_text(c.text) << " buffer " << buffer;
+    }
+  }
+  // The next read starts on the next record all the same, and forgets what
+  // the one before it left.
+  Source s("1 2 3 4\n5 6 7\n");
+  std::array<std::int32_t, 3> v{};
+  ASSERT_TRUE(s.in.read_free({std::span<std::int32_t>(v)}));
+  EXPECT_TRUE(s.in.left_over());
+  ASSERT_TRUE(s.in.read_free({std::span<std::int32_t>(v)}));
+  EXPECT_EQ(v, (std::array<std::int32_t, 3>{5, 6, 7}));
+  EXPECT_FALSE(s.in.left_over());
+  EXPECT_EQ(s.in.left_over_text(), "");
+  // A read that ends on a slash leaves nothing over.
+  Source slash("1 / 2 3\n");
+  ASSERT_TRUE(slash.in.read_free({std::span<std::int32_t>(v)}));
+  EXPECT_FALSE(slash.in.left_over());
+}
+
+TEST(FreeForm, AFailedReadIsReadFailed) {
+  // A directory opens for reading, but reading it fails.
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  InStream in(Role::NAQ);
+  in.attach(fd, "job.naq", true);
+  std::int32_t v = kUnset;
+  try {
+    in.read_free({v});
+    ADD_FAILURE() << "read a directory";
+  } catch (const RecordError& e) {
+    EXPECT_EQ(e.fault(), Fault::ReadFailed);
+    EXPECT_EQ(std::string(e.what()), "proxscreen: read failed: NAQ file \"job.naq\", record 1 (Is a directory)");
   }
 }
 
