@@ -1,13 +1,15 @@
 #include "job/entry.hpp"
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "job/dialogue.hpp"
 #include "job/job.hpp"
 #include "record/units.hpp"
+#include "system/system.hpp"
 
 namespace job {
 
@@ -31,9 +33,7 @@ constexpr const char* kUsage =
     "  --help     show this text\n"
     "  --version  show the version\n";
 
-}  // namespace
-
-int run(int argc, char** argv) {
+int run_utf8(int argc, char** argv) {
   AddedOutputs added;
   for (int a = 1; a < argc; ++a) {
     if (std::strcmp(argv[a], "--help") == 0) {
@@ -55,11 +55,6 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "proxscreen: takes no arguments (unknown \"%s\")\n\n%s", argv[a], kUsage);
     return 1;
   }
-  // A console that goes away is a write error like any other, not a signal.
-  std::signal(SIGPIPE, SIG_IGN);
-  // Nor is a file grown past the size limit: the write then fails.
-  std::signal(SIGXFSZ, SIG_IGN);
-
   record::Console console;
   console.out.attach(1, "standard output", false);
   console.out.set_flush_each_statement(true);
@@ -81,6 +76,24 @@ int run(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  // Before the first byte: every byte as written, and a console that goes
+  // away is a failed write, not a silent death.
+  sys::setup_console();
+  // File names on the command line as UTF-8 on every system.
+  std::vector<std::string> args = sys::arguments(argc, argv);
+  std::vector<char*> utf8_argv;
+  for (std::string& a : args) utf8_argv.push_back(a.data());
+  utf8_argv.push_back(nullptr);
+  const int status = run_utf8(static_cast<int>(args.size()), utf8_argv.data());
+  // Started by a double-click, the console window closes with the program:
+  // the last messages stay until the user has read them.
+  if (sys::started_alone()) sys::wait_for_enter("\r\n Press Enter to close this window. ");
+  return status;
 }
 
 }  // namespace job
