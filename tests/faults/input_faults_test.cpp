@@ -6,8 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
+#include <filesystem>
 #include <fstream>
 
 #include "faults/fault_support.hpp"
@@ -31,7 +30,7 @@ TEST(InputFaults, InputThatIsAFolderOrMissing) {
     SCOPED_TRACE(c.why);
     TempDir dir;
     write_inputs(dir, prx_text(), naq_text());
-    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("folder")));
     const auto before = snapshot(dir.path());
     auto names = kNames;
     names[c.role] = c.name;
@@ -367,6 +366,7 @@ TEST(InputFaults, RecordsOfFiftyMegabytes) {
 // A device that never ends a record nor the file, named by mistake as an
 // input, must not hold the run forever.
 TEST(InputFaults, EndlessInputDevice) {
+  if (testing_support::kWindows) GTEST_SKIP() << "Windows has no endless device like /dev/zero";
   for (std::size_t role : {std::size_t{0}, std::size_t{1}}) {
     SCOPED_TRACE(kRoles[role]);
     TempDir dir;
