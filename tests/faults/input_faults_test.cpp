@@ -343,7 +343,9 @@ TEST(InputFaults, RecordsOfFiftyMegabytes) {
     // Wine keeps no memory figures of a program that has ended: there the
     // run is checked for its outcome only.
     const long base_kb = testing_support::kWindows ? 0 : run_program(plain.path(), named_answers()).max_rss_kb;
-    if (!testing_support::kWindows) ASSERT_GT(base_kb, 0);
+    if (!testing_support::kWindows) {
+      ASSERT_GT(base_kb, 0);
+    }
     const RunResult r = run_program(dir.path(), named_answers());
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.signal, 0);
