@@ -68,14 +68,9 @@ void run_one(record::Console& console, const FileNames& names, const AddedOutput
   }
 }
 
-}  // namespace
-
-int run(int argc, char** argv) {
-  const std::vector<std::string> args = sys::arguments(argc, argv);
-  std::vector<const char*> argp;
-  argp.reserve(args.size());
-  for (const std::string& a : args) argp.push_back(a.c_str());
-  const ParsedCommandLine parsed = parse_command_line(static_cast<int>(argp.size()), argp.data());
+// The whole run on arguments in UTF-8.
+int run_utf8(int argc, const char* const* argv) {
+  const ParsedCommandLine parsed = parse_command_line(argc, argv);
   if (!parsed.ok()) {
     to_stderr(command_line_error_text(parsed.error));
     return kWrongCommandLine;
@@ -91,9 +86,6 @@ int run(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? kDone : kFatal;
   }
 
-  // A console that goes away, or a file grown past its size limit, is a
-  // write error like any other, not a signal.
-  sys::setup_console();
   record::Console console;
   console.out.attach(1, "standard output", false);
   console.out.set_flush_each_statement(true);
@@ -124,6 +116,25 @@ int run(int argc, char** argv) {
   }
   console.out.close_quietly();
   return tally.status();
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  // Before the first byte: every byte as written, and a console that goes
+  // away (or a file grown past its size limit) is a failed write, not a
+  // silent death.
+  sys::setup_console();
+  // File names on the command line as UTF-8 on every system.
+  const std::vector<std::string> args = sys::arguments(argc, argv);
+  std::vector<const char*> argp;
+  argp.reserve(args.size());
+  for (const std::string& a : args) argp.push_back(a.c_str());
+  const int status = run_utf8(static_cast<int>(argp.size()), argp.data());
+  // Started by a double-click, the console window closes with the program:
+  // the last messages stay until the user has read them.
+  if (sys::started_alone()) sys::wait_for_enter("\r\n Press Enter to close this window. ");
+  return status;
 }
 
 }  // namespace job

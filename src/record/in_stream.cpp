@@ -1,11 +1,10 @@
 #include "record/in_stream.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
+
+#include "system/system.hpp"
 
 namespace record {
 
@@ -36,7 +35,7 @@ void InStream::attach_text(std::string_view text, std::string name) {
 }
 
 void InStream::close() noexcept {
-  if (fd_ >= 0 && owned_) ::close(fd_);
+  if (fd_ >= 0 && owned_) sys::close(fd_);
   fd_ = -1;
 }
 
@@ -53,15 +52,9 @@ bool InStream::fill(std::size_t keep_from) {
   if (end_ == cap_) return false;  // a single field fills the whole buffer
   std::size_t got = 0;
   if (fd_ >= 0) {
-    for (;;) {
-      const ssize_t n = ::read(fd_, buf_.get() + end_, cap_ - end_);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        fail(Fault::ReadFailed, {}, std::strerror(errno));
-      }
-      got = static_cast<std::size_t>(n);
-      break;
-    }
+    const sys::Moved m = sys::read(fd_, buf_.get() + end_, cap_ - end_);
+    if (m.error != 0) fail(Fault::ReadFailed, {}, std::strerror(m.error));
+    got = m.count;
   } else {
     got = std::min(cap_ - end_, text_.size() - text_pos_);
     std::memcpy(buf_.get() + end_, text_.data() + text_pos_, got);

@@ -1,13 +1,11 @@
 #include "record/out_stream.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
 #include "record/fields.hpp"
+#include "system/system.hpp"
 
 namespace record {
 
@@ -41,7 +39,7 @@ void OutStream::cut_to_whole_records(std::size_t sent) {
   while (whole > 0 && buf_[whole - 1] != '\n') --whole;
   if (whole == sent) return;
   const std::uint64_t keep = written_ - (sent - whole);
-  if (::ftruncate(fd_, static_cast<off_t>(keep)) == 0) written_ = keep;
+  if (sys::truncate(fd_, keep) == 0) written_ = keep;
 }
 
 void OutStream::flush() {
@@ -56,19 +54,11 @@ void OutStream::flush() {
   if (sink_ != nullptr) {
     sink_->append(buf_.get(), len_);
   } else if (fd_ >= 0) {
-    const char* p = buf_.get();
-    std::size_t left = len_;
-    while (left > 0) {
-      const ssize_t n = ::write(fd_, p, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        const int err = errno;
-        cut_to_whole_records(static_cast<std::size_t>(p - buf_.get()));
-        write_failed(err);
-      }
-      p += n;
-      left -= static_cast<std::size_t>(n);
-      written_ += static_cast<std::uint64_t>(n);
+    const sys::Moved m = sys::write(fd_, buf_.get(), len_);
+    written_ += m.count;
+    if (m.error != 0) {
+      cut_to_whole_records(m.count);
+      write_failed(m.error);
     }
   }
   // Flushes come between records, never inside one.
@@ -95,7 +85,8 @@ void OutStream::close() {
   if (fd_ >= 0 && owned_) {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) write_failed(errno);
+    const int err = sys::close(fd);
+    if (err != 0) write_failed(err);
   }
   fd_ = -1;
   sink_ = nullptr;
@@ -106,7 +97,7 @@ void OutStream::close_quietly() noexcept {
     flush();
   } catch (...) {
   }
-  if (fd_ >= 0 && owned_) ::close(fd_);
+  if (fd_ >= 0 && owned_) sys::close(fd_);
   fd_ = -1;
   sink_ = nullptr;
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <algorithm>
+#include <filesystem>
+#include <span>
 
 #include "faults/fault_support.hpp"
 
@@ -22,18 +24,45 @@ struct Collision {
   std::string shown;                 // its name as the message shows it (part of it)
 };
 
-// The folder of every case: the two inputs, a subfolder, links to the inputs,
-// a link to an output not yet created, and an output left by an earlier run.
+// The folder of every case: the two inputs, a subfolder, a hard link to the
+// PRX file, and an output left by an earlier run; where the system has them,
+// symbolic links to the inputs, to an output not yet created and to the
+// subfolder.
 void lay_out(const TempDir& dir) {
+  namespace fs = std::filesystem;
   write_inputs(dir, prx_text(), naq_text());
   dir.write("old.out", "records of an earlier run\r\n");
-  const auto in = [&](const char* n) { return dir.file(n); };
-  ASSERT_EQ(::mkdir(in("sub").c_str(), 0755), 0);
-  ASSERT_EQ(::symlink("matrices.dat", in("prx.link").c_str()), 0);
-  ASSERT_EQ(::symlink("labels.dat", in("naq.link").c_str()), 0);
-  ASSERT_EQ(::link(in("matrices.dat").c_str(), in("prx.hard").c_str()), 0);
-  ASSERT_EQ(::symlink("listing.out", in("out.link").c_str()), 0);
-  ASSERT_EQ(::symlink("sub", in("sub.link").c_str()), 0);
+  const auto in = [&](const char* n) { return fs::path(dir.file(n)); };
+  fs::create_directory(in("sub"));
+  fs::create_hard_link(in("matrices.dat"), in("prx.hard"));
+  if (testing_support::kWindows) return;
+  fs::create_symlink("matrices.dat", in("prx.link"));
+  fs::create_symlink("labels.dat", in("naq.link"));
+  fs::create_symlink("listing.out", in("out.link"));
+  fs::create_directory_symlink("sub", in("sub.link"));
+}
+
+// Each case refused with a message naming the output and the name typed (or
+// the part of it after its last backslash, which messages show escaped), the
+// folder as it was before the run.
+void expect_refused(std::span<const Collision> cases) {
+  for (const Collision& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    lay_out(dir);
+    auto names = c.names;
+    for (auto& n : names) {
+      if (n.empty() || n[0] != '@') continue;
+      std::string folder = dir.path();
+      // "@\\" asks for the folder's path in Windows' own spelling.
+      if (n.size() > 1 && n[1] == '\\') std::replace(folder.begin(), folder.end(), '/', '\\');
+      n = folder + n.substr(1);
+    }
+    const auto before = snapshot(dir.path());
+    const RunResult r = testing_support::run_program(dir.path(), named_answers(names));
+    expect_fatal(r, {"cannot open", kRoles[c.role], c.shown});
+    EXPECT_EQ(changes(before, snapshot(dir.path())), "");
+  }
 }
 
 TEST(Collisions, RefusedBeforeAnyOutputIsTouched) {
@@ -51,12 +80,7 @@ TEST(Collisions, RefusedBeforeAnyOutputIsTouched) {
       {"EMA is sub/../NAQ", {P, N, "listing.out", "sub/../labels.dat", "full.out"}, 3, "sub/../labels.dat"},
       {"MAE is the PRX by its absolute path", {P, N, "listing.out", "reduced.out", "@/matrices.dat"}, 4,
        "/matrices.dat"},
-      {"MAE is the PRX through a linked folder", {P, N, "listing.out", "reduced.out", "sub.link/../matrices.dat"},
-       4, "sub.link/../matrices.dat"},
-      {"ELM is a symbolic link to the PRX", {P, N, "prx.link", "reduced.out", "full.out"}, 2, "prx.link"},
-      {"EMA is a symbolic link to the NAQ", {P, N, "listing.out", "naq.link", "full.out"}, 3, "naq.link"},
       {"MAE is a hard link to the PRX", {P, N, "listing.out", "reduced.out", "prx.hard"}, 4, "prx.hard"},
-      {"PRX read through a link, ELM its target", {"prx.link", N, P, "reduced.out", "full.out"}, 2, P},
       {"ELM is the PRX with a NUL and more after it", {P, N, P + "\0x"s, "reduced.out", "full.out"}, 2, P},
       // Two outputs that are one file.
       {"ELM and EMA the same", {P, N, "listing.out", "listing.out", "full.out"}, 3, "listing.out"},
@@ -65,27 +89,50 @@ TEST(Collisions, RefusedBeforeAnyOutputIsTouched) {
       {"EMA is ./ELM", {P, N, "listing.out", "./listing.out", "full.out"}, 3, "./listing.out"},
       {"MAE is sub/../ELM", {P, N, "listing.out", "reduced.out", "sub/../listing.out"}, 4, "sub/../listing.out"},
       {"EMA is ELM by its absolute path", {P, N, "listing.out", "@/listing.out", "full.out"}, 3, "/listing.out"},
-      {"EMA is ELM through a linked folder", {P, N, "listing.out", "sub.link/../listing.out", "full.out"}, 3,
-       "sub.link/../listing.out"},
-      {"EMA is a link to ELM, not yet created", {P, N, "listing.out", "out.link", "full.out"}, 3, "out.link"},
-      {"ELM is a link to MAE, not yet created", {P, N, "out.link", "reduced.out", "listing.out"}, 4, "listing.out"},
       {"EMA and MAE an earlier run's file", {P, N, "listing.out", "old.out", "./old.out"}, 4, "./old.out"},
       {"MAE is EMA with a NUL and more after it",
        {P, N, "listing.out", "reduced.out", "reduced.out\0x"s}, 4, "reduced.out"},
   };
-  for (const Collision& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    lay_out(dir);
-    if (HasFatalFailure()) return;
-    auto names = c.names;
-    for (auto& n : names)
-      if (!n.empty() && n[0] == '@') n = dir.path() + n.substr(1);
-    const auto before = snapshot(dir.path());
-    const RunResult r = testing_support::run_program(dir.path(), named_answers(names));
-    expect_fatal(r, {"cannot open", kRoles[c.role], c.shown});
-    EXPECT_EQ(changes(before, snapshot(dir.path())), "");
-  }
+  expect_refused(cases);
+}
+
+TEST(Collisions, ThroughSymbolicLinks) {
+  if (testing_support::kWindows) GTEST_SKIP() << "symbolic links need a privilege on Windows that users lack";
+  const std::string P = "matrices.dat", N = "labels.dat";
+  const Collision cases[] = {
+      {"MAE is the PRX through a linked folder", {P, N, "listing.out", "reduced.out", "sub.link/../matrices.dat"},
+       4, "sub.link/../matrices.dat"},
+      {"ELM is a symbolic link to the PRX", {P, N, "prx.link", "reduced.out", "full.out"}, 2, "prx.link"},
+      {"EMA is a symbolic link to the NAQ", {P, N, "listing.out", "naq.link", "full.out"}, 3, "naq.link"},
+      {"PRX read through a link, ELM its target", {"prx.link", N, P, "reduced.out", "full.out"}, 2, P},
+      {"EMA is ELM through a linked folder", {P, N, "listing.out", "sub.link/../listing.out", "full.out"}, 3,
+       "sub.link/../listing.out"},
+      {"EMA is a link to ELM, not yet created", {P, N, "listing.out", "out.link", "full.out"}, 3, "out.link"},
+      {"ELM is a link to MAE, not yet created", {P, N, "out.link", "reduced.out", "listing.out"}, 4, "listing.out"},
+  };
+  expect_refused(cases);
+}
+
+// Windows compares names without regard to case and takes / and \ alike,
+// for files already there and for files a run would create.
+TEST(Collisions, WindowsSpellingsOfOneFile) {
+  if (!testing_support::kWindows) GTEST_SKIP() << "POSIX names differ in case and take \\ as a letter";
+  const std::string P = "matrices.dat", N = "labels.dat";
+  const Collision cases[] = {
+      {"ELM is the PRX in capitals", {P, N, "MATRICES.DAT", "reduced.out", "full.out"}, 2, "MATRICES.DAT"},
+      {"EMA is the NAQ in mixed case", {P, N, "listing.out", "Labels.Dat", "full.out"}, 3, "Labels.Dat"},
+      {"MAE is sub\\..\\PRX", {P, N, "listing.out", "reduced.out", "sub\\..\\matrices.dat"}, 4, "matrices.dat"},
+      {"ELM is .\\NAQ", {P, N, ".\\labels.dat", "reduced.out", "full.out"}, 2, "labels.dat"},
+      {"EMA is the PRX by its absolute path with backslashes",
+       {P, N, "listing.out", "@\\MATRICES.dat", "full.out"}, 3, "MATRICES.dat"},
+      {"MAE is ELM in capitals, not yet created", {P, N, "listing.out", "reduced.out", "LISTING.OUT"}, 4,
+       "LISTING.OUT"},
+      {"EMA is sub/x.out, MAE sub\\x.out, neither there yet",
+       {P, N, "listing.out", "sub/x.out", "sub\\x.out"}, 4, "x.out"},
+      {"EMA is ELM by its absolute path, mixed separators and case",
+       {P, N, "listing.out", "@\\sub/..\\Listing.out", "full.out"}, 3, "Listing.out"},
+  };
+  expect_refused(cases);
 }
 
 // Character devices take any number of writers; sharing one is no collision.
@@ -93,7 +140,8 @@ TEST(Collisions, NullDeviceMayBeShared) {
   TempDir dir;
   lay_out(dir);
   const RunResult r = testing_support::run_program(
-      dir.path(), named_answers({"matrices.dat", "labels.dat", "/dev/null", "listing.out", "/dev/null"}));
+      dir.path(), named_answers({"matrices.dat", "labels.dat", testing_support::kNullDevice, "listing.out",
+                                 testing_support::kNullDevice}));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dir.read("matrices.dat"), prx_text());
   EXPECT_FALSE(dir.read("listing.out").empty());

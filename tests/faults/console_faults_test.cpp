@@ -58,6 +58,7 @@ TEST(ConsoleFaults, ClosedStandardInput) {
   write_inputs(dir, prx_text(), naq_text());
   RunOptions s;
   s.stdin_path = "-";
+  s.timeout_ms = 15000;
   const RunResult r = run_program(dir.path(), "", s);
   expect_fatal(r, {"", "console", "", 0, ""});
   EXPECT_EQ(r.out, kQuestion);
@@ -66,6 +67,7 @@ TEST(ConsoleFaults, ClosedStandardInput) {
 // A console whose input never ends a line (a device read by mistake) must not
 // hold the run forever.
 TEST(ConsoleFaults, EndlessAnswerWithoutLineEnd) {
+  if (testing_support::kWindows) GTEST_SKIP() << "Windows has no endless device like /dev/zero";
   TempDir dir;
   write_inputs(dir, prx_text(), naq_text());
   RunOptions s;

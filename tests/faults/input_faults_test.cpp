@@ -6,8 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
+#include <filesystem>
 #include <fstream>
 
 #include "faults/fault_support.hpp"
@@ -31,7 +30,7 @@ TEST(InputFaults, InputThatIsAFolderOrMissing) {
     SCOPED_TRACE(c.why);
     TempDir dir;
     write_inputs(dir, prx_text(), naq_text());
-    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("folder")));
     const auto before = snapshot(dir.path());
     auto names = kNames;
     names[c.role] = c.name;
@@ -341,12 +340,18 @@ TEST(InputFaults, RecordsOfFiftyMegabytes) {
     // starts, so the two runs are compared, not their absolute figures. (A
     // plain build shows the program's own 3 MB; under the sanitizers the
     // test's larger share hides most of the program's.)
-    const long base_kb = run_program(plain.path(), named_answers()).max_rss_kb;
-    ASSERT_GT(base_kb, 0);
+    // Wine keeps no memory figures of a program that has ended: there the
+    // run is checked for its outcome only.
+    const long base_kb = testing_support::kWindows ? 0 : run_program(plain.path(), named_answers()).max_rss_kb;
+    if (!testing_support::kWindows) {
+      ASSERT_GT(base_kb, 0);
+    }
     const RunResult r = run_program(dir.path(), named_answers());
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.signal, 0);
-    EXPECT_LT(r.max_rss_kb, base_kb + 16 * 1024) << "memory grows with the record; plain job: " << base_kb << " kB";
+    if (!testing_support::kWindows) {
+      EXPECT_LT(r.max_rss_kb, base_kb + 16 * 1024) << "memory grows with the record; plain job: " << base_kb << " kB";
+    }
     EXPECT_LT(r.err.size(), 1000u) << "the offending text is not cut";
     const Outputs got = read_outputs(dir);
     if (c.done) {
@@ -367,6 +372,7 @@ TEST(InputFaults, RecordsOfFiftyMegabytes) {
 // A device that never ends a record nor the file, named by mistake as an
 // input, must not hold the run forever.
 TEST(InputFaults, EndlessInputDevice) {
+  if (testing_support::kWindows) GTEST_SKIP() << "Windows has no endless device like /dev/zero";
   for (std::size_t role : {std::size_t{0}, std::size_t{1}}) {
     SCOPED_TRACE(kRoles[role]);
     TempDir dir;

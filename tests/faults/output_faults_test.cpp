@@ -1,9 +1,15 @@
 // Outputs that cannot be written: a full device, a folder that is not there,
-// a disk that fills up during the job, a console whose reader goes away. The
+// a file the user may not write, a disk that fills up during the job, a console whose reader goes away. The
 // run stops with a message that names the file, exit status 1, and the files
 // hold the whole records written before the fault.
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <filesystem>
 
 #include "faults/fault_support.hpp"
 
@@ -25,6 +31,7 @@ class FullDevice : public ::testing::TestWithParam<OutputCase> {};
 // The job either fails at its end, when the records are handed on, or in the
 // middle of its year blocks when a long job fills the buffer of the file.
 TEST_P(FullDevice, StopsWithWriteFailedNamingTheRole) {
+  if (testing_support::kWindows) GTEST_SKIP() << "Windows has no device that is always full like /dev/full";
   const OutputCase c = GetParam();
   const std::string prx = long_prx(c.blocks);
   const Outputs complete = complete_run(prx, naq_text());
@@ -67,11 +74,35 @@ TEST(OutputFaults, OutputInAMissingFolderIsAnOpenError) {
   }
 }
 
+// A read-only file named as an output is an open error, and it keeps what it
+// held; the outputs named before it are created empty, as the run never
+// started.
+TEST(OutputFaults, ReadOnlyOutputIsRefused) {
+#ifndef _WIN32
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files on POSIX";
+#endif
+  namespace fs = std::filesystem;
+  for (std::size_t role = 2; role < 5; ++role) {
+    SCOPED_TRACE(kRoles[role]);
+    TempDir dir;
+    write_inputs(dir, prx_text(), naq_text());
+    dir.write(kNames[role], "kept\r\n");
+    fs::permissions(dir.file(kNames[role]), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const RunResult r = testing_support::run_program(dir.path(), named_answers());
+    expect_fatal(r, {"cannot open", kRoles[role], kNames[role]});
+    EXPECT_EQ(dir.read(kNames[role]), "kept\r\n");
+    for (std::size_t k = role + 1; k < 5; ++k) EXPECT_FALSE(dir.exists(kNames[k])) << kRoles[k];
+    // Writable again, so that the folder can go.
+    fs::permissions(dir.file(kNames[role]), fs::perms::owner_write, fs::perm_options::add);
+  }
+}
+
 TEST(OutputFaults, NullDeviceTakesEveryOutput) {
   TempDir dir;
   write_inputs(dir, prx_text(), naq_text());
-  const RunResult r =
-      testing_support::run_program(dir.path(), named_answers({kNames[0], kNames[1], "/dev/null", "/dev/null", "/dev/null"}));
+  const std::string null = testing_support::kNullDevice;
+  const RunResult r = testing_support::run_program(dir.path(), named_answers({kNames[0], kNames[1], null, null, null}));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(ends_with(r.out, " Calculate and write reduced matrices\r\n"));
 }
@@ -80,6 +111,7 @@ TEST(OutputFaults, NullDeviceTakesEveryOutput) {
 // beyond it short and refuses the next. No signal may end the run, and no
 // output may end inside a record.
 TEST(OutputFaults, DiskFillingUpDuringTheJob) {
+  if (testing_support::kWindows) GTEST_SKIP() << "a file size limit is a POSIX resource limit; Windows has none";
   const std::string prx = long_prx(kLongJob);
   const Outputs complete = complete_run(prx, naq_text());
   ASSERT_GT(complete.elm.size(), 2u * 262144u);

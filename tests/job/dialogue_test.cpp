@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/support.hpp"
@@ -114,6 +116,48 @@ TEST(Dialogue, AnswersEndingInCrLfReadLikeLf) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(dir.exists("job.ELM"));
   EXPECT_TRUE(dir.exists("job.MAE"));
+}
+
+// Names with letters beyond ASCII, typed as UTF-8, open the files a file
+// manager shows under those names (on Windows the system takes them as
+// UTF-16), on both paths of the dialogue.
+TEST(Dialogue, NamesWithAccentedLettersOpenTheFilesShown) {
+  namespace fs = std::filesystem;
+  // Each name as the folder lists it, and as typed (the UTF-8 bytes).
+  const auto path = [](const TempDir& dir, std::u8string_view name) {
+    return fs::path(dir.path()) / fs::path(std::u8string(name));
+  };
+  const auto typed = [](std::u8string_view name) {
+    return std::string(reinterpret_cast<const char*>(name.data()), name.size());
+  };
+  const auto put = [&](const TempDir& dir, std::u8string_view name, std::string_view bytes) {
+    std::ofstream(path(dir, name), std::ios::binary) << bytes;
+  };
+  {
+    SCOPED_TRACE("default names");
+    TempDir dir;
+    put(dir, u8"Zürich é.PRX", kPrx);
+    put(dir, u8"Zürich é.NAQ", kNaq);
+    const auto r = run_program(dir.path(), "Y\n" + typed(u8"Zürich é") + "\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (std::u8string_view out : {u8"Zürich é.ELM", u8"Zürich é.EMA", u8"Zürich é.MAE"}) {
+      EXPECT_TRUE(fs::exists(path(dir, out))) << typed(out);
+    }
+  }
+  {
+    SCOPED_TRACE("named files");
+    TempDir dir;
+    put(dir, u8"Genève.prx", kPrx);
+    put(dir, u8"Müller.naq", kNaq);
+    const auto r = run_program(dir.path(), testing_support::named_answers(typed(u8"Genève.prx"), typed(u8"Müller.naq"),
+                                                                          typed(u8"Süd.elm"), typed(u8"Öst.ema"),
+                                                                          typed(u8"Façade.mae")));
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (std::u8string_view out : {u8"Süd.elm", u8"Öst.ema", u8"Façade.mae"}) {
+      EXPECT_TRUE(fs::exists(path(dir, out))) << typed(out);
+    }
+    EXPECT_FALSE(fs::is_empty(path(dir, u8"Süd.elm")));
+  }
 }
 
 // ---------------------------------------------------------------------------

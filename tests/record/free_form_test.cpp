@@ -546,6 +546,9 @@ TEST(FreeForm, ValuesLeftOverOnTheRecordOfTheLastValue) {
 }
 
 TEST(FreeForm, AFailedReadIsReadFailed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows opens no directory for reading; a read of one cannot be tried";
+#else
   // A directory opens for reading, but reading it fails.
   const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
@@ -559,6 +562,7 @@ TEST(FreeForm, AFailedReadIsReadFailed) {
     EXPECT_EQ(e.fault(), Fault::ReadFailed);
     EXPECT_EQ(std::string(e.what()), "proxscreen: job.naq:1: read failed: NAQ file (Is a directory)");
   }
+#endif
 }
 
 }  // namespace

@@ -212,6 +212,9 @@ TEST(TextRead, RecordsLongerThanTheBuffer) {
 TEST(TextRead, ARecordWithoutEndStopsTheRun) {
   // A device that never sends a line feed: the read gives up instead of
   // waiting for ever.
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no endless device like /dev/zero";
+#endif
   const int fd = ::open("/dev/zero", O_RDONLY);
   ASSERT_GE(fd, 0);
   InStream in(Role::NAQ);

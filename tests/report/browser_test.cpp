@@ -9,7 +9,9 @@
 #include <sstream>
 #include <vector>
 #include <string>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "report/report_support.hpp"
 #include "report/text.hpp"
@@ -91,8 +93,12 @@ Shot read_shot(const testing_support::TempDir& dir, const std::string& png) {
 class ReportBrowser : public testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << report_support::kNoClients;
+#else
     if (::access(report_support::kChromium, X_OK) != 0)
       GTEST_SKIP() << report_support::kChromium << " is not installed (Debian package chromium)";
+#endif
     dir_.write("report.html", report_support::page_of(job_));
   }
   const synthetic::Job job_ = browser_job();

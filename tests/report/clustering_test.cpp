@@ -139,6 +139,7 @@ void expect_same_as_scipy(std::int32_t n, const std::vector<double>& d) {
 }
 
 TEST(ReportClustering, AgreesWithScipyOnGeneratedYears) {
+  if (report_support::kNoClients != nullptr) GTEST_SKIP() << report_support::kNoClients;
   if (!report_support::python_has("scipy.cluster.hierarchy"))
     GTEST_SKIP() << "scipy cannot be imported by " << report_support::kPython << " (Debian python3-scipy)";
   // A 60-location year of r values (distance 1 - r) and one of SEDs.

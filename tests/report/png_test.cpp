@@ -41,6 +41,7 @@ TEST(ReportPng, SignatureAndHeader) {
 }
 
 TEST(ReportPng, DecodesToTheSamePixels) {
+  if (report_support::kNoClients != nullptr) GTEST_SKIP() << report_support::kNoClients;
   // 7 x 5 pixels, each different, and a larger image with runs.
   for (auto [w, h] : {std::pair{7, 5}, std::pair{300, 200}}) {
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w * h * 3));

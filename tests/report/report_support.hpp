@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <sys/wait.h>
 #include <vector>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include "record/out_stream.hpp"
 #include "report/report.hpp"
@@ -51,10 +53,23 @@ inline std::vector<std::string_view> elements(std::string_view text, std::string
   return out;
 }
 
+#ifdef _WIN32
+// Why the clients of the report are not run: Python and the browser are the
+// distribution's, reached through a POSIX shell.
+inline constexpr const char* kNoClients = "no /usr/bin/python3 nor chromium on Windows";
+#else
+inline constexpr const char* kNoClients = nullptr;
+#endif
+
 // A shell command's exit status; -1 when it did not exit normally.
 inline int shell(const std::string& command) {
+#ifdef _WIN32
+  (void)command;
+  return -1;
+#else
   const int st = std::system(command.c_str());
   return st != -1 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+#endif
 }
 
 inline bool python_has(std::string_view module) {

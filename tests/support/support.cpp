@@ -1,5 +1,21 @@
 #include "support/support.hpp"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+
+#include <random>
+#include <thread>
+
+#include "system/system.hpp"
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -7,10 +23,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -89,11 +107,34 @@ std::string pad(std::string_view text, std::size_t n) {
 // ---------------------------------------------------------------------------
 // Files and directories.
 
+#ifdef _WIN32
+TempDir::TempDir() {
+  // No mkdtemp: a random name, taken only if nobody has it yet. Tests type
+  // absolute names into the dialogue, which keeps 50 characters of a name:
+  // the folder goes at the root of the temporary folder's drive, where the
+  // path is as short as /tmp's, and in the temporary folder itself only
+  // where the root refuses it.
+  static std::mt19937_64 random(std::random_device{}() ^ GetCurrentProcessId());
+  const std::filesystem::path temp = std::filesystem::temp_directory_path();
+  for (const std::filesystem::path& base : {temp.root_path(), temp}) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      const std::filesystem::path p = base / ("proxscreen-" + std::to_string(random() % 1000000));
+      std::error_code ec;
+      if (std::filesystem::create_directory(p, ec)) {
+        path_ = p.generic_string();
+        return;
+      }
+    }
+  }
+  throw std::runtime_error("no temporary directory could be made");
+}
+#else
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "proxscreen-test-XXXXXX").string();
   if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl;
 }
+#endif
 
 TempDir::~TempDir() {
   std::error_code ec;
@@ -118,6 +159,181 @@ std::string slurp(const std::string& path) {
 
 // ---------------------------------------------------------------------------
 // Running the program.
+
+#ifdef _WIN32
+
+namespace {
+
+// A handle closed when it goes.
+struct Handle {
+  HANDLE h = nullptr;
+  Handle() = default;
+  explicit Handle(HANDLE handle) : h(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { reset(); }
+  void reset() {
+    if (h != nullptr) CloseHandle(h);
+    h = nullptr;
+  }
+};
+
+std::wstring wide(const std::string& utf8) {
+  std::wstring w;
+  if (!sys::to_utf16(utf8, w)) throw std::runtime_error("not UTF-8: " + utf8);
+  return w;
+}
+
+// One argument as the C runtime's command-line parser takes it back: quoted
+// when it holds blanks or quotes, backslashes doubled only before a quote.
+void append_argument(std::wstring& line, const std::wstring& arg) {
+  if (!line.empty()) line += L' ';
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  std::size_t slashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    line.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+    slashes = 0;
+    line += c;
+  }
+  line.append(2 * slashes, L'\\');
+  line += L'"';
+}
+
+// The program as a full path, found once while the current directory is
+// still the one the suite started in: under Wine the build's path is a Unix
+// path, which names the file only from a drive that maps the Unix root.
+const std::wstring& program_full_path() {
+  static const std::wstring full = [] {
+    const std::wstring given = wide(PROXSCREEN_BIN);
+    std::wstring out(MAX_PATH * 4, L'\0');
+    const DWORD n = GetFullPathNameW(given.c_str(), static_cast<DWORD>(out.size()), out.data(), nullptr);
+    if (n == 0 || n >= out.size()) return given;
+    out.resize(n);
+    return out;
+  }();
+  return full;
+}
+[[maybe_unused]] const std::wstring& g_program_found_early = program_full_path();
+
+// Both ends of a pipe; the child's end is inherited, ours is not.
+struct Pipe {
+  Handle read, write;
+  explicit Pipe(bool child_reads, DWORD size = 0) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE r = nullptr, w = nullptr;
+    if (!CreatePipe(&r, &w, &sa, size)) throw std::runtime_error("CreatePipe failed");
+    read.h = r;
+    write.h = w;
+    SetHandleInformation(child_reads ? write.h : read.h, HANDLE_FLAG_INHERIT, 0);
+  }
+};
+
+// Reads a pipe to its end, or until `keep` bytes are there (the reader then
+// leaves, closing its end).
+void drain(Handle& from, std::string& into, std::size_t keep) {
+  char buf[65536];
+  while (into.size() < keep) {
+    const DWORD want = static_cast<DWORD>(std::min(sizeof buf, keep - into.size()));
+    DWORD got = 0;
+    if (!ReadFile(from.h, buf, want, &got, nullptr) || got == 0) break;
+    into.append(buf, got);
+  }
+  from.reset();
+}
+
+}  // namespace
+
+RunResult run_program(const std::string& dir, std::string_view input, const RunOptions& options) {
+  if (options.file_size >= 0) throw std::runtime_error("a file size limit needs POSIX resource limits");
+  const std::wstring& program = program_full_path();
+  if (GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    throw std::runtime_error("program not found at " PROXSCREEN_BIN);
+  }
+  std::wstring line;
+  append_argument(line, L"proxscreen");
+  for (const std::string& a : options.args) append_argument(line, wide(a));
+
+  Pipe in(true), out(false, options.console_keeps != SIZE_MAX ? 4096 : 0), err(false);
+  Handle in_file;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = out.write.h;
+  si.hStdError = err.write.h;
+  if (options.stdin_path == "-") {
+    si.hStdInput = INVALID_HANDLE_VALUE;  // no standard input at all
+  } else if (!options.stdin_path.empty()) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    const HANDLE f = CreateFileW(wide(options.stdin_path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &sa, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + options.stdin_path);
+    in_file.h = f;
+    si.hStdInput = f;
+  } else {
+    si.hStdInput = in.read.h;
+  }
+  PROCESS_INFORMATION pi{};
+  const std::wstring wdir = wide(dir);
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                      wdir.c_str(), &si, &pi)) {
+    throw std::runtime_error("CreateProcess failed: error " + std::to_string(GetLastError()));
+  }
+  Handle process(pi.hProcess), thread(pi.hThread);
+  // Only the child holds its ends now: its exit ends our reads.
+  in.read.reset();
+  in_file.reset();
+  out.write.reset();
+  err.write.reset();
+
+  RunResult r;
+  // Answers fed and both outputs drained at once, so that none waits on
+  // another; a program that ends without reading all its answers makes the
+  // feed fail, not the test.
+  std::string answers(input);
+  if (answers.empty() || !options.stdin_path.empty()) in.write.reset();
+  std::thread feeder([&] {
+    if (in.write.h == nullptr) return;
+    std::size_t fed = 0;
+    while (fed < answers.size()) {
+      DWORD put = 0;
+      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(answers.size() - fed, 65536));
+      if (!WriteFile(in.write.h, answers.data() + fed, want, &put, nullptr)) break;
+      fed += put;
+    }
+    in.write.reset();
+  });
+  if (options.console_keeps == 0) out.read.reset();
+  std::thread console([&] {
+    if (out.read.h != nullptr) drain(out.read, r.out, options.console_keeps);
+  });
+  std::thread errors([&] { drain(err.read, r.err, SIZE_MAX); });
+
+  if (WaitForSingleObject(process.h, static_cast<DWORD>(options.timeout_ms)) != WAIT_OBJECT_0) {
+    r.timed_out = true;
+    TerminateProcess(process.h, 1);
+    WaitForSingleObject(process.h, INFINITE);
+  }
+  feeder.join();
+  console.join();
+  errors.join();
+  DWORD code = 0;
+  if (!r.timed_out && GetExitCodeProcess(process.h, &code)) r.status = static_cast<int>(code);
+  PROCESS_MEMORY_COUNTERS mem{};
+  if (K32GetProcessMemoryInfo(process.h, &mem, sizeof mem)) {
+    r.max_rss_kb = static_cast<long>(mem.PeakWorkingSetSize / 1024);
+  }
+  return r;
+}
+
+#else
 
 namespace {
 
@@ -248,6 +464,8 @@ RunResult run_program(const std::string& dir, std::string_view input, const RunO
   r.max_rss_kb = ru.ru_maxrss;
   return r;
 }
+
+#endif
 
 // ---------------------------------------------------------------------------
 // The dialogue.

@@ -18,6 +18,19 @@
 namespace testing_support {
 
 // ---------------------------------------------------------------------------
+// The system the suite runs on. A case only one system can show is skipped
+// on the other, with the reason.
+
+#ifdef _WIN32
+inline constexpr bool kWindows = true;
+#else
+inline constexpr bool kWindows = false;
+#endif
+
+// The device that takes any number of writers and keeps nothing.
+inline constexpr const char* kNullDevice = kWindows ? "NUL" : "/dev/null";
+
+// ---------------------------------------------------------------------------
 // Records.
 
 using Records = std::vector<std::string>;
@@ -111,7 +124,7 @@ struct RunOptions {
   // The console reader goes away after this many bytes of standard output.
   std::size_t console_keeps = SIZE_MAX;
   // Largest file the program may write (RLIMIT_FSIZE), as a full disk would;
-  // negative for no limit.
+  // negative for no limit. POSIX only.
   std::int64_t file_size = -1;
   // Standard input from this file instead of the answers; "-" closes it.
   std::string stdin_path{};

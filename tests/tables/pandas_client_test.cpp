@@ -2,10 +2,11 @@
 // multi-year job and loaded by read_tables.py with pandas.read_csv, which
 // checks them against each other and against the job's EMA file.
 
-#include <fcntl.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "job_model.hpp"
 #include "support/support.hpp"
+#include "system/system.hpp"
 #include "tables/year_fixtures.hpp"
 
 namespace tables_test {
@@ -30,6 +32,9 @@ struct Script {
 
 Script run(const std::string& command) {
   Script r;
+#ifdef _WIN32
+  (void)command;
+#else
   FILE* p = ::popen((command + " 2>&1").c_str(), "r");
   if (p == nullptr) return r;
   char buf[4096];
@@ -37,6 +42,7 @@ Script run(const std::string& command) {
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
   const int st = ::pclose(p);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+#endif
   return r;
 }
 
@@ -88,12 +94,12 @@ const std::string kEma = testing_support::join({
 class PandasClient : public testing::Test {
  protected:
   void SetUp() override {
+    if (testing_support::kWindows) GTEST_SKIP() << "no /usr/bin/python3 with pandas on Windows";
     if (!pandas_available()) GTEST_SKIP() << kPython << " cannot import pandas (Debian package python3-pandas)";
     base_ = dir_.file("job");
     record::OutStream pairs(record::Role::Pairs, 1 << 17), locations(record::Role::Locations, 1 << 17);
-    pairs.attach(::open((base_ + ".pairs.csv").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), base_ + ".pairs.csv", true);
-    locations.attach(::open((base_ + ".locations.csv").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
-                     base_ + ".locations.csv", true);
+    pairs.attach(sys::open_output(base_ + ".pairs.csv").fd, base_ + ".pairs.csv", true);
+    locations.attach(sys::open_output(base_ + ".locations.csv").fd, base_ + ".locations.csv", true);
     write_tables(kFourSites, {&kCowraLeftOut, &kAllRetained, &kFourEmpty}, pairs, locations);
     pairs.close();
     locations.close();

@@ -339,6 +339,9 @@ TEST(Tables, NumbersReadBackExactly) {
 // A full disk on the pairs table: the fault names the table and its file,
 // and is raised while the year is written, not left for the close.
 TEST(Tables, FailedWriteIsAFault) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device that is always full like /dev/full";
+#endif
   const int fd = ::open("/dev/full", O_WRONLY);
   ASSERT_GE(fd, 0);
   std::string kept;  // outlives the stream that hands its lines on to it
