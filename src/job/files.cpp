@@ -55,7 +55,7 @@ void open_files(const FileNames& typed, record::JobFiles& files, std::span<const
           (names[f] == names[g] && ids[f].kind != sys::FileId::Kind::Device)) {
         std::string why = "the same file as the ";
         why += record::role_name(roles[g]);
-        why += " file \"" + record::quote_text(names[g]) + '"';
+        why += " file \"" + record::escape_controls(names[g]) + '"';
         cannot_open(roles[f], names[f], why);
       }
     }

@@ -279,6 +279,37 @@ TEST(Cli, RefusedJobThenTheNext) {
   EXPECT_EQ(dir.read("trial.MAE"), slurp(fixtures + "MAE"));
 }
 
+// A job named with letters beyond ASCII, given on the command line: the
+// files the user sees under that name are the ones read and written (on
+// Windows the name reaches the system as UTF-16), and a message shows the
+// name as typed.
+TEST(Cli, JobNameWithAccentedLetters) {
+  TempDir dir;
+  const std::string job = "Z\xC3\xBCrich \xC3\xA9t\xC3\xA9";  // "Zürich été"
+  dir.write(job + ".PRX", example("PRX"));
+  dir.write(job + ".NAQ", example("NAQ"));
+  RunOptions opt;
+  opt.args = {job + ".PRX"};
+  const RunResult r = testing_support::run_program(dir.path(), "", opt);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string fixtures = std::string(PROXSCREEN_SOURCE_DIR) + "/tests/fixtures/example/trial.";
+  EXPECT_EQ(dir.read(job + ".ELM"), slurp(fixtures + "ELM"));
+  EXPECT_EQ(dir.read(job + ".EMA"), slurp(fixtures + "EMA"));
+  EXPECT_EQ(dir.read(job + ".MAE"), slurp(fixtures + "MAE"));
+
+  // Named so that its ELM file would be its PRX file: refused, naming both
+  // as typed.
+  TempDir clash;
+  clash.write(job + ".PRX", example("PRX"));
+  clash.write(job + ".NAQ", example("NAQ"));
+  const RunResult c = testing_support::run_program(
+      clash.path(), "N\n" + job + ".PRX\n" + job + ".NAQ\n" + job + ".PRX\nx.EMA\nx.MAE\n");
+  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(c.err, "proxscreen: " + job + ".PRX: cannot open: ELM file (the same file as the PRX file \"" + job +
+                       ".PRX\")\n");
+  EXPECT_EQ(clash.read(job + ".PRX"), example("PRX"));
+}
+
 // ---------------------------------------------------------------------------
 // Warnings: one line each on standard error, bounded; the three files are
 // the reference implementation's for the same input, and the console is
