@@ -50,8 +50,13 @@ TEST(AverageSums, DividesEachSumByItsCountAndKeepsSumsWithoutCount) {
 // r = (e^(2z) - 1) / (e^(2z) + 1) on every cell whose ZII count is not 0,
 // diagonal included; where e^(2z) overflows a 64-bit real (z above about
 // 354.89) the correlation is 1.
+// The expected correlations are tanh(z) to the nearest 64-bit real, worked
+// out apart from the code (exact rational arithmetic on the rounded e^(2z)
+// agrees with the correctly rounded tanh for these z).
+constexpr double kTanhHalf = 0.46211715726000974;    // tanh(0.5)
+constexpr double kTanhQuarter = 0.24491866240370913;  // tanh(0.25)
+
 TEST(ZToCorrelation, BackTransformsWhereZiiIsNotZero) {
-  const double e1 = std::exp(1.0);
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
     const char* what;
@@ -61,9 +66,9 @@ TEST(ZToCorrelation, BackTransformsWhereZiiIsNotZero) {
   };
   const Case cases[] = {
       {"z 0 gives r 0", 0.0, 1, 0.0},
-      {"z 0.5 gives tanh(0.5) by the formula", 0.5, 3, (e1 - 1.0) / (e1 + 1.0)},
-      {"z -0.5", -0.5, 3, (1.0 / e1 - 1.0) / (1.0 / e1 + 1.0)},
-      {"a negative ZII count is not 0", 0.5, -2, (e1 - 1.0) / (e1 + 1.0)},
+      {"z 0.5 gives tanh(0.5)", 0.5, 3, kTanhHalf},
+      {"z -0.5", -0.5, 3, -kTanhHalf},
+      {"a negative ZII count is not 0", 0.5, -2, kTanhHalf},
       {"ZII 0 leaves the value", 0.5, 0, 0.5},
       {"ZII 0 leaves even a huge value", 1000.0, 0, 1000.0},
       {"large z rounds to 1 before overflow", 20.0, 1, 1.0},
@@ -83,7 +88,6 @@ TEST(ZToCorrelation, BackTransformsWhereZiiIsNotZero) {
     z_to_correlation(PII, ZII);
     for (double v : PII) EXPECT_EQ(v, c.r);
   }
-  EXPECT_NEAR((e1 - 1.0) / (e1 + 1.0), 0.46211715726000974, 1e-16);
 }
 
 TEST(ZToCorrelation, TestsEachCellsOwnCount) {
@@ -91,11 +95,11 @@ TEST(ZToCorrelation, TestsEachCellsOwnCount) {
   std::vector<double> PII = {0.5, 0.5, 0.0, 0.25, -0.25, 0.5};
   std::vector<std::int32_t> ZII = {1, 0, 5, 2, 2, 0};
   z_to_correlation(PII, ZII);
-  EXPECT_EQ(PII[0], (std::exp(1.0) - 1.0) / (std::exp(1.0) + 1.0));
+  EXPECT_EQ(PII[0], kTanhHalf);
   EXPECT_EQ(PII[1], 0.5);
   EXPECT_EQ(PII[2], 0.0);
-  EXPECT_NEAR(PII[3], std::tanh(0.25), 1e-15);
-  EXPECT_NEAR(PII[4], -std::tanh(0.25), 1e-15);
+  EXPECT_EQ(PII[3], kTanhQuarter);
+  EXPECT_EQ(PII[4], -kTanhQuarter);
   EXPECT_EQ(PII[5], 0.5);
 }
 
@@ -142,7 +146,7 @@ TEST(AveragesAndTransforms, TheDriversOrderOnOneYear) {
   average_sums(PII, e);
   EXPECT_EQ(PII, (std::vector<double>{0.5, 0.5, 0.5}));
   z_to_correlation(PII, z);
-  const double t = (std::exp(1.0) - 1.0) / (std::exp(1.0) + 1.0);
+  const double t = kTanhHalf;
   EXPECT_EQ(PII, (std::vector<double>{t, 0.5, t}));
   correlation_to_sed(PII, z, 2);
   EXPECT_EQ(PII, (std::vector<double>{t, 0.5, t}));  // (2,1) has no ZII count
