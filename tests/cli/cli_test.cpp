@@ -134,6 +134,9 @@ TEST(Cli, ExitStatuses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Windows has no device that is always full like /dev/full; the fault
+    // tests give that system its own cases.
+    if (testing_support::kWindows && c.input.find("/dev/full") != std::string::npos) continue;
     TempDir dir;
     for (const auto& [name, content] : c.files) dir.write(name, content);
     RunOptions opt;

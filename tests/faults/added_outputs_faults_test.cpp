@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
+
+#include <filesystem>
 
 #include "faults/fault_support.hpp"
 
@@ -53,13 +57,16 @@ TEST(AddedOutputCollisions, RefusedBeforeAnyOutputIsTouched) {
   };
   for (const Collision& c : cases) {
     SCOPED_TRACE(c.what);
+    // Symbolic links need a privilege on Windows that users lack; the cases
+    // without links run there too.
+    if (testing_support::kWindows && !c.links.empty()) continue;
     TempDir dir;
     const bool named = !c.names[0].empty();
-    ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("sub")));
     const std::string prx = named ? c.names[0] : "job.PRX", naq = named ? c.names[1] : "job.NAQ";
     dir.write(prx, prx_text());
     dir.write(naq, naq_text());
-    for (const auto& [name, target] : c.links) ASSERT_EQ(::symlink(target.c_str(), dir.file(name).c_str()), 0);
+    for (const auto& [name, target] : c.links) std::filesystem::create_symlink(target, dir.file(name));
     const auto before = snapshot(dir.path());
     RunOptions o;
     o.args = c.args;
@@ -87,6 +94,7 @@ class AddedOutputOnFullDevice : public ::testing::TestWithParam<FullCase> {};
 // specified files keep whole records, the other added files whole lines, all
 // of them the start of what a complete run writes.
 TEST_P(AddedOutputOnFullDevice, StopsWithWriteFailedNamingTheFile) {
+  if (testing_support::kWindows) GTEST_SKIP() << "Windows has no device that is always full like /dev/full";
   const FullCase c = GetParam();
   const std::string prx = long_prx(c.blocks);
   const char* const added[] = {".pairs.csv", ".locations.csv", ".html"};
@@ -101,7 +109,7 @@ TEST_P(AddedOutputOnFullDevice, StopsWithWriteFailedNamingTheFile) {
   TempDir dir;
   write_inputs(dir, prx, naq_text());
   const std::string failing = std::string("listing") + c.ext;  // beside the ELM file listing.out
-  ASSERT_EQ(::symlink("/dev/full", dir.file(failing).c_str()), 0);
+  std::filesystem::create_symlink("/dev/full", dir.file(failing));
   const RunResult r = run_program(dir.path(), named_answers(), o);
   expect_fatal(r, {"write failed", c.role, failing});
 
