@@ -152,8 +152,12 @@ TEST_F(ReportBrowser, ScreenshotIsNotBlank) {
 // locations; 1994 retains Wagga, Narrabri, Moree and Horsham (Rosewort has
 // no comparisons, Esperanc is eliminated), 1995 and 1996 retain all six.
 TEST(ExampleReportInBrowser, DomAndScreenshot) {
+#ifdef _WIN32
+  GTEST_SKIP() << report_support::kNoClients;
+#else
   if (::access(report_support::kChromium, X_OK) != 0)
     GTEST_SKIP() << report_support::kChromium << " is not installed (Debian package chromium)";
+#endif
   const std::string source = PROXSCREEN_SOURCE_DIR;
   testing_support::TempDir dir;
   dir.write("trial.PRX", testing_support::slurp(source + "/examples/trial.PRX"));

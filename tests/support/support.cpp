@@ -141,17 +141,31 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+namespace {
+
+// A file name of the tests, UTF-8 as the program takes it, as the system
+// names it: on Windows the library would read the bytes in the ANSI code page.
+std::filesystem::path system_path(std::string_view utf8) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+  return std::filesystem::path(std::string(utf8));
+#endif
+}
+
+}  // namespace
+
 void TempDir::write(std::string_view name, std::string_view content) const {
-  std::ofstream f(file(name), std::ios::binary);
+  std::ofstream f(system_path(file(name)), std::ios::binary);
   f << content;
 }
 
 std::string TempDir::read(std::string_view name) const { return slurp(file(name)); }
 
-bool TempDir::exists(std::string_view name) const { return std::filesystem::exists(file(name)); }
+bool TempDir::exists(std::string_view name) const { return std::filesystem::exists(system_path(file(name))); }
 
 std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
+  std::ifstream f(system_path(path), std::ios::binary);
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
