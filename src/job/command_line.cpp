@@ -66,8 +66,8 @@ constexpr std::string_view kHelp =
     "  - a year whose reduced matrices keep empty cells between retained\n"
     "    locations or leave out filled cells of dropped ones\n"
     "Each is one line 'proxscreen: FILE:RECORD: warning: ...'. A kind is shown\n"
-    "once per file and year (a negative count once per matrix of a year); a\n"
-    "closing line counts the further cases.\n";
+    "once per file and year (a misread letter once per option, a negative count\n"
+    "once per matrix of a year); a closing line counts the further cases.\n";
 
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
