@@ -54,7 +54,19 @@ std::string base_of_elm_name(std::string_view elm_name) {
   return std::string(elm_name.substr(0, dot));
 }
 
-FileNames dialogue(record::Console& console, std::string* base) {
+namespace {
+
+// The whole answer as typed when it was longer than a name keeps.
+std::string cut_from(const record::InStream& con_in) {
+  if (con_in.record_length() <= kNameLength) return {};
+  std::string whole(con_in.record_text());
+  if (con_in.record_length() > whole.size()) whole += "...";
+  return whole;
+}
+
+}  // namespace
+
+FileNames dialogue(record::Console& console, std::string* base, CutNames* cut) {
   record::OutStream& con = console.out;
   record::InStream& con_in = console.in;
   con.write(PROMPT, {kQuestion});
@@ -64,6 +76,7 @@ FileNames dialogue(record::Console& console, std::string* base) {
     con.write(JOB_NAME_REQUEST);
     char job_name[kNameLength];
     con_in.read(ANSWER, {job_name});
+    if (cut != nullptr) cut->job = cut_from(con_in);
     if (base != nullptr) *base = base_of_job_name(std::string_view(job_name, kNameLength));
     return default_names(std::string_view(job_name, kNameLength));
   }
@@ -72,6 +85,7 @@ FileNames dialogue(record::Console& console, std::string* base) {
     con.write(PROMPT, {kNamePrompts[f]});
     char name[kNameLength];
     con_in.read(ANSWER, {name});
+    if (cut != nullptr) cut->files[f] = cut_from(con_in);
     names[f] = trim_right(std::string(name, kNameLength));
   }
   if (base != nullptr) *base = base_of_elm_name(names[2]);

@@ -37,11 +37,23 @@ struct Tally {
   int status() const { return fatal ? kFatal : refused ? kRefused : kDone; }
 };
 
+// The index of a file's role among the five names, or -1.
+int role_index(record::Role role) {
+  switch (role) {
+    case record::Role::PRX: return 0;
+    case record::Role::NAQ: return 1;
+    case record::Role::ELM: return 2;
+    case record::Role::EMA: return 3;
+    case record::Role::MAE: return 4;
+    default: return -1;
+  }
+}
+
 // Runs one job on `names` with fresh state and says on standard error how it
-// ended when it did not run to its end. `given` is the JOB argument it came
-// from, if any.
-void run_one(record::Console& console, const FileNames& names, const AddedOutputs& added,
-             const JobArgument* given, Tally& tally) {
+// ended when it did not run to its end. `cut` holds the names that were cut
+// to 50 characters, as the user gave them.
+void run_one(record::Console& console, const FileNames& names, const AddedOutputs& added, const CutNames& cut,
+             Tally& tally) {
   try {
     Job job(console);
     const Outcome outcome = job.run(names, added);
@@ -55,11 +67,17 @@ void run_one(record::Console& console, const FileNames& names, const AddedOutput
   } catch (const record::RecordError& e) {
     tally.fatal = true;
     std::string message = e.what();
-    if (given != nullptr && given->cut() && e.fault() == record::Fault::CannotOpen) {
-      // The file name shown is made from the cut name, which the user never
+    if (e.fault() == record::Fault::CannotOpen) {
+      // The file name shown is made from a cut name, which the user never
       // typed: the whole name as given says where it came from.
-      message += "; the job name was cut to its first " + std::to_string(kJobNameLength) +
-                 " characters, from \"" + record::escape_controls(given->given) + '"';
+      const int f = role_index(e.role());
+      if (!cut.job.empty()) {
+        message += "; the job name was cut to its first " + std::to_string(kJobNameLength) +
+                   " characters, from \"" + record::escape_controls(cut.job) + '"';
+      } else if (f >= 0 && !cut.files[static_cast<std::size_t>(f)].empty()) {
+        message += "; the name was cut to its first " + std::to_string(kJobNameLength) + " characters, from \"" +
+                   record::escape_controls(cut.files[static_cast<std::size_t>(f)]) + '"';
+      }
     }
     line_to_stderr(std::move(message));
   } catch (const std::exception& e) {
@@ -97,21 +115,24 @@ int run_utf8(int argc, const char* const* argv) {
   Tally tally;
   if (cl.jobs.empty()) {
     FileNames names;
+    CutNames cut;
     try {
-      names = dialogue(console, &added.base);
+      names = dialogue(console, &added.base, &cut);
     } catch (const record::RecordError& e) {
       console.out.close_quietly();
       line_to_stderr(e.what());
       return kFatal;
     }
     if (cl.quiet) console.out.discard();
-    run_one(console, names, added, nullptr, tally);
+    run_one(console, names, added, cut, tally);
   } else {
     if (cl.quiet) console.out.discard();
     // Each job as if Y and its name had been typed.
     for (const JobArgument& job : cl.jobs) {
       added.base = base_of_job_name(job.name);
-      run_one(console, default_names(job.name), added, &job, tally);
+      CutNames cut;
+      if (job.cut()) cut.job = job.given;
+      run_one(console, default_names(job.name), added, cut, tally);
     }
   }
   console.out.close_quietly();

@@ -121,8 +121,8 @@ std::size_t InStream::load_record(char* line) {
 }
 
 void InStream::read(const Layout& layout, std::initializer_list<std::span<char>> vars) {
-  char line[kTextColumns];
-  std::size_t len = load_record(line);
+  char* const line = record_text_;
+  std::size_t len = record_text_len_ = load_record(line);
   const std::span<char>* var = vars.begin();
   const std::span<char>* const var_end = vars.end();
   LayoutCursor cursor(layout);
@@ -132,7 +132,7 @@ void InStream::read(const Layout& layout, std::initializer_list<std::span<char>>
     const Item* it = cursor.next();
     if (it == nullptr) {
       if (!consumed) throw std::logic_error("input layout without data items");
-      len = load_record(line);
+      len = record_text_len_ = load_record(line);
       cursor.revert();
       col = 0;
       consumed = false;

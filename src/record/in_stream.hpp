@@ -87,6 +87,9 @@ class InStream {
   // last one, when a long list went on over several), CR LF not counted,
   // however many of its columns the layout reached.
   std::size_t record_length() const { return record_length_; }
+  // The text of that record, its first 256 columns (enough for any typed
+  // file name), CR LF not counted.
+  std::string_view record_text() const { return std::string_view(record_text_, record_text_len_); }
   // The role of the file in the job.
   Role role() const { return role_; }
   // The file's name as given to attach.
@@ -144,6 +147,8 @@ class InStream {
   std::size_t left_len_ = 0;
   bool left_after_comma_ = false;
   std::size_t record_length_ = 0;
+  char record_text_[kTextColumns] = {};
+  std::size_t record_text_len_ = 0;
 };
 
 }  // namespace record

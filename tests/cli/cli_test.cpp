@@ -178,18 +178,46 @@ TEST(Cli, HelpAndVersionTouchNothing) {
 // A job name longer than the 50 characters of a typed one runs on its first
 // 50; when its files cannot be opened the message says so and shows the
 // whole name as given.
-TEST(Cli, CutJobNameInTheCannotOpenMessage) {
-  TempDir dir;
-  const std::string given = std::string(55, 'n') + ".PRX";
-  RunOptions opt;
-  opt.args = {given};
-  const RunResult r = testing_support::run_program(dir.path(), "", opt);
-  EXPECT_EQ(r.status, 1);
-  // 50 characters leave no room for the extension.
-  EXPECT_EQ(r.err, "proxscreen: " + std::string(50, 'n') +
-                       ": cannot open: PRX file (No such file or directory); the job name was cut to its first 50 "
-                       "characters, from \"" +
-                       given + "\"\n");
+TEST(Cli, CutNameInTheCannotOpenMessage) {
+  // A name given longer than the 50 characters a name keeps: the message
+  // names the file opened, says that the name was cut and shows it whole.
+  const std::string job = std::string(55, 'n');  // 50 leave no room for the extension
+  const std::string cut = std::string(50, 'n');
+  const std::string missing = ": cannot open: PRX file (No such file or directory)";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"job argument", {job + ".PRX"}, "",
+       "proxscreen: " + cut + missing + "; the job name was cut to its first 50 characters, from \"" + job +
+           ".PRX\"\n"},
+      {"job name typed", {}, "Y\n" + job + "\n",
+       "proxscreen: " + cut + missing + "; the job name was cut to its first 50 characters, from \"" + job +
+           "\"\n"},
+      {"PRX name typed", {}, "N\n" + job + ".PRX\nb.NAQ\nc.ELM\nd.EMA\ne.MAE\n",
+       "proxscreen: " + cut + missing + "; the name was cut to its first 50 characters, from \"" + job +
+           ".PRX\"\n"},
+      {"ELM name typed, in a missing folder", {}, "N\nt.PRX\nt.NAQ\nno/" + job + ".ELM\nd.EMA\ne.MAE\n",
+       "proxscreen: no/" + std::string(47, 'n') +
+           ": cannot open: ELM file (No such file or directory); the name was cut to its first 50 characters, "
+           "from \"no/" + job + ".ELM\"\n"},
+      {"a name of 50 is not cut", {}, "N\n" + cut + "\nb.NAQ\nc.ELM\nd.EMA\ne.MAE\n",
+       "proxscreen: " + cut + missing + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("t.PRX", example("PRX"));
+    dir.write("t.NAQ", example("NAQ"));
+    RunOptions opt;
+    opt.args = c.args;
+    const RunResult r = testing_support::run_program(dir.path(), c.input, opt);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 // ---------------------------------------------------------------------------

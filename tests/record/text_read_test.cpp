@@ -232,31 +232,34 @@ TEST(TextRead, ARecordWithoutEndStopsTheRun) {
 
 // The whole length of the record a read took its fields from, however few
 // of its columns the layout reached: a name longer than its field shows.
-TEST(TextRead, RecordLengthOfTheRecordJustRead) {
+// The record's length and its text (the columns a read can reach), for the
+// warnings on long names and the messages on cut file names.
+TEST(TextRead, RecordLengthAndTextOfTheRecordJustRead) {
   struct Case {
     std::string text;
     const char* layout;
     std::size_t vars;
     std::size_t length;
+    std::string record;
   };
   const Case cases[] = {
       //          1
       // 1234567890123
-      {"LOCATION12\n", "A8", 1, 10},
-      {"LOC1\r\n", "A8", 1, 4},
-      {"LOC1    \n", "A8", 1, 8},
-      {"\n", "A8", 1, 0},
-      {"\r\n", "A8", 1, 0},
-      {"last", "A8", 1, 4},
+      {"LOCATION12\n", "A8", 1, 10, "LOCATION12"},
+      {"LOC1\r\n", "A8", 1, 4, "LOC1"},
+      {"LOC1    \n", "A8", 1, 8, "LOC1    "},
+      {"\n", "A8", 1, 0, ""},
+      {"\r\n", "A8", 1, 0, ""},
+      {"last", "A8", 1, 4, "last"},
       // A CR not just before the LF is part of the record.
-      {"AB\r", "A8", 1, 3},
-      {"AB\rC\n", "A8", 1, 4},
-      // Beyond the columns a read can reach.
-      {std::string(300, 'n') + "\r\n", "A8", 1, 300},
-      {std::string(5000, 'n'), "A", 1, 5000},
+      {"AB\r", "A8", 1, 3, "AB\r"},
+      {"AB\rC\n", "A8", 1, 4, "AB\rC"},
+      // Beyond the columns a read can reach: its first 256.
+      {std::string(300, 'n') + "\r\n", "A8", 1, 300, std::string(256, 'n')},
+      {std::string(5000, 'n'), "A", 1, 5000, std::string(256, 'n')},
       // A list that goes on over records: the last one read.
-      {"abcdef\nxy\n", "A2", 2, 2},
-      {"ab\nxyzxyz\n", "A2, (A1)", 3, 6},
+      {"abcdef\nxy\n", "A2", 2, 2, "xy"},
+      {"ab\nxyzxyz\n", "A2, (A1)", 3, 6, "xyzxyz"},
   };
   for (const Case& c : cases) {
     InStream in(Role::NAQ, 64);
@@ -264,6 +267,7 @@ TEST(TextRead, RecordLengthOfTheRecordJustRead) {
     std::vector<std::string> v(c.vars, std::string(8, '#'));
     read_into(in, Layout(c.layout), v);
     EXPECT_EQ(in.record_length(), c.length) << record::quote_text(c.text);
+    EXPECT_EQ(in.record_text(), c.record) << record::quote_text(c.text);
   }
 }
 
