@@ -1,13 +1,15 @@
 #pragma once
-// The program's view of a year of the reference implementation: the same
-// storage, so that whatever a step changes shows in the reference Year.
+// The program's view of a year held by a test (the reference implementation's
+// Year, or a test's own with the same members): the same storage, so that
+// whatever a step changes shows in the test's year.
 
 #include "matrices/year_state.hpp"
-#include "support/reference.hpp"
 
 namespace testing_support {
 
-inline matrices::YearState view_of(reference::Year& yr) {
+// `Y` holds L, P, E, Z, K, g, l, y, flag and NLC as the reference Year does.
+template <typename Y>
+matrices::YearState view_of(Y& yr) {
   matrices::YearState s;
   s.maxl = yr.L;
   s.proximity = yr.P;

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "matrices/year_view.hpp"
 #include "record/units.hpp"
 #include "support/reference.hpp"
-#include "matrices/year_view.hpp"
 #include "support/support.hpp"
 
 namespace {

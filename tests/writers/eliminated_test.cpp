@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "matrices/year_view.hpp"
 #include "record/units.hpp"
 #include "support/support.hpp"
 
@@ -49,14 +50,7 @@ Year numbered(int L) {
 std::string write(Year& yr) {
   record::OutStream stream(record::Role::MAE, 1 << 12);
   Capture mae(stream);
-  matrices::YearState state;
-  state.maxl = yr.L;
-  state.proximity = yr.P;
-  state.genotype = {yr.E, yr.g};
-  state.location = {yr.Z, yr.l};
-  state.year = {yr.K, yr.y};
-  state.status = yr.flag;
-  state.retained = yr.NLC;
+  matrices::YearState state = testing_support::view_of(yr);
   writers::write_full_matrices(state, stream);
   return mae.get();
 }

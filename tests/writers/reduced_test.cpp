@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "matrices/year_view.hpp"
 #include "record/units.hpp"
 #include "support/support.hpp"
 
@@ -45,14 +46,7 @@ Written reduce(Year& yr) {
   Written w;
   ema.capture(&w.ema);
   elm.capture(&w.elm);
-  matrices::YearState state;
-  state.maxl = yr.L;
-  state.proximity = yr.P;
-  state.genotype = {yr.E, yr.g};
-  state.location = {yr.Z, yr.l};
-  state.year = {yr.K, yr.y};
-  state.status = yr.flag;
-  state.retained = yr.NLC;
+  matrices::YearState state = testing_support::view_of(yr);
   w.left = writers::pack_retained(state, yr.names);
   writers::write_reduced_matrices(state, yr.names, ema, elm);
   ema.flush();
