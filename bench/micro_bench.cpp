@@ -1,7 +1,7 @@
 // Micro-benchmarks of the hot paths, on a 681-location year block of the
 // synthetic trial (the second year, so that counts are cumulative):
 // free-form reading of reals and integers, E16.8 and I6 fields, a long row
-// through OutStream::write, the elimination (ELIMEC), the reduction (WRREDU),
+// through OutStream::write, the elimination, the reduction,
 // the whole year pipeline, and the CSV tables of a year against the EMA rows
 // of the same year.
 // Output streams are captured in memory; the PRX stream reads from memory.
@@ -30,7 +30,7 @@
 #include "screening/no_comparisons.hpp"
 #include "screening/screened_year.hpp"
 #include "tables/tables.hpp"
-#include "writers/eliminated.hpp"
+#include "writers/full_matrices.hpp"
 #include "writers/reduced.hpp"
 
 namespace {
@@ -301,9 +301,9 @@ void BM_WriteCountRow(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteCountRow)->Unit(benchmark::kMicrosecond);
 
-// The elimination (ELIMEC) on a 681-location year, after the screening of
+// The elimination on a 681-location year, after the screening of
 // locations without comparisons (not timed).
-void BM_ELIMEC(benchmark::State& state) {
+void BM_Elimination(benchmark::State& state) {
   const Year& y = year_of(mode_arg(state));
   Captured cap;
   Work w(y);
@@ -321,11 +321,11 @@ void BM_ELIMEC(benchmark::State& state) {
   state.counters["eliminated"] = eliminated;
   set_mode_label(state);
 }
-BENCHMARK(BM_ELIMEC)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Elimination)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// The reduction (WRREDU) on a 681-location year after the screening (not
+// The reduction on a 681-location year after the screening (not
 // timed): the packing in place and the EMA and ELM records.
-void BM_WRREDU(benchmark::State& state) {
+void BM_Reduction(benchmark::State& state) {
   const Year& y = year_of(mode_arg(state));
   Captured cap;
   Work w(y);
@@ -343,7 +343,7 @@ void BM_WRREDU(benchmark::State& state) {
   state.counters["NLC"] = w.state.retained;
   set_mode_label(state);
 }
-BENCHMARK(BM_WRREDU)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reduction)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The whole year pipeline as the driver runs it, from the year block's text
 // to the MAE, EMA and ELM records (progress messages left out).
@@ -395,9 +395,9 @@ void BM_TablesYear(benchmark::State& state) {
     w.elimec(y);
   }
   screening::recompute_marginals(w.state);
-  screening::JobFacts job;
-  job.maxl = y.maxl;
-  job.sed = true;
+  matrices::JobFacts job;
+  job.dims = matrices::dimensions(10, y.maxl, 0, 1, 10);
+  job.options.prxtyp = 'R';
   job.locations = y.names;
   screening::ScreenedYear sy;
   sy.year = 2;
@@ -423,7 +423,7 @@ void BM_TablesYear(benchmark::State& state) {
   for (auto _ : state) {
     pairs_sink.clear();
     locations_sink.clear();
-    writer.year(job, sy);
+    writer.year(sy);
     pairs.flush();
     locations.flush();
     bytes = pairs_sink.size() + locations_sink.size();

@@ -10,7 +10,7 @@
 #include "report/clustering.hpp"
 #include "report/png.hpp"
 #include "report/report.hpp"
-#include "report/synthetic_years.hpp"
+#include "synthetic_years.hpp"
 
 namespace {
 
@@ -24,7 +24,7 @@ void BM_AverageLinkage(benchmark::State& state) {
   const synthetic::Year& y = job().years[1];
   std::vector<double> d(static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2);
   for (std::int32_t i = 1; i < n; ++i)
-    for (std::int32_t j = 0; j < i; ++j) d[report::pair_index(i, j)] = 1.0 - y.values[synthetic::cell(i + 1, j + 1)];
+    for (std::int32_t j = 0; j < i; ++j) d[matrices::strict_cell(i, j)] = 1.0 - y.values[synthetic::cell(i + 1, j + 1)];
   for (auto _ : state) {
     report::Dendrogram t = report::average_linkage(n, d);
     benchmark::DoNotOptimize(t.merges.data());
@@ -45,7 +45,7 @@ BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond);
 
 // One year through the writer: clustering, image, section text.
 void BM_ReportYear(benchmark::State& state) {
-  const screening::JobFacts facts = job().facts();
+  const matrices::JobFacts facts = job().facts();
   const screening::ScreenedYear y = job().years[1].view();
   for (auto _ : state) {
     record::OutStream html(record::Role::Report, 1 << 16);
@@ -53,7 +53,7 @@ void BM_ReportYear(benchmark::State& state) {
     html.capture(&sink);
     report::Writer w(html);
     w.begin(facts);
-    w.year(facts, y);
+    w.year(y);
     benchmark::DoNotOptimize(&w);
   }
 }

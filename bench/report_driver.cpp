@@ -14,7 +14,7 @@
 
 #include "record/out_stream.hpp"
 #include "report/report.hpp"
-#include "report/synthetic_years.hpp"
+#include "synthetic_years.hpp"
 
 int main(int argc, char** argv) {
   int maxl = 681, years = 10;
@@ -50,9 +50,9 @@ int main(int argc, char** argv) {
   const auto t0 = std::chrono::steady_clock::now();
   const std::clock_t c0 = std::clock();
   report::Writer writer(html);
-  const screening::JobFacts facts = job.facts();
+  const matrices::JobFacts facts = job.facts();
   writer.begin(facts);
-  for (const synthetic::Year& y : job.years) writer.year(facts, y.view());
+  for (const synthetic::Year& y : job.years) writer.year(y.view());
   writer.end();
   html.close();
   const auto t1 = std::chrono::steady_clock::now();

@@ -31,9 +31,9 @@ done
 
 echo "== build (Release) in $BUILD"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROXSCREEN_BENCH=ON -DPROXSCREEN_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j2 --target proxscreen bench_generate bench_floor bench_micro >/dev/null
+cmake --build "$BUILD" -j2 --target proxscreen generate bench_floor bench_micro >/dev/null
 PROX=$BUILD/proxscreen
-GEN=$BUILD/bench/generate
+GEN=$BUILD/tools/generate
 FLOOR=$BUILD/bench/floor
 MICROBIN=$BUILD/bench/micro_bench
 mkdir -p "$WORK"

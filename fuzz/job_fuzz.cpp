@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FILE* warnings = open_memstream(&warned, &warned_size);
   if (warnings == nullptr) finding("open_memstream failed", "");
   std::optional<job::Job> job;
-  job.emplace(console, std::vector<screening::YearObserver*>{}, warnings);
+  job.emplace(console, std::vector<screening::AddedOutput*>{}, warnings);
   record::JobFiles& files = job->files();
   files.prx.attach(memory_file(prx), "fuzz.PRX", true);
   files.naq.attach(memory_file(naq), "fuzz.NAQ", true);

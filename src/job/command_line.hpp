@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "record/values.hpp"
+
 namespace job {
 
-// The length of a typed job name: the dialogue keeps the first 50 characters.
-inline constexpr std::size_t kJobNameLength = 50;
 
 // One JOB argument.
 struct JobArgument {
@@ -20,7 +20,7 @@ struct JobArgument {
 
   // The job name is longer than a typed name can be; the job runs on its first
   // 50 characters, as the dialogue would, and a message about its files says so.
-  bool cut() const { return name.size() > kJobNameLength; }
+  bool cut() const { return name.size() > record::kFileNameLength; }
 };
 
 struct CommandLine {

@@ -1,5 +1,6 @@
 #include "job/dialogue.hpp"
 
+#include "record/text.hpp"
 #include "record/units.hpp"
 
 namespace job {
@@ -18,33 +19,30 @@ constexpr std::array<std::string_view, 5> kNamePrompts = {
     " Enter name of output file (*.ELM) - ", " Enter name of output file (*.EMA) - ",
     " Enter name of output file (*.MAE) - "};
 constexpr std::array<std::string_view, 5> kExtensions = {".PRX", ".NAQ", ".ELM", ".EMA", ".MAE"};
-constexpr std::size_t kNameLength = 50;
+using record::kFileNameLength;
 
-std::string trim_right(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+std::string trimmed(std::string_view s) { return std::string(record::trim_blanks(s)); }
 
 }  // namespace
 
 FileNames default_names(std::string_view job_name) {
-  std::string base(job_name.substr(0, std::min(job_name.size(), kNameLength)));
-  base.resize(kNameLength, ' ');
+  std::string base(job_name.substr(0, std::min(job_name.size(), kFileNameLength)));
+  base.resize(kFileNameLength, ' ');
   const std::size_t last = base.find_last_not_of(' ');
   const std::size_t used = last == std::string::npos ? 0 : last + 1;
   FileNames names;
   for (std::size_t f = 0; f < 5; ++f) {
     std::string n = base;
     // The extension is cut to the positions left after the job name.
-    const std::string_view ext = kExtensions[f].substr(0, std::min(kExtensions[f].size(), kNameLength - used));
+    const std::string_view ext = kExtensions[f].substr(0, std::min(kExtensions[f].size(), kFileNameLength - used));
     n.replace(used, ext.size(), ext);
-    names[f] = trim_right(std::move(n));
+    names[f] = trimmed(n);
   }
   return names;
 }
 
 std::string base_of_job_name(std::string_view job_name) {
-  return trim_right(std::string(job_name.substr(0, std::min(job_name.size(), kNameLength))));
+  return trimmed(job_name.substr(0, std::min(job_name.size(), kFileNameLength)));
 }
 
 std::string base_of_elm_name(std::string_view elm_name) {
@@ -58,7 +56,7 @@ namespace {
 
 // The whole answer as typed when it was longer than a name keeps.
 std::string cut_from(const record::InStream& con_in) {
-  if (con_in.record_length() <= kNameLength) return {};
+  if (con_in.record_length() <= kFileNameLength) return {};
   std::string whole(con_in.record_text());
   if (con_in.record_length() > whole.size()) whole += "...";
   return whole;
@@ -74,19 +72,19 @@ FileNames dialogue(record::Console& console, std::string* base, CutNames* cut) {
   con_in.read(ANSWER, {answer});
   if (answer[0] == 'Y' || answer[0] == 'y') {
     con.write(JOB_NAME_REQUEST);
-    char job_name[kNameLength];
+    char job_name[kFileNameLength];
     con_in.read(ANSWER, {job_name});
     if (cut != nullptr) cut->job = cut_from(con_in);
-    if (base != nullptr) *base = base_of_job_name(std::string_view(job_name, kNameLength));
-    return default_names(std::string_view(job_name, kNameLength));
+    if (base != nullptr) *base = base_of_job_name(std::string_view(job_name, kFileNameLength));
+    return default_names(std::string_view(job_name, kFileNameLength));
   }
   FileNames names;
   for (std::size_t f = 0; f < 5; ++f) {
     con.write(PROMPT, {kNamePrompts[f]});
-    char name[kNameLength];
+    char name[kFileNameLength];
     con_in.read(ANSWER, {name});
     if (cut != nullptr) cut->files[f] = cut_from(con_in);
-    names[f] = trim_right(std::string(name, kNameLength));
+    names[f] = trimmed(std::string_view(name, kFileNameLength));
   }
   if (base != nullptr) *base = base_of_elm_name(names[2]);
   return names;

@@ -1,20 +1,16 @@
-// The job driver: title, options, counts, names, then the year blocks of the
-// PRX file through the per-year pipeline until the file ends.
+#include "job/driver.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "job/job.hpp"
 #include "job/names.hpp"
 #include "matrices/averages.hpp"
-#include "matrices/prx_reader.hpp"
 #include "screening/elimination.hpp"
 #include "screening/marginals.hpp"
 #include "screening/no_comparisons.hpp"
-#include "writers/eliminated.hpp"
+#include "writers/full_matrices.hpp"
 #include "writers/reduced.hpp"
 
 namespace job {
@@ -45,9 +41,119 @@ const Layout YEAR_HEADING{R"(/, "   For year ", A8)"};
 
 }  // namespace
 
+Driver::Driver(record::JobFiles& files, record::OutStream& console, Workspace& workspace, WarningReporter& warnings,
+               std::span<screening::AddedOutput* const> outputs)
+    : files_(files), con_(console), workspace_(workspace), warnings_(warnings), outputs_(outputs) {}
+
+Outcome Driver::run(const Dimensions& dims) {
+  facts_.dims = dims;
+  read_title();
+  read_options();
+  if (Refusal refused = compare_counts(); refused.kind != Refusal::Kind::None) return {std::move(refused)};
+  files_.elm.write(SEPARATOR);
+  files_.elm.write(SEQUENCE_LINE, {dims.iys, dims.iyf});
+  con_.write(SEQUENCE_LINE, {dims.iys, dims.iyf});
+  read_names();
+  progress(" For each year");
+
+  for (screening::AddedOutput* o : outputs_) o->begin(facts_);
+  std::int32_t year = 0;
+  for (std::int32_t block = 1; next_block(year); ++block) {
+    warnings_.begin_year(year, std::string_view(names_.years[static_cast<std::size_t>(year - 1)].data(), 8));
+    screen_year(block, year);
+    warnings_.end_year();
+  }
+  for (screening::AddedOutput* o : outputs_) o->end();
+  return {};
+}
+
+void Driver::read_title() {
+  files_.naq.read(TITLE_RECORD, {title_});
+  facts_.title = std::string_view(title_, sizeof title_);
+  files_.elm.write(SEPARATOR);
+  files_.elm.write(JOB_LINE, {facts_.title});
+  files_.ema.write(TITLE_COPY, {facts_.title});
+  files_.mae.write(TITLE_COPY, {facts_.title});
+  con_.write(JOB_LINE, {facts_.title});
+}
+
+void Driver::read_options() {
+  record::InStream& prx = files_.prx;
+  char letters[4][1];
+  prx.read(OPTION_RECORD, {letters[0], letters[1], letters[2], letters[3]});
+  matrices::Options& o = facts_.options;
+  o = {letters[0][0], letters[1][0], letters[2][0], letters[3][0]};
+  for (const Warning& w : option_warnings(o, prx.record() - 1)) warnings_.report(prx.name(), w);
+  const std::string_view shown[4] = {{&o.weight, 1}, {&o.prxtyp, 1}, {&o.sedtyp, 1}, {&o.cortyp, 1}};
+  con_.write(OPTION_ECHO, {shown[0], shown[1], shown[2], shown[3]});
+  files_.elm.write(OPTION_ECHO, {shown[0], shown[1], shown[2], shown[3]});
+  files_.ema.write(OPTION_COPY, {shown[0], shown[1], shown[2], shown[3]});
+  files_.mae.write(OPTION_COPY, {shown[0], shown[1], shown[2], shown[3]});
+}
+
+Refusal Driver::compare_counts() {
+  record::InStream& naq = files_.naq;
+  Dimensions given;
+  naq.read_free({given.maxy, given.maxl, given.maxg});
+  const Dimensions& header = facts_.dims;
+  const std::pair<bool, const Layout*> compared[3] = {{given.maxy == header.maxy, &YEARS_MISMATCH},
+                                                     {given.maxl == header.maxl, &LOCATIONS_MISMATCH},
+                                                     {given.maxg == header.maxg, &GENOTYPES_MISMATCH}};
+  Refusal refused;
+  for (const auto& [same, message] : compared) {
+    if (same) continue;
+    // The listing names the first count that differs; the refusal line
+    // names them all.
+    files_.elm.write(SEPARATOR);
+    files_.elm.write(*message);
+    con_.write(*message);
+    refused.kind = Refusal::Kind::CountMismatch;
+    refused.prx = header;
+    refused.naq = given;
+    refused.file = naq.name();
+    refused.record = naq.value_record();
+    break;
+  }
+  return refused;
+}
+
+void Driver::read_names() {
+  const Dimensions& dims = facts_.dims;
+  year_ = year_state(workspace_, dims);
+  names_ = name_tables(workspace_, dims);
+  facts_.years = names_.years;
+  facts_.locations = names_.locations;
+  facts_.genotypes = names_.genotypes;
+  eliminations_.reserve(static_cast<std::size_t>(dims.maxl));
+  row_records_.assign(4 * static_cast<std::size_t>(dims.maxl), 0);
+  if (!outputs_.empty()) {
+    const std::size_t ntm = year_.cells();
+    values_before_.resize(ntm);
+    genotype_before_.resize(ntm);
+    location_before_.resize(ntm);
+    year_before_.resize(ntm);
+  }
+  progress(" Read names of years, locations & entries in job");
+  for (const Warning& w : job::read_names(files_.naq, files_.elm, names_)) warnings_.report(files_.naq.name(), w);
+}
+
+bool Driver::next_block(std::int32_t& year) {
+  record::InStream& prx = files_.prx;
+  if (!prx.read_free({year}, true)) return false;
+  if (!prx.last_null().empty()) {
+    throw record::RecordError(record::Fault::Unreadable, record::Role::PRX, prx.name(), prx.value_record(),
+                              prx.last_null(), "year record without a year index");
+  }
+  if (year < 1 || year > facts_.dims.maxy) {
+    throw record::RecordError(record::Fault::OutOfRange, record::Role::PRX, prx.name(), prx.value_record(),
+                              prx.last_value(), "year index outside 1 to " + std::to_string(facts_.dims.maxy));
+  }
+  return true;
+}
+
 // What the read of a year block found that is likely a mistake: values left
 // over on a row, negative counts or marginals.
-void Job::report_block(const matrices::BlockFindings& found) {
+void Driver::report_block(const matrices::BlockFindings& found) {
   const std::string& prx = files_.prx.name();
   if (found.first_left_over) {
     if (std::optional<Warning> w = leftover_values(*found.first_left_over)) {
@@ -66,146 +172,37 @@ void Job::report_block(const matrices::BlockFindings& found) {
 }
 
 // Every step is announced before it runs, in the ELM listing first.
-void Job::progress(std::string_view elm_text, std::string_view console_text) {
+void Driver::progress(std::string_view elm_text, std::string_view console_text) {
   files_.elm.write(PROGRESS, {elm_text});
-  console_.out.write(PROGRESS, {console_text});
-}
-
-Outcome Job::run_job(const Header& header) {
-  record::InStream& prx = files_.prx;
-  record::InStream& naq = files_.naq;
-  record::OutStream& elm = files_.elm;
-  record::OutStream& con = console_.out;
-
-  naq.read(TITLE_RECORD, {title_});
-  const std::string_view job_title(title_, sizeof title_);
-  elm.write(SEPARATOR);
-  elm.write(JOB_LINE, {job_title});
-  files_.ema.write(TITLE_COPY, {job_title});
-  files_.mae.write(TITLE_COPY, {job_title});
-  con.write(JOB_LINE, {job_title});
-
-  char WEIGHT[1], PRXTYP[1], SEDTYP[1], CORTYP[1];
-  prx.read(OPTION_RECORD, {WEIGHT, PRXTYP, SEDTYP, CORTYP});
-  const std::string_view options[4] = {{WEIGHT, 1}, {PRXTYP, 1}, {SEDTYP, 1}, {CORTYP, 1}};
-  for (const Warning& w : option_warnings({WEIGHT[0], PRXTYP[0], SEDTYP[0], CORTYP[0]}, prx.record() - 1))
-    warnings_.report(prx.name(), w);
-  con.write(OPTION_ECHO, {options[0], options[1], options[2], options[3]});
-  elm.write(OPTION_ECHO, {options[0], options[1], options[2], options[3]});
-  files_.ema.write(OPTION_COPY, {options[0], options[1], options[2], options[3]});
-  files_.mae.write(OPTION_COPY, {options[0], options[1], options[2], options[3]});
-
-  std::int32_t naq_counts[3] = {0, 0, 0};
-  naq.read_free({naq_counts[0], naq_counts[1], naq_counts[2]});
-  const std::int32_t prx_counts[3] = {header.maxy, header.maxl, header.maxg};
-  const Layout* const mismatch[3] = {&YEARS_MISMATCH, &LOCATIONS_MISMATCH, &GENOTYPES_MISMATCH};
-  for (std::size_t k = 0; k < 3; ++k) {
-    if (naq_counts[k] == prx_counts[k]) continue;
-    // The listing names the first count that differs; the refusal line
-    // names them all.
-    elm.write(SEPARATOR);
-    elm.write(*mismatch[k]);
-    con.write(*mismatch[k]);
-    Outcome refused;
-    refused.refusal.kind = Refusal::Kind::CountMismatch;
-    refused.refusal.prx = {header.maxy, header.maxl, header.maxg};
-    refused.refusal.naq = {naq_counts[0], naq_counts[1], naq_counts[2]};
-    refused.refusal.file = naq.name();
-    refused.refusal.record = naq.value_record();
-    return refused;
-  }
-
-  elm.write(SEPARATOR);
-  elm.write(SEQUENCE_LINE, {header.iys, header.iyf});
-  con.write(SEQUENCE_LINE, {header.iys, header.iyf});
-
-  year_ = year_state(workspace_, header);
-  names_ = name_tables(workspace_, header);
-  eliminations_.clear();
-  eliminations_.reserve(static_cast<std::size_t>(header.maxl));
-  row_records_.assign(4 * static_cast<std::size_t>(header.maxl), 0);
-  if (!observers_.empty()) {
-    const std::size_t ntm = year_.cells();
-    values_before_.resize(ntm);
-    genotype_before_.resize(ntm);
-    location_before_.resize(ntm);
-    year_before_.resize(ntm);
-  }
-
-  progress(" Read names of years, locations & entries in job");
-  for (const Warning& w : read_names(naq, elm, names_)) warnings_.report(naq.name(), w);
-  progress(" For each year");
-
-  // Only the upper-case letters count.
-  const bool weighted = WEIGHT[0] == 'W';
-  const bool back_transform = CORTYP[0] == 'Z';
-  const bool to_sed = PRXTYP[0] == 'R';
-
-  facts_ = screening::JobFacts{};
-  facts_.title = job_title;
-  facts_.weight = WEIGHT[0];
-  facts_.prxtyp = PRXTYP[0];
-  facts_.sedtyp = SEDTYP[0];
-  facts_.cortyp = CORTYP[0];
-  facts_.weighted = weighted;
-  facts_.back_transformed = back_transform;
-  facts_.sed = to_sed;
-  facts_.maxy = header.maxy;
-  facts_.maxl = header.maxl;
-  facts_.maxg = header.maxg;
-  facts_.iys = header.iys;
-  facts_.iyf = header.iyf;
-  facts_.years = names_.years;
-  facts_.locations = names_.locations;
-  facts_.genotypes = names_.genotypes;
-  for (screening::YearObserver* o : observers_) o->begin(facts_);
-
-  for (;;) {
-    std::int32_t year = 0;
-    if (!prx.read_free({year}, true)) break;
-    if (!prx.last_null().empty()) {
-      throw record::RecordError(record::Fault::Unreadable, record::Role::PRX, prx.name(), prx.value_record(),
-                                prx.last_null(), "year record without a year index");
-    }
-    if (year < 1 || year > header.maxy) {
-      throw record::RecordError(record::Fault::OutOfRange, record::Role::PRX, prx.name(), prx.value_record(),
-                                prx.last_value(), "year index outside 1 to " + std::to_string(header.maxy));
-    }
-    const std::int64_t year_record = prx.value_record();
-    warnings_.begin_year(year, std::string_view(names_.years[static_cast<std::size_t>(year - 1)].data(), 8));
-    screen_year(year, year_record, weighted, back_transform, to_sed);
-    warnings_.end_year();
-  }
-  for (screening::YearObserver* o : observers_) o->end();
-  return {};
+  con_.write(PROGRESS, {console_text});
 }
 
 // One year block through the pipeline. The progress texts keep the
 // listing's own spellings ("cummulative", "comparisions", and "natrices" on
 // the console), as users know them.
-void Job::screen_year(std::int32_t year, std::int64_t year_record, bool weighted, bool back_transform, bool to_sed) {
+void Driver::screen_year(std::int32_t block, std::int32_t year) {
   record::OutStream& elm = files_.elm;
-  record::OutStream& con = console_.out;
+  const std::int64_t year_record = files_.prx.value_record();
   const record::Name& year_name = names_.years[static_cast<std::size_t>(year - 1)];
+  const matrices::Options& options = facts_.options;
   files_.ema.write(YEAR_LABEL, {year, year_name});
   files_.mae.write(YEAR_LABEL, {year, year_name});
   elm.write(YEAR_HEADING, {year_name});
-  con.write(YEAR_HEADING, {year_name});
+  con_.write(YEAR_HEADING, {year_name});
 
   progress(" Read cummulative matrices");
   report_block(matrices::read_year_block(files_.prx, year_, row_records_));
   progress(" Calculate weighted or unweighted averages");
-  matrices::average_sums(year_.proximity, weighted ? year_.genotype.cells : year_.location.cells);
-  if (back_transform) {
+  matrices::average_sums(year_.proximity, options.weighted() ? year_.genotype.cells : year_.location.cells);
+  if (options.back_transformed()) {
     progress(" Reconvert zs to rs");
     matrices::z_to_correlation(year_.proximity, year_.location.cells);
   }
-  if (to_sed) {
+  if (options.to_sed()) {
     progress(" Convert CORs to SEDs");
     matrices::correlation_to_sed(year_.proximity, year_.location.cells, year_.maxl);
   }
-  const bool observed = !observers_.empty();
-  if (observed) {
+  if (!outputs_.empty()) {
     // The transforms leave the counts as read.
     std::copy(year_.proximity.begin(), year_.proximity.end(), values_before_.begin());
     std::copy(year_.genotype.cells.begin(), year_.genotype.cells.end(), genotype_before_.begin());
@@ -222,29 +219,34 @@ void Job::screen_year(std::int32_t year, std::int64_t year_record, bool weighted
   screening::list_marginals(year_, names_.locations, elm);
   progress(" Write eliminated matrices", " Write eliminated natrices");
   writers::write_full_matrices(year_, files_.mae);
-
-  if (observed) {
-    screening::ScreenedYear screened;
-    screened.year = year;
-    screened.year_name = year_name;
-    screened.values = values_before_;
-    screened.genotype_counts = genotype_before_;
-    screened.location_counts = location_before_;
-    screened.year_counts = year_before_;
-    screened.status = year_.status;
-    screened.g_com = year_.genotype.marginal;
-    screened.l_com = year_.location.marginal;
-    screened.y_com = year_.year.marginal;
-    screened.eliminations = eliminations_;
-    screened.retained = year_.retained;
-    for (screening::YearObserver* o : observers_) o->year(facts_, screened);
-  }
+  show_outputs(block, year);
 
   std::copy(names_.locations.begin(), names_.locations.end(), names_.locations2.begin());
   progress(" Calculate and write reduced matrices");
   const writers::CellsLeftBehind left = writers::pack_retained(year_, names_.locations2);
   if (left.any()) warnings_.report(files_.prx.name(), reduction_warning(year_record, left));
   writers::write_reduced_matrices(year_, names_.locations2, files_.ema, elm);
+}
+
+// The added outputs see the year after screening, before the reduction
+// packs the matrices in place.
+void Driver::show_outputs(std::int32_t block, std::int32_t year) {
+  if (outputs_.empty()) return;
+  screening::ScreenedYear screened;
+  screened.block = block;
+  screened.year = year;
+  screened.year_name = names_.years[static_cast<std::size_t>(year - 1)];
+  screened.values = values_before_;
+  screened.genotype_counts = genotype_before_;
+  screened.location_counts = location_before_;
+  screened.year_counts = year_before_;
+  screened.status = year_.status;
+  screened.g_com = year_.genotype.marginal;
+  screened.l_com = year_.location.marginal;
+  screened.y_com = year_.year.marginal;
+  screened.eliminations = eliminations_;
+  screened.retained = year_.retained;
+  for (screening::AddedOutput* o : outputs_) o->year(screened);
 }
 
 }  // namespace job

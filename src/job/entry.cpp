@@ -58,8 +58,8 @@ void run_one(record::Console& console, const FileNames& names, const AddedOutput
     Job job(console);
     const Outcome outcome = job.run(names, added);
     console.out.flush();
-    // A refused job has said why on the console and in the ELM listing as
-    // it always has; the numbers go to standard error.
+    // A refused job has said why on the console and in the ELM listing;
+    // the numbers go to standard error.
     if (!outcome.completed()) {
       tally.refused = true;
       line_to_stderr(refusal_line(outcome.refusal));
@@ -72,10 +72,10 @@ void run_one(record::Console& console, const FileNames& names, const AddedOutput
       // typed: the whole name as given says where it came from.
       const int f = role_index(e.role());
       if (!cut.job.empty()) {
-        message += "; the job name was cut to its first " + std::to_string(kJobNameLength) +
+        message += "; the job name was cut to its first " + std::to_string(record::kFileNameLength) +
                    " characters, from \"" + record::escape_controls(cut.job) + '"';
       } else if (f >= 0 && !cut.files[static_cast<std::size_t>(f)].empty()) {
-        message += "; the name was cut to its first " + std::to_string(kJobNameLength) + " characters, from \"" +
+        message += "; the name was cut to its first " + std::to_string(record::kFileNameLength) + " characters, from \"" +
                    record::escape_controls(cut.files[static_cast<std::size_t>(f)]) + '"';
       }
     }

@@ -11,7 +11,7 @@
 namespace job {
 
 // Reads the three name tables from the NAQ file, each as long as its span,
-// and lists them in the ELM file (RDNAME). Returns the warnings about the
+// and lists them in the ELM file Returns the warnings about the
 // names: names cut to 8 characters, names of one table the same as stored.
 std::vector<Warning> read_names(record::InStream& naq, record::OutStream& elm, const matrices::NameTables& names);
 

@@ -6,14 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "matrices/job_facts.hpp"
+
 namespace job {
 
-// MAXY, MAXL and MAXG: the numbers of years, locations and genotypes.
-struct Dimensions {
-  std::int64_t years = 0;
-  std::int64_t locations = 0;
-  std::int64_t genotypes = 0;
-};
+using matrices::Dimensions;
 
 struct Refusal {
   enum class Kind : std::uint8_t {
@@ -24,8 +21,8 @@ struct Refusal {
   };
 
   Kind kind = Kind::None;
-  Dimensions prx;  // the counts of the PRX header
-  Dimensions naq;  // CountMismatch: the counts of the NAQ file
+  Dimensions prx;  // the PRX header
+  Dimensions naq;  // CountMismatch: the NAQ file's counts in MAXY, MAXL and MAXG
   // The file whose counts refused the job (the PRX file for its header, the
   // NAQ file for its counts) and the record those counts end on.
   std::string file;

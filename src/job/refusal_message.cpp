@@ -30,12 +30,12 @@ std::string listed(const std::vector<std::string>& items) {
 struct Count {
   std::string_view label;  // as the header report names it
   std::string_view one, many;
-  std::int64_t Dimensions::*value;
+  std::int32_t Dimensions::*value;
 };
 constexpr Count kCounts[] = {
-    {"MAXY", "year", "years", &Dimensions::years},
-    {"MAXL", "location", "locations", &Dimensions::locations},
-    {"MAXG", "genotype", "genotypes", &Dimensions::genotypes},
+    {"MAXY", "year", "years", &Dimensions::maxy},
+    {"MAXL", "location", "locations", &Dimensions::maxl},
+    {"MAXG", "genotype", "genotypes", &Dimensions::maxg},
 };
 
 }  // namespace
@@ -70,18 +70,18 @@ std::string workspace_refusal(std::string_view prx_file, std::int64_t record, co
   std::string detail = "workspace too small:";
   for (std::size_t k = 0; k < short_of.size(); ++k) detail += (k == 0 ? " " : ", ") + short_of[k];
   detail += "; ";
-  const std::int64_t most = largest_location_count(caps, dims.years, dims.genotypes);
+  const std::int64_t most = largest_location_count(caps, dims.maxy, dims.maxg);
   // Say what the years and genotypes have to do with it only when their names
   // are what lowers the limit.
   const bool names_bind = most < largest_location_count(caps, 0, 0);
-  const std::string beside = counted(dims.years, "year", "years") + " and " +
-                             counted(dims.genotypes, "genotype", "genotypes");
+  const std::string beside = counted(dims.maxy, "year", "years") + " and " +
+                             counted(dims.maxg, "genotype", "genotypes");
   if (most < 0) {
     detail += beside + " leave no room for locations in the present workspace";
   } else {
     detail += "at most " + counted(most, "location", "locations");
     if (names_bind) detail += " beside " + beside;
-    detail += " with the present workspace, and this job has " + std::to_string(dims.locations);
+    detail += " with the present workspace, and this job has " + std::to_string(dims.maxl);
   }
   return record::message_line(prx_file, record, kKind, detail);
 }

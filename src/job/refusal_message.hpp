@@ -2,7 +2,7 @@
 // The one line on standard error that says why a job was refused: a
 // workspace too small for the PRX header, a negative count in that header, or
 // NAQ counts that differ from it. The console and the three files show the
-// refusal as they always have; this line adds the numbers and what they mean.
+// refusal in their own records; this line adds the numbers and what they mean.
 
 #include <cstdint>
 #include <string>
@@ -20,8 +20,9 @@ namespace job {
 std::string workspace_refusal(std::string_view prx_file, std::int64_t record, const Dimensions& dims,
                               const Capacities& caps);
 
-// The refusal line for NAQ counts `naq` (read from `naq_file`, ending on
-// `record`) against the PRX header `prx`, naming every count that differs with
+// The refusal line for NAQ counts `naq` (MAXY, MAXL and MAXG as the NAQ
+// file gives them, read from `naq_file`, ending on `record`) against the PRX
+// header `prx`, naming every count that differs with
 // both values; an empty text when they agree.
 std::string count_refusal(std::string_view naq_file, std::int64_t record, const Dimensions& prx,
                           const Dimensions& naq);

@@ -3,23 +3,21 @@
 #include <array>
 #include <map>
 
+#include "record/in_stream.hpp"
 #include "record/record_error.hpp"
+#include "record/text.hpp"
 
 namespace job {
 
 namespace {
 
-constexpr std::size_t kNameLength = 8;
+using record::kNameLength;
+using record::trim_blanks;
 
 std::string quoted(std::string_view s) { return '"' + record::quote_text(s) + '"'; }
 
 // A letter of the option record as a message shows it.
 std::string letter_shown(char c) { return c == ' ' ? std::string("blank") : quoted(std::string_view(&c, 1)); }
-
-std::string_view trim_right(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
 
 // --- Option letters --------------------------------------------------------
 
@@ -82,7 +80,7 @@ std::string_view item_word(NameTable t) {
 }
 
 std::string name_shown(std::string_view stored) {
-  const std::string_view t = trim_right(stored);
+  const std::string_view t = trim_blanks(stored);
   return t.empty() ? std::string("(blank)") : quoted(t);
 }
 
@@ -141,7 +139,7 @@ std::string_view noun(WarningKind kind, bool one) {
 
 }  // namespace
 
-std::vector<Warning> option_warnings(const OptionLetters& letters, std::int64_t record) {
+std::vector<Warning> option_warnings(const matrices::Options& letters, std::int64_t record) {
   const std::array<char, 4> in_order = {letters.weight, letters.prxtyp, letters.sedtyp, letters.cortyp};
   std::vector<Warning> found;
   for (std::size_t k = 0; k < in_order.size(); ++k) {
@@ -164,7 +162,7 @@ std::vector<Warning> name_warnings(NameTable table, std::span<const NameRecord> 
     const std::string item = std::string(item_name) + ' ' + std::to_string(k + 1);
     std::string stored(text.substr(0, std::min(text.size(), kNameLength)));
     stored.resize(kNameLength, ' ');
-    const std::string_view whole = trim_right(text);
+    const std::string_view whole = trim_blanks(text);
     const bool was_cut = whole.size() > kNameLength;
     if (was_cut) {
       cut.push_back({WarningKind::NameCut, names[k].record, {}, 1,
@@ -174,7 +172,7 @@ std::vector<Warning> name_warnings(NameTable table, std::span<const NameRecord> 
     const auto [at, inserted] = first_of.emplace(stored, k);
     if (inserted) continue;
     const std::size_t j = at->second;
-    const bool cut_either = was_cut || trim_right(names[j].text).size() > kNameLength;
+    const bool cut_either = was_cut || trim_blanks(names[j].text).size() > kNameLength;
     std::string d = item + ' ' + name_shown(stored) + " is the same as " + std::string(item_name) + ' ' +
                     std::to_string(j + 1);
     if (names[j].record > 0) d += " (record " + std::to_string(names[j].record) + ')';
@@ -216,9 +214,8 @@ std::optional<Warning> leftover_values(Matrix matrix, std::int32_t row, std::str
                                        std::int64_t record) {
   std::string_view left = rest < line.size() ? line.substr(rest) : std::string_view{};
   // Blanks and separators alone are no values, and a slash ends the read.
-  while (!left.empty() && (left.front() == ' ' || left.front() == '\t' || left.front() == ',' || left.front() == '\r'))
-    left.remove_prefix(1);
-  left = trim_right(left);
+  while (!left.empty() && (record::separates_values(left.front()) || left.front() == '\r')) left.remove_prefix(1);
+  left = trim_blanks(left);
   if (left.empty() || left.front() == '/') return std::nullopt;
 
   std::string d = "values left over after row " + std::to_string(row) + " of " + std::string(matrix_words(matrix)) +
@@ -242,6 +239,13 @@ std::optional<Warning> leftover_values(const matrices::LeftOverRow& row) {
   return leftover_values(row.matrix, row.row, line, rest, row.record);
 }
 
+Warning reduction_warning(std::int64_t record, const writers::CellsLeftBehind& left) {
+  return {WarningKind::CellsLeftBehind, record, {}, 1,
+          std::to_string(left.empty_between_retained) + " empty cells between retained locations, " +
+              std::to_string(left.filled_of_dropped) +
+              " non-empty cells of dropped locations; the reduced matrices keep whole locations"};
+}
+
 void WarningReporter::write_line(const std::string& line) {
   std::string l = line;
   l += '\n';
@@ -263,7 +267,7 @@ void WarningReporter::report(std::string_view file, const Warning& warning) {
 void WarningReporter::begin_year(std::int32_t index, std::string_view name) {
   flush();
   year_ = "year " + std::to_string(index);
-  const std::string_view shown = trim_right(name);
+  const std::string_view shown = trim_blanks(name);
   if (!shown.empty()) year_ += " (" + record::quote_text(shown) + ')';
 }
 

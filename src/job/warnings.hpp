@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "matrices/job_facts.hpp"
 #include "matrices/prx_reader.hpp"
+#include "writers/reduced.hpp"
 
 namespace job {
 
@@ -35,20 +37,12 @@ struct Warning {
 
 // --- Option record ---------------------------------------------------------
 
-// WEIGHT, PRXTYP, SEDTYP, CORTYP as read from columns 6, 12, 18 and 24.
-struct OptionLetters {
-  char weight = ' ';
-  char prxtyp = ' ';
-  char sedtyp = ' ';
-  char cortyp = ' ';
-};
-
 // One warning per letter that a user would likely misread (each option
 // bounded on its own), in the order of
 // the record: a lower-case w, z or r (taken as not W, not Z, not R), S for
 // PRXTYP (only R converts to SEDs), and any letter outside W or U, R, S or C,
 // C or S, N or Z.
-std::vector<Warning> option_warnings(const OptionLetters& letters, std::int64_t record);
+std::vector<Warning> option_warnings(const matrices::Options& letters, std::int64_t record);
 
 // --- Name tables -----------------------------------------------------------
 
@@ -95,6 +89,12 @@ std::optional<Warning> leftover_values(Matrix matrix, std::int32_t row, std::str
 // The same for a row as the year block's read noted it: the value that
 // filled the row, the separator after it and what was left.
 std::optional<Warning> leftover_values(const matrices::LeftOverRow& row);
+
+// --- Reduced matrices ------------------------------------------------------
+
+// The warning for a year whose reduced matrices could not keep exactly the
+// compared cells; `record` is the year's first record.
+Warning reduction_warning(std::int64_t record, const writers::CellsLeftBehind& left);
 
 // --- Reporter --------------------------------------------------------------
 

@@ -45,8 +45,9 @@ std::int64_t largest(Fits fits) {
 }  // namespace
 
 Needs needs(const Dimensions& d) {
-  const std::int64_t ntm = d.locations * (d.locations + 1) / 2;
-  return {ntm + 1, 1, 3 * ntm + 4 * d.locations + 1, d.years + 2 * d.locations + d.genotypes + 1};
+  const std::int64_t L = d.maxl;
+  const std::int64_t ntm = L * (L + 1) / 2;
+  return {ntm + 1, 1, 3 * ntm + 4 * L + 1, std::int64_t{d.maxy} + 2 * L + d.maxg + 1};
 }
 
 bool fits(const Needs& n, const Capacities& caps) {
@@ -54,25 +55,26 @@ bool fits(const Needs& n, const Capacities& caps) {
 }
 
 std::int64_t largest_location_count(const Capacities& caps, std::int64_t years, std::int64_t genotypes) {
-  return largest([&](std::int64_t l) { return fits(needs({years, l, genotypes}), caps); });
+  return largest([&](std::int64_t l) {
+    return fits(needs(matrices::dimensions(static_cast<std::int32_t>(years), static_cast<std::int32_t>(l),
+                                           static_cast<std::int32_t>(genotypes), 0, 0)),
+                caps);
+  });
 }
 
 Sizing size_workspace(record::JobFiles& files, record::OutStream& con, Workspace& workspace) {
   Sizing sizing;
-  Header& h = sizing.header;
+  std::int32_t maxy = 0, maxl = 0, maxg = 0, iys = 0, iyf = 0;
+  files.prx.read_free({maxy, maxl, maxg, iys, iyf});
+  // A count derived too wide for its field shows as asterisks.
+  const Dimensions& h = sizing.dims = matrices::dimensions(maxy, maxl, maxg, iys, iyf);
   Refusal& refusal = sizing.refusal;
-  files.prx.read_free({h.maxy, h.maxl, h.maxg, h.iys, h.iyf});
-
-  // Everything derived from the header is computed wide enough that nothing
-  // wraps; a value too wide for its field shows as asterisks.
-  h.nya = std::int64_t{h.iyf} - h.iys + 1;
-  h.ntm = std::int64_t{h.maxl} * (std::int64_t{h.maxl} + 1) / 2;
 
   files.elm.write(HEADER_BLOCK, {h.maxy, h.maxl, h.maxg, h.iys, h.iyf, h.nya, h.ntm});
   files.ema.write(HEADER_RECORD, {h.maxy, h.maxl, h.maxg, h.iys, h.iyf, h.nya, h.ntm});
   files.mae.write(HEADER_RECORD, {h.maxy, h.maxl, h.maxg, h.iys, h.iyf, h.nya, h.ntm});
 
-  refusal.prx = {h.maxy, h.maxl, h.maxg};
+  refusal.prx = h;
   refusal.file = files.prx.name();
   refusal.record = files.prx.value_record();
 
@@ -98,8 +100,6 @@ Sizing size_workspace(record::JobFiles& files, record::OutStream& con, Workspace
   if (kCapZ < need.z) {
     con.write(Z_MESSAGE, {need.z});
     too_small();
-  } else {
-    workspace.Z[0] = 0.0f;
   }
   if (need.mz > kCapMZ) {
     con.write(MZ_MESSAGE, {need.mz});
@@ -120,12 +120,12 @@ Sizing size_workspace(record::JobFiles& files, record::OutStream& con, Workspace
   return sizing;
 }
 
-matrices::YearState year_state(Workspace& workspace, const Header& header) {
-  const std::size_t ntm = static_cast<std::size_t>(header.ntm);
-  const std::size_t L = static_cast<std::size_t>(header.maxl);
+matrices::YearState year_state(Workspace& workspace, const Dimensions& dims) {
+  const std::size_t ntm = static_cast<std::size_t>(dims.ntm);
+  const std::size_t L = static_cast<std::size_t>(dims.maxl);
   const std::span<std::int32_t> MZ(workspace.MZ.get(), kCapMZ);
   matrices::YearState year;
-  year.maxl = header.maxl;
+  year.maxl = dims.maxl;
   year.proximity = std::span<double>(workspace.DZ.get(), ntm);
   year.genotype = {MZ.subspan(0, ntm), MZ.subspan(3 * ntm, L)};
   year.location = {MZ.subspan(ntm, ntm), MZ.subspan(3 * ntm + L, L)};
@@ -134,10 +134,10 @@ matrices::YearState year_state(Workspace& workspace, const Header& header) {
   return year;
 }
 
-matrices::NameTables name_tables(Workspace& workspace, const Header& header) {
-  const std::size_t L = static_cast<std::size_t>(header.maxl);
-  const std::size_t Y = static_cast<std::size_t>(header.maxy);
-  const std::size_t G = static_cast<std::size_t>(header.maxg);
+matrices::NameTables name_tables(Workspace& workspace, const Dimensions& dims) {
+  const std::size_t L = static_cast<std::size_t>(dims.maxl);
+  const std::size_t Y = static_cast<std::size_t>(dims.maxy);
+  const std::size_t G = static_cast<std::size_t>(dims.maxg);
   const std::span<record::Name> AZ(workspace.AZ.get(), kCapAZ);
   return {AZ.subspan(0, Y), AZ.subspan(Y, L), AZ.subspan(Y + L, G), AZ.subspan(Y + L + G, L)};
 }

@@ -30,7 +30,8 @@ struct Capacities {
 constexpr Capacities present_workspace() { return {kCapDZ, kCapZ, kCapMZ, kCapAZ}; }
 
 // What a job of these dimensions needs of each array: the position after its
-// last partition. Computed wide, so that no 32-bit count wraps.
+// last partition. Computed wide from MAXY, MAXL and MAXG, so that no 32-bit
+// count wraps.
 struct Needs {
   std::int64_t dz, z, mz, az;
 };
@@ -45,22 +46,16 @@ bool fits(const Needs& need, const Capacities& caps);
 std::int64_t largest_location_count(const Capacities& caps, std::int64_t years, std::int64_t genotypes);
 
 // All storage of a job's matrices and names, allocated once with the job.
+// The Z array is tested and reported with its capacity but holds nothing
+// the job reads, so it has no storage.
 struct Workspace {
   std::unique_ptr<double[]> DZ = std::make_unique_for_overwrite<double[]>(kCapDZ);
-  std::unique_ptr<float[]> Z = std::make_unique_for_overwrite<float[]>(kCapZ);
   std::unique_ptr<std::int32_t[]> MZ = std::make_unique_for_overwrite<std::int32_t[]>(kCapMZ);
   std::unique_ptr<record::Name[]> AZ = std::make_unique_for_overwrite<record::Name[]>(kCapAZ);
 };
 
-// The PRX header and the counts that follow from it, computed wide enough
-// that nothing wraps.
-struct Header {
-  std::int32_t maxy = 0, maxl = 0, maxg = 0, iys = 0, iyf = 0;
-  std::int64_t nya = 0, ntm = 0;
-};
-
 struct Sizing {
-  Header header;
+  Dimensions dims;
   // Kind None: the workspace holds the job. Its counts are the header's,
   // whatever the kind, and the record is the one the header ends on.
   Refusal refusal;
@@ -68,12 +63,12 @@ struct Sizing {
 
 // Reads the PRX header, writes it to the three output files, tests the
 // workspace and reports its dimensions on the console and in the ELM
-// listing (DIMCHK). A negative count is a refusal before any array is.
+// listing A negative count is a refusal before any array is.
 Sizing size_workspace(record::JobFiles& files, record::OutStream& con, Workspace& workspace);
 
 // The partitions of a workspace that holds the job, each a contiguous run
 // of its array.
-matrices::YearState year_state(Workspace& workspace, const Header& header);
-matrices::NameTables name_tables(Workspace& workspace, const Header& header);
+matrices::YearState year_state(Workspace& workspace, const Dimensions& dims);
+matrices::NameTables name_tables(Workspace& workspace, const Dimensions& dims);
 
 }  // namespace job

@@ -11,13 +11,13 @@ namespace matrices {
 
 // Divides each sum by its count (the genotype comparisons for weighted
 // averages, the location comparisons otherwise); a count of 0 leaves the sum
-// (AVERAG).
+//.
 void average_sums(Reals sums, std::span<const std::int32_t> counts);
 // Turns averaged Fisher z values back into correlations where the location
-// count is not 0 (ZTOR).
+// count is not 0.
 void z_to_correlation(Reals proximity, std::span<const std::int32_t> location_counts);
 // Converts correlations to SEDs below the diagonal where the location count
-// is not 0 (CORSED).
+// is not 0.
 void correlation_to_sed(Reals proximity, std::span<const std::int32_t> location_counts, std::int32_t maxl);
 
 }  // namespace matrices

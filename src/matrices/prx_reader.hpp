@@ -33,7 +33,7 @@ struct BlockFindings {
   std::int64_t left_over_rows = 0;             // all such rows of the block
 };
 
-// Reads one year block of the PRX file (RDCUM). When `row_records` is given
+// Reads one year block of the PRX file When `row_records` is given
 // (4 * MAXL of it), it receives the record on which each row began: row i of
 // matrix m (PII 0 to KII 3) at m * MAXL + i - 1.
 BlockFindings read_year_block(record::InStream& prx, YearState& year, std::span<std::int64_t> row_records = {});

@@ -20,4 +20,9 @@ inline std::size_t row_start(std::int64_t i) { return static_cast<std::size_t>(i
 // Cell (i, j), j <= i.
 inline std::size_t cell(std::int64_t i, std::int64_t j) { return row_start(i) + static_cast<std::size_t>(j - 1); }
 
+// A strict lower triangle (no diagonal) over points numbered from 0, as the
+// distances between clustered locations are kept: (i, j), j < i, is at
+// row_start(i) + j.
+inline std::size_t strict_cell(std::int64_t i, std::int64_t j) { return row_start(i) + static_cast<std::size_t>(j); }
+
 }  // namespace matrices

@@ -132,13 +132,19 @@ Conversion parse_real(std::string_view t, double& out) {
 
 namespace {
 
-bool is_sep(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/' || c == '\n'; }
+// What ends a token: a separator, the slash that ends the read, a record's end.
+constexpr bool is_sep(char c) { return separates_values(c) || c == '/' || c == '\n'; }
 
-// The separators, the star of a repeat count and CR: every character below
-// 64 that a token cannot simply run on over (digits, points and signs can).
-constexpr std::uint64_t kLook = (std::uint64_t{1} << ' ') | (std::uint64_t{1} << '\t') | (std::uint64_t{1} << ',') |
-                                (std::uint64_t{1} << '/') | (std::uint64_t{1} << '\n') | (std::uint64_t{1} << '*') |
-                                (std::uint64_t{1} << '\r');
+// The characters that end a token, the star of a repeat count and CR: every
+// character below 64 that a token cannot simply run on over (digits, points
+// and signs can).
+constexpr std::uint64_t look_mask() {
+  std::uint64_t mask = 0;
+  for (unsigned c = 0; c < 64; ++c)
+    if (is_sep(static_cast<char>(c)) || c == '*' || c == '\r') mask |= std::uint64_t{1} << c;
+  return mask;
+}
+constexpr std::uint64_t kLook = look_mask();
 inline bool needs_look(char c) {
   const unsigned u = static_cast<unsigned char>(c);
   return u < 64 && ((kLook >> u) & 1) != 0;
@@ -192,7 +198,7 @@ inline InStream::Met InStream::next_token(bool& after_value) {
   for (;;) {
     if (!more()) return Met::End;
     const char c = buf_[pos_];
-    if (c == ' ' || c == '\t') {
+    if (is_blank(c)) {
       ++pos_;
       continue;
     }
@@ -385,7 +391,7 @@ void InStream::skip_rest_of_record() {
     if (pos_ == end_ && !fill(pos_)) break;
     const char c = buf_[pos_];
     if (c == '\n' || c == '/') break;
-    if (c == ' ' || c == '\t' || c == ',' || c == '\r') {
+    if (separates_values(c) || c == '\r') {
       left_after_comma_ |= c == ',';
       ++pos_;
       continue;
@@ -399,7 +405,7 @@ void InStream::skip_rest_of_record() {
 void InStream::note_left_over() {
   std::size_t n = 0;
   while (n < sizeof left_text_ && (pos_ < end_ || fill(pos_)) && buf_[pos_] != '\n') left_text_[n++] = buf_[pos_++];
-  while (n > 0 && (left_text_[n - 1] == ' ' || left_text_[n - 1] == '\t' || left_text_[n - 1] == '\r')) --n;
+  while (n > 0 && (is_blank(left_text_[n - 1]) || left_text_[n - 1] == '\r')) --n;
   left_len_ = n;
 }
 

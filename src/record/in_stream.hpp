@@ -17,6 +17,12 @@
 
 namespace record {
 
+// What separates free-form values: blanks (a blank or a tab), or a comma with
+// or without blanks around it. The end of a record separates too, and a slash
+// ends the read.
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
+constexpr bool separates_values(char c) { return is_blank(c) || c == ','; }
+
 // A variable of a free-form read: a run of integers or of reals.
 struct Target {
   enum class Kind : std::uint8_t { Int, Real };

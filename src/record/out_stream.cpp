@@ -230,17 +230,10 @@ inline bool OutStream::write_data(const Layout& layout, const Item& item, ValueC
   while (rep > 0) {
     if (vals.empty()) return false;
     std::size_t n = 0;
-    switch (item.op) {
-      case Item::Op::Int:
-        n = write_ints(item, vals, rep);
-        break;
-      case Item::Op::Exp:
-        n = write_reals(item, vals, rep);
-        break;
-      default:
-        n = write_text(item, vals);
-        break;
-    }
+    if (item.op == Item::Op::Text)
+      n = write_text(item, vals);
+    else
+      n = write_numbers(item, vals, rep);
     if (n == 0) mismatch(layout);
     rep -= static_cast<std::int32_t>(n);
     vals.advance(n);
@@ -249,33 +242,28 @@ inline bool OutStream::write_data(const Layout& layout, const Item& item, ValueC
 }
 
 // A row is formatted in a tight loop straight from its array, as many
-// elements as the item's repeats and the row both allow.
-inline std::size_t OutStream::write_ints(const Item& item, const ValueCursor& vals, std::int32_t rep) {
-  const Value& v = vals.value();
-  if (v.kind == Value::Kind::Int) {
-    format_int(field(item.width), item.width, v.i);
-    return 1;
-  }
-  if (v.kind != Value::Kind::Ints) return 0;
-  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(rep), vals.left());
-  const std::int32_t* p = v.ints + vals.at();
+// elements as the item's repeats and the row both allow; a scalar is a row
+// of one.
+template <class T, class Format>
+inline std::size_t OutStream::write_run(const Item& item, const T* first, std::size_t n, Format format) {
   char* out = field(item.width * static_cast<int>(n));
-  for (std::size_t k = 0; k < n; ++k, out += item.width) format_int(out, item.width, p[k]);
+  for (std::size_t k = 0; k < n; ++k, out += item.width) format(out, first[k]);
   return n;
 }
 
-inline std::size_t OutStream::write_reals(const Item& item, const ValueCursor& vals, std::int32_t rep) {
+inline std::size_t OutStream::write_numbers(const Item& item, const ValueCursor& vals, std::int32_t rep) {
   const Value& v = vals.value();
-  if (v.kind == Value::Kind::Real) {
-    format_exp(field(item.width), item.width, item.digits, v.r);
-    return 1;
-  }
-  if (v.kind != Value::Kind::Reals) return 0;
   const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(rep), vals.left());
-  const double* p = v.reals + vals.at();
-  char* out = field(item.width * static_cast<int>(n));
-  for (std::size_t k = 0; k < n; ++k, out += item.width) format_exp(out, item.width, item.digits, p[k]);
-  return n;
+  if (item.op == Item::Op::Int) {
+    const auto format = [&item](char* out, std::int64_t x) { format_int(out, item.width, x); };
+    if (v.kind == Value::Kind::Int) return write_run(item, &v.i, 1, format);
+    if (v.kind == Value::Kind::Ints) return write_run(item, v.ints + vals.at(), n, format);
+    return 0;
+  }
+  const auto format = [&item](char* out, double x) { format_exp(out, item.width, item.digits, x); };
+  if (v.kind == Value::Kind::Real) return write_run(item, &v.r, 1, format);
+  if (v.kind == Value::Kind::Reals) return write_run(item, v.reals + vals.at(), n, format);
+  return 0;
 }
 
 // An is right-justified: a longer text keeps its first n characters, a

@@ -74,8 +74,9 @@ class OutStream {
   // it took, 0 when the value is not of its kind.
   void write_items(const Layout& layout, ValueCursor& vals);
   bool write_data(const Layout& layout, const Item& item, ValueCursor& vals);
-  std::size_t write_ints(const Item& item, const ValueCursor& vals, std::int32_t rep);
-  std::size_t write_reals(const Item& item, const ValueCursor& vals, std::int32_t rep);
+  std::size_t write_numbers(const Item& item, const ValueCursor& vals, std::int32_t rep);
+  template <class T, class Format>
+  std::size_t write_run(const Item& item, const T* first, std::size_t n, Format format);
   std::size_t write_text(const Item& item, const ValueCursor& vals);
 
   void begin_record();

@@ -1,5 +1,7 @@
 #include "record/record_error.hpp"
 
+#include "record/text.hpp"
+
 namespace record {
 
 std::string_view role_name(Role role) {
@@ -55,22 +57,6 @@ RecordError::RecordError(Fault fault, Role role, std::string_view file, std::int
     : std::runtime_error(compose(fault, role, file, record, text, detail)),
       fault_(fault), role_(role), record_(record) {}
 
-std::string escape_controls(std::string_view name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(name.size());
-  for (const unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 std::string message_line(std::string_view file, std::int64_t record, std::string_view kind,
                          std::string_view detail) {
   std::string m = "proxscreen: ";
@@ -85,25 +71,6 @@ std::string message_line(std::string_view file, std::int64_t record, std::string
   m += ": ";
   m += detail;
   return m;
-}
-
-std::string quote_text(std::string_view text) {
-  constexpr std::size_t kShown = 60;
-  std::string out;
-  const bool cut = text.size() > kShown;
-  if (cut) text = text.substr(0, kShown);
-  static const char hex[] = "0123456789ABCDEF";
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
-      out += static_cast<char>(c);
-    } else {
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  if (cut) out += "...";
-  return out;
 }
 
 }  // namespace record

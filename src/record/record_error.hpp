@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "record/text.hpp"
+
 namespace record {
 
 // The files a run touches, by the role they play in the job.
@@ -50,19 +52,11 @@ class RecordError : public std::runtime_error {
   std::int64_t record_;
 };
 
-// A file name or an argument as it stands in a message: as given, except
-// that control bytes and DEL show as \xNN, so that one message stays one line.
-std::string escape_controls(std::string_view name);
-
 // One line of a message about a file, without its line end:
 // "proxscreen: FILE:RECORD: KIND: DETAIL", or with a record of 0 or less
 // "proxscreen: FILE: KIND: DETAIL", about the file as a whole. Fatal faults,
 // warnings and refusals all take this form.
 std::string message_line(std::string_view file, std::int64_t record, std::string_view kind,
                          std::string_view detail);
-
-// Offending text as it goes into a message: cut to a readable length, with
-// control bytes and bytes outside printable ASCII shown as \xNN.
-std::string quote_text(std::string_view text);
 
 }  // namespace record

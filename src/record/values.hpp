@@ -10,8 +10,14 @@
 
 namespace record {
 
-// A name of the name tables: 8 characters, blank-filled.
-using Name = std::array<char, 8>;
+// The lengths of the fixed texts: a name of the name tables, the job title,
+// and a file name or job name as typed (the rest of a longer one is ignored).
+inline constexpr std::size_t kNameLength = 8;
+inline constexpr std::size_t kTitleLength = 50;
+inline constexpr std::size_t kFileNameLength = 50;
+
+// A name of the name tables: blank-filled.
+using Name = std::array<char, kNameLength>;
 
 struct Value {
   enum class Kind : std::uint8_t { Int, Real, Text, Ints, Reals, Names };
@@ -32,13 +38,13 @@ struct Value {
   Value(std::int32_t v) : kind(Kind::Int), i(v) {}
   Value(double v) : kind(Kind::Real), r(v) {}
   Value(std::string_view v) : kind(Kind::Text), text_len(static_cast<std::uint32_t>(v.size())), text(v.data()) {}
-  Value(const Name& v) : kind(Kind::Text), text_len(8), text(v.data()) {}
+  Value(const Name& v) : kind(Kind::Text), text_len(kNameLength), text(v.data()) {}
   Value(char v) = delete;  // a one-letter text is a string_view of length 1
   Value(std::span<const std::int32_t> v) : kind(Kind::Ints), count(v.size()), ints(v.data()) {}
   Value(std::span<std::int32_t> v) : Value(std::span<const std::int32_t>(v)) {}
   Value(std::span<const double> v) : kind(Kind::Reals), count(v.size()), reals(v.data()) {}
   Value(std::span<double> v) : Value(std::span<const double>(v)) {}
-  Value(std::span<const Name> v) : kind(Kind::Names), text_len(8), count(v.size()), names(v.data()) {}
+  Value(std::span<const Name> v) : kind(Kind::Names), text_len(kNameLength), count(v.size()), names(v.data()) {}
   Value(std::span<Name> v) : Value(std::span<const Name>(v)) {}
 };
 

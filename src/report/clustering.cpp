@@ -29,7 +29,7 @@ std::vector<double> square(std::int32_t n, std::span<const double> distances, st
   std::vector<double> D(N * N, 0.0);
   for (std::size_t i = 1; i < N; ++i) {
     for (std::size_t j = 0; j < i; ++j) {
-      double d = distances[pair_index(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j))];
+      double d = distances[matrices::strict_cell(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j))];
       if (std::isnan(d)) {
         d = largest;
         ++filled;

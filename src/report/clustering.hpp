@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "matrices/triangle.hpp"
+
 namespace report {
 
 // One merge of two clusters, as a row of SciPy's linkage matrix: clusters
@@ -22,13 +24,8 @@ struct Dendrogram {
   std::int64_t filled = 0;           // missing distances taken as the largest present
 };
 
-// Position of d(i, j), j < i, from 0, in a lower triangle without its
-// diagonal packed by rows: the layout `distances` uses below.
-inline std::size_t pair_index(std::int64_t i, std::int64_t j) {
-  return static_cast<std::size_t>(i * (i - 1) / 2 + j);
-}
-
-// Clusters n points by the average distance between clusters, with the
+// Clusters n points (their distances d(i, j), j < i, at
+// matrices::strict_cell(i, j)) by the average distance between clusters, with the
 // nearest-neighbour chain and Lance-Williams updates: O(n^2) memory and
 // time about n^2. A NaN distance (an empty cell) counts as the largest
 // distance present. Merges and leaf order follow

@@ -58,7 +58,7 @@ summary{cursor:pointer;color:#57606a}
 )";
 
 std::string display_name(std::string_view name, std::int32_t number) {
-  const std::string_view t = trimmed(name);
+  const std::string_view t = record::trim_blanks(name);
   if (!t.empty()) return escaped(t);
   std::string out(1, '#');
   append_int(out, number);
@@ -107,35 +107,26 @@ struct YearKept {
 }  // namespace
 
 struct Writer::State {
+  const matrices::JobFacts& job;
+  bool sed = false;  // the measure: SEDs, or r
   std::string title;  // escaped
-  char weight = ' ', prxtyp = ' ', sedtyp = ' ', cortyp = ' ';
-  bool weighted = false, back_transformed = false, sed = false;
-  std::int32_t maxy = 0, maxl = 0, maxg = 0, iys = 0, iyf = 0;
+  std::int32_t maxl = 0;
   std::vector<std::string> names;  // escaped, by location number - 1
   std::vector<YearKept> years;
   std::string sections;
   std::size_t svg_heatmap_bytes = 0;
   ClosePairs close;
 
-  State(const screening::JobFacts& job)
-      : title(escaped(trimmed(job.title))),
-        weight(job.weight),
-        prxtyp(job.prxtyp),
-        sedtyp(job.sedtyp),
-        cortyp(job.cortyp),
-        weighted(job.weighted),
-        back_transformed(job.back_transformed),
-        sed(job.sed),
-        maxy(job.maxy),
-        maxl(job.maxl),
-        maxg(job.maxg),
-        iys(job.iys),
-        iyf(job.iyf),
-        close(job.maxl, job.sed) {
-    names.reserve(static_cast<std::size_t>(std::max(job.maxl, 0)));
-    for (std::int32_t i = 1; i <= job.maxl; ++i) {
+  State(const matrices::JobFacts& facts)
+      : job(facts),
+        sed(facts.options.to_sed()),
+        title(escaped(record::trim_blanks(facts.title))),
+        maxl(facts.dims.maxl),
+        close(facts.dims.maxl, facts.options.to_sed()) {
+    names.reserve(static_cast<std::size_t>(std::max(maxl, 0)));
+    for (std::int32_t i = 1; i <= maxl; ++i) {
       const auto k = static_cast<std::size_t>(i - 1);
-      names.push_back(display_name(k < job.locations.size() ? std::string_view(job.locations[k].data(), 8) : "", i));
+      names.push_back(display_name(k < facts.locations.size() ? std::string_view(facts.locations[k].data(), 8) : "", i));
     }
   }
 
@@ -158,12 +149,12 @@ namespace {
 // the merges of the dendrogram.
 Dendrogram cluster(const screening::ScreenedYear& y, const std::vector<std::int32_t>& retained, bool sed) {
   const auto m = static_cast<std::int32_t>(retained.size());
-  std::vector<double> d(m > 1 ? pair_index(m, 0) : 0);
+  std::vector<double> d(m > 1 ? matrices::strict_cell(m, 0) : 0);
   for (std::int32_t a = 1; a < m; ++a) {
     for (std::int32_t b = 0; b < a; ++b) {
       const std::size_t c = matrices::cell(retained[static_cast<std::size_t>(a)], retained[static_cast<std::size_t>(b)]);
       const double v = y.values[c];
-      d[pair_index(a, b)] = has_value(y, c) ? (sed ? v : 1.0 - v) : std::numeric_limits<double>::quiet_NaN();
+      d[matrices::strict_cell(a, b)] = has_value(y, c) ? (sed ? v : 1.0 - v) : std::numeric_limits<double>::quiet_NaN();
     }
   }
   return average_linkage(m, d);
@@ -469,15 +460,14 @@ void Writer::State::eliminations(std::string& out, const screening::ScreenedYear
 Writer::Writer(record::OutStream& html) : html_(html) {}
 Writer::~Writer() = default;
 
-void Writer::begin(const screening::JobFacts& job) { state_ = std::make_unique<State>(job); }
+void Writer::begin(const matrices::JobFacts& job) { state_ = std::make_unique<State>(job); }
 
-void Writer::year(const screening::JobFacts& job, const screening::ScreenedYear& y) {
-  if (!state_) begin(job);
+void Writer::year(const screening::ScreenedYear& y) {
   State& s = *state_;
   YearKept kept;
   kept.year = y.year;
   {
-    const std::string_view t = trimmed(y.year_name);
+    const std::string_view t = record::trim_blanks(y.year_name);
     if (t.empty()) {
       kept.name = "Year ";
       append_int(kept.name, y.year);
@@ -558,16 +548,18 @@ std::string Writer::State::head() const {
   out += "</head>\n<body>\n<h1>";
   out += title.empty() ? "(untitled job)" : title;
   out += "</h1>\n<p>";
-  out += weighted ? "Weighted averages (sums divided by the genotype comparisons)"
+  const matrices::Options& options = job.options;
+  out += options.weighted() ? "Weighted averages (sums divided by the genotype comparisons)"
                   : "Unweighted averages (sums divided by the location comparisons)";
   out += "; ";
-  out += back_transformed ? "averaged Fisher z values transformed back to correlations"
+  out += options.back_transformed() ? "averaged Fisher z values transformed back to correlations"
                           : "no back-transformation of z values";
   out += "; measure: ";
   out += sed ? "SED, converted from the correlations (d = P<sub>ii</sub> + P<sub>jj</sub> − 2 P<sub>ij</sub>)"
              : "the correlation r";
   out += ".</p>\n<p class=\"note\">Option letters as read:";
-  const std::pair<const char*, char> letters[] = {{"WEIGHT", weight}, {"PRXTYP", prxtyp}, {"SEDTYP", sedtyp}, {"CORTYP", cortyp}};
+  const std::pair<const char*, char> letters[] = {
+      {"WEIGHT", options.weight}, {"PRXTYP", options.prxtyp}, {"SEDTYP", options.sedtyp}, {"CORTYP", options.cortyp}};
   for (const auto& [label, letter] : letters) {
     out += label == letters[0].first ? " " : ", ";
     out += label;
@@ -576,15 +568,16 @@ std::string Writer::State::head() const {
     out += "</code>";
   }
   out += ".</p>\n<p>";
-  append_int(out, maxy);
+  const matrices::Dimensions& dims = job.dims;
+  append_int(out, dims.maxy);
   out += " years, ";
-  append_int(out, maxl);
+  append_int(out, dims.maxl);
   out += " locations, ";
-  append_int(out, maxg);
+  append_int(out, dims.maxg);
   out += " genotypes; sequential analysis from year ";
-  append_int(out, iys);
+  append_int(out, dims.iys);
   out += " to ";
-  append_int(out, iyf);
+  append_int(out, dims.iyf);
   out += "; ";
   append_int(out, static_cast<long long>(years.size()));
   out += years.size() == 1 ? " year block screened.</p>\n" : " year blocks screened.</p>\n";

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "record/out_stream.hpp"
-#include "screening/screened_year.hpp"
+#include "screening/added_output.hpp"
 
 namespace report {
 
@@ -17,21 +17,21 @@ namespace report {
 // a cell, instead of one SVG element a cell with its hover title.
 inline constexpr std::int32_t kMaxSvgLocations = 150;
 
-class Writer {
+class Writer final : public screening::AddedOutput {
  public:
   explicit Writer(record::OutStream& html);
   ~Writer();
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  // Once per job, before its first year. The job's facts are copied.
-  void begin(const screening::JobFacts& job);
+  // Once per job, before its first year.
+  void begin(const matrices::JobFacts& job) override;
   // Once per year block, after its screening; nothing of `year` is kept by
   // reference.
-  void year(const screening::JobFacts& job, const screening::ScreenedYear& year);
+  void year(const screening::ScreenedYear& year) override;
   // Writes the page as whole lines through write_bytes; a failed write is
   // the stream's fatal error. The stream is left open.
-  void end();
+  void end() override;
 
  private:
   struct State;

@@ -2,53 +2,17 @@
 
 #include <charconv>
 
+#include "record/text.hpp"
+
 namespace report {
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-std::string_view trimmed(const record::Name& name) { return trimmed(std::string_view(name.data(), name.size())); }
-
-namespace {
-
-// Length of the valid UTF-8 sequence at the start of `s`, or 0: no overlong
-// forms, no surrogates, nothing above U+10FFFF.
-std::size_t utf8_length(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  std::size_t n = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (b0 < 0x80) return 1;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() < n) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    const auto b = static_cast<unsigned char>(s[k]);
-    if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return 0;
-  }
-  return n;
-}
-
-}  // namespace
 
 void append_escaped(std::string& out, std::string_view text) {
   while (!text.empty()) {
-    const std::size_t n = utf8_length(text);
+    const std::size_t n = record::utf8_length(text);
     if (n == 0 || text[0] == '\0') {
-      out += "\xEF\xBF\xBD";
-      text.remove_prefix(1);
+      // NUL has no place in HTML: it is replaced as an ill-formed byte is.
+      out += record::kReplacement;
+      text.remove_prefix(n == 0 ? record::ill_formed_length(text) : 1);
       continue;
     }
     switch (text[0]) {

@@ -4,17 +4,14 @@
 #include <string>
 #include <string_view>
 
-#include "record/values.hpp"
+#include "record/text.hpp"
 
 namespace report {
 
-// A name without its trailing blanks.
-std::string_view trimmed(const record::Name& name);
-std::string_view trimmed(std::string_view text);
-
 // Appends text safe in HTML content and in quoted attributes: & < > " '
-// as references, every byte that is not part of valid UTF-8 (and NUL) as
-// U+FFFD, one replacement per byte.
+// as references, bytes that are not valid UTF-8 replaced as
+// record::append_valid_utf8 does (and NUL as U+FFFD), so that a name looks
+// the same in the page as in the CSV tables.
 void append_escaped(std::string& out, std::string_view text);
 std::string escaped(std::string_view text);
 

@@ -12,7 +12,7 @@ namespace screening {
 
 // Takes out, one a pass, the location with the fewest year comparisons while
 // that is below the retained count less one; lists each in the ELM file and
-// clears its row and column in all four triangles (ELIMEC). `taken` is
+// clears its row and column in all four triangles `taken` is
 // emptied and receives the eliminations in the order taken; reserved by the
 // caller for MAXL entries, it never grows.
 void eliminate_empty_cells(matrices::YearState& year, std::span<const record::Name> locations,

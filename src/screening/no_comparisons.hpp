@@ -11,7 +11,7 @@ namespace screening {
 
 // Sets the status of every location and the count of retained ones from the
 // year marginal, writes the year diagonal, and lists in the ELM file the
-// locations without comparisons (NOCOMP).
+// locations without comparisons.
 void mark_no_comparisons(matrices::YearState& year, std::span<const record::Name> locations,
                          record::OutStream& elm);
 

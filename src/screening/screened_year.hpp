@@ -1,11 +1,10 @@
 #pragma once
-// What the added outputs (the CSV tables and the HTML report) see of a job
-// and of each screened year: read-only views filled by the job driver. The
-// specified files never depend on these.
+// What the added outputs (the CSV tables and the HTML report) see of each
+// screened year: read-only views filled by the job driver. The three files
+// of the job never depend on these.
 
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 #include "record/values.hpp"
 
@@ -18,21 +17,11 @@ struct Elimination {
   std::int32_t empty_cells = 0;  // its empty cells with locations still retained when it was taken
 };
 
-// The job as a whole: title, options, dimensions and the name tables.
-struct JobFacts {
-  std::string_view title;                // 50 characters as read
-  char weight = ' ', prxtyp = ' ', sedtyp = ' ', cortyp = ' ';  // option letters as read
-  bool weighted = false;                 // WEIGHT is W: averages over genotype comparisons
-  bool back_transformed = false;         // CORTYP is Z: z values turned back into r
-  bool sed = false;                      // PRXTYP is R: correlations converted to SEDs
-  std::int32_t maxy = 0, maxl = 0, maxg = 0, iys = 0, iyf = 0;
-  std::span<const record::Name> years, locations, genotypes;
-};
-
 // One year block after screening. Triangles are packed by rows, diagonal
 // included (matrices/triangle.hpp); vectors have one entry per location.
 struct ScreenedYear {
-  std::int32_t year = 0;  // the year index of the block
+  std::int32_t block = 0;  // the block's place in the PRX file, from 1
+  std::int32_t year = 0;   // the year index the block was read with
   record::Name year_name{};
   // After averaging and the optional transforms, before screening cleared
   // anything.
@@ -46,19 +35,6 @@ struct ScreenedYear {
   std::span<const std::int32_t> g_com, l_com, y_com;
   std::span<const Elimination> eliminations;
   std::int32_t retained = 0;  // NLC
-};
-
-// Sees a job as it runs: begin once the names are read, year after each
-// year's MAE block and before the reduction packs the matrices, end once the
-// PRX file has ended. A refused job calls none of them; a fatal fault stops
-// the calls where it happens. What the references point to is valid only
-// during the call.
-class YearObserver {
- public:
-  virtual void begin(const JobFacts& job) = 0;
-  virtual void year(const JobFacts& job, const ScreenedYear& year) = 0;
-  virtual void end() = 0;
-  virtual ~YearObserver() = default;
 };
 
 }  // namespace screening

@@ -8,7 +8,8 @@
 namespace sys {
 
 std::string error_text(int error) {
-  // The wording the open errors have always had.
+  // Open errors in the words users know from other programs, with two
+  // that the system's own text leaves unclear.
   if (error == EISDIR) return "is a directory";
   if (error == EILSEQ) return "file name is not valid UTF-8";
   return std::strerror(error);

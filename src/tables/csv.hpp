@@ -13,8 +13,7 @@ namespace tables {
 inline constexpr std::size_t kMaxNumber = 32;
 
 // A name as a CSV field: trailing blanks dropped, bytes that are not valid
-// UTF-8 replaced by U+FFFD (one for each maximal ill-formed part, as the
-// Unicode standard recommends and as R and Python decode), and quoted, with
+// UTF-8 replaced as record::append_valid_utf8 does, and quoted, with
 // its quotes doubled, when it holds a comma, a quote, a line end or a leading
 // or trailing blank.
 std::string csv_name(std::string_view raw);

@@ -57,9 +57,9 @@ std::string_view Writer::location_name(std::int32_t loc) const {
   return std::string_view(fields_).substr(name_at_[k - 1], field_at_[k] - 1 - name_at_[k - 1]);
 }
 
-void Writer::begin(const screening::JobFacts& job) {
-  maxl_ = job.maxl < 0 ? 0 : job.maxl;
-  sed_ = job.sed;
+void Writer::begin(const matrices::JobFacts& job) {
+  maxl_ = job.dims.maxl < 0 ? 0 : job.dims.maxl;
+  sed_ = job.options.to_sed();
   const std::size_t L = static_cast<std::size_t>(maxl_);
   check_size(job.locations.size(), L, "location-name table");
   fields_.clear();
@@ -85,7 +85,7 @@ void Writer::hand_on(record::OutStream& out) {
   len_ = 0;
 }
 
-void Writer::year(const screening::JobFacts& /*job*/, const screening::ScreenedYear& y) {
+void Writer::year(const screening::ScreenedYear& y) {
   const std::size_t L = static_cast<std::size_t>(maxl_);
   const std::size_t cells = L * (L + 1) / 2;
   check_size(y.values.size(), cells, "proximity triangle");

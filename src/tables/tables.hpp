@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "record/out_stream.hpp"
-#include "screening/screened_year.hpp"
+#include "screening/added_output.hpp"
 
 namespace tables {
 
-class Writer {
+class Writer final : public screening::AddedOutput {
  public:
   // Text goes to a stream once this much has gathered, always at a line
   // end; the streams' buffers should hold at least kChunk + kMaxLine bytes
@@ -29,10 +29,13 @@ class Writer {
 
   // The header rows of both tables; the names of the job made into CSV
   // fields once, for every year.
-  void begin(const screening::JobFacts& job);
+  void begin(const matrices::JobFacts& job) override;
 
   // The rows of one screened year in both tables.
-  void year(const screening::JobFacts& job, const screening::ScreenedYear& year);
+  void year(const screening::ScreenedYear& year) override;
+
+  // Every row is with its stream once the year is written.
+  void end() override {}
 
  private:
   // What a location's row shows of the retained locations it shares a

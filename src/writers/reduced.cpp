@@ -23,13 +23,11 @@ const Layout LOCATION_HEADER{R"L("     LocComp  ZII'((I1=1,NLC),I2=1,I1))")L"};
 const Layout YEAR_TITLE{R"(" Reduced Year Comparisions Matrix")"};
 const Layout YEAR_HEADER{R"L("    YearComp  KII'((I1=1,NLC),I2=1,I1))")L"};
 
-void write_count_rows(const Layout& title, const Layout& header, const matrices::CountTriangle& counts,
-                      std::int32_t NLC, record::OutStream& elm) {
+void write_titled_rows(const Layout& title, const Layout& header, const matrices::CountTriangle& counts,
+                       std::int32_t NLC, record::OutStream& elm) {
   elm.write(title);
   elm.write(header);
-  for (std::int32_t i = 1; i <= NLC; ++i)
-    elm.write(COUNT_ROW, {i, counts.marginal[i - 1],
-                          counts.cells.subspan(matrices::row_start(i), static_cast<std::size_t>(i))});
+  write_count_rows(counts, NLC, elm);
 }
 
 }  // namespace
@@ -88,9 +86,9 @@ void write_reduced_matrices(const matrices::YearState& year, std::span<const rec
   elm.write(PROXIMITY_HEADER);
   for (std::int32_t i = 1; i <= NLC; ++i)
     elm.write(PROXIMITY_ROW, {i, locations2[i - 1], PII.subspan(matrices::row_start(i), static_cast<std::size_t>(i))});
-  write_count_rows(GENOTYPE_TITLE, GENOTYPE_HEADER, year.genotype, NLC, elm);
-  write_count_rows(LOCATION_TITLE, LOCATION_HEADER, year.location, NLC, elm);
-  write_count_rows(YEAR_TITLE, YEAR_HEADER, year.year, NLC, elm);
+  write_titled_rows(GENOTYPE_TITLE, GENOTYPE_HEADER, year.genotype, NLC, elm);
+  write_titled_rows(LOCATION_TITLE, LOCATION_HEADER, year.location, NLC, elm);
+  write_titled_rows(YEAR_TITLE, YEAR_HEADER, year.year, NLC, elm);
 }
 
 }  // namespace writers

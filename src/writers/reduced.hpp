@@ -19,11 +19,10 @@ struct CellsLeftBehind {
 };
 
 // Packs the retained locations' cells, marginals and names (`locations2`, a
-// copy of the location names) to the front in place (WRREDU, its first
-// half), and returns what the screening left behind.
+// copy of the location names) to the front in place, and returns what the screening left behind.
 CellsLeftBehind pack_retained(matrices::YearState& year, matrices::Names locations2);
 
-// Writes the packed matrices to the EMA file and the ELM listing (WRREDU).
+// Writes the packed matrices to the EMA file and the ELM listing.
 void write_reduced_matrices(const matrices::YearState& year, std::span<const record::Name> locations2,
                             record::OutStream& ema, record::OutStream& elm);
 

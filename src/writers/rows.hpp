@@ -1,12 +1,17 @@
 #pragma once
-// The comparison-row record, shared by the full-size matrices of the MAE
-// file and the reduced ones of the ELM listing: number, marginal, then the
-// row, 28 counts to a record, continuation records from column 12.
+// The comparison rows shared by the full-size matrices of the MAE file and
+// the reduced ones of the ELM listing: number, marginal, then the row, 28
+// counts to a record, continuation records from column 12.
 
-#include "record/layout.hpp"
+#include <cstdint>
+
+#include "matrices/year_state.hpp"
+#include "record/out_stream.hpp"
 
 namespace writers {
 
-extern const record::Layout COUNT_ROW;
+// Writes rows 1 to `rows` of a count triangle, each led by its number and
+// its location's marginal.
+void write_count_rows(const matrices::CountTriangle& counts, std::int32_t rows, record::OutStream& out);
 
 }  // namespace writers

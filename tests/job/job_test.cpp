@@ -1,7 +1,6 @@
 // The job as an object, in process: several jobs one after another in one
 // process, why a job is refused and the line that says so, what an observer
-// is shown of the example job, and the warning for cells the screening left
-// behind.
+// is shown of the example job.
 
 #include "job/job.hpp"
 
@@ -34,7 +33,7 @@ struct Outputs {
 
 // One job on in-memory files, with its own console.
 Outputs run_in_memory(std::string_view prx, std::string_view naq,
-                      std::vector<screening::YearObserver*> observers = {}) {
+                      std::vector<screening::AddedOutput*> observers = {}) {
   Outputs o;
   record::Console console;
   console.out.capture(&o.con);
@@ -133,13 +132,13 @@ TEST(Job, RefusalsSayWhy) {
     const job::Refusal& r = o.outcome.refusal;
     EXPECT_FALSE(o.outcome.completed());
     EXPECT_EQ(r.kind, c.kind);
-    EXPECT_EQ(r.prx.years, c.prx_dims.years);
-    EXPECT_EQ(r.prx.locations, c.prx_dims.locations);
-    EXPECT_EQ(r.prx.genotypes, c.prx_dims.genotypes);
+    EXPECT_EQ(r.prx.maxy, c.prx_dims.maxy);
+    EXPECT_EQ(r.prx.maxl, c.prx_dims.maxl);
+    EXPECT_EQ(r.prx.maxg, c.prx_dims.maxg);
     if (c.kind == Kind::CountMismatch) {
-      EXPECT_EQ(r.naq.years, c.naq_dims.years);
-      EXPECT_EQ(r.naq.locations, c.naq_dims.locations);
-      EXPECT_EQ(r.naq.genotypes, c.naq_dims.genotypes);
+      EXPECT_EQ(r.naq.maxy, c.naq_dims.maxy);
+      EXPECT_EQ(r.naq.maxl, c.naq_dims.maxl);
+      EXPECT_EQ(r.naq.maxg, c.naq_dims.maxg);
     }
     EXPECT_EQ(r.file, c.file);
     EXPECT_EQ(r.record, c.record);
@@ -159,7 +158,7 @@ struct SeenYear {
   std::vector<screening::Elimination> eliminations;
   std::int32_t retained = 0;
 };
-struct Recorder : screening::YearObserver {
+struct Recorder : screening::AddedOutput {
   int begins = 0, ends = 0;
   std::string title;
   std::int32_t maxy = 0, maxl = 0, maxg = 0;
@@ -167,14 +166,14 @@ struct Recorder : screening::YearObserver {
   std::vector<std::string> locations;
   std::vector<SeenYear> years;
 
-  void begin(const screening::JobFacts& job) override {
+  void begin(const matrices::JobFacts& job) override {
     ++begins;
     title = std::string(job.title);
-    maxy = job.maxy, maxl = job.maxl, maxg = job.maxg;
-    weighted = job.weighted, back_transformed = job.back_transformed, sed = job.sed;
+    maxy = job.dims.maxy, maxl = job.dims.maxl, maxg = job.dims.maxg;
+    weighted = job.options.weighted(), back_transformed = job.options.back_transformed(), sed = job.options.to_sed();
     for (const record::Name& n : job.locations) locations.emplace_back(n.data(), n.size());
   }
-  void year(const screening::JobFacts&, const screening::ScreenedYear& y) override {
+  void year(const screening::ScreenedYear& y) override {
     SeenYear s;
     s.year = y.year;
     s.name = std::string(y.year_name.data(), y.year_name.size());
@@ -255,15 +254,6 @@ TEST(JobObserver, SeesTheExampleJobAsWorkedOutByHand) {
     EXPECT_EQ(rec.years[k].status, std::vector<std::int32_t>(6, 1));
   }
   EXPECT_EQ(rec.years[2].name, "1996    ");
-}
-
-TEST(Job, ReductionWarning) {
-  const job::Warning w = job::reduction_warning(12, {2, 3});
-  EXPECT_EQ(w.kind, job::WarningKind::CellsLeftBehind);
-  EXPECT_EQ(w.record, 12);
-  EXPECT_EQ(w.detail,
-            "2 empty cells between retained locations, 3 non-empty cells of dropped locations; the reduced "
-            "matrices keep whole locations");
 }
 
 }  // namespace

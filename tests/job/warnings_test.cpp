@@ -58,7 +58,7 @@ TEST(Warnings, OptionLetters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.letters);
-    const job::OptionLetters letters{c.letters[0], c.letters[1], c.letters[2], c.letters[3]};
+    const matrices::Options letters{c.letters[0], c.letters[1], c.letters[2], c.letters[3]};
     const std::vector<Warning> got = job::option_warnings(letters, 7);
     ASSERT_EQ(got.size(), c.warnings.size());
     for (std::size_t k = 0; k < got.size(); ++k) {
@@ -343,6 +343,15 @@ TEST(Warnings, ReporterStaysBounded) {
   EXPECT_EQ(out,
             "proxscreen: t.PRX:10: warning: year 7 (Y7): L\n"
             "proxscreen: t.PRX: warning: 99999 more rows with values left over in year 7 (Y7)\n");
+}
+
+TEST(Job, ReductionWarning) {
+  const job::Warning w = job::reduction_warning(12, {2, 3});
+  EXPECT_EQ(w.kind, job::WarningKind::CellsLeftBehind);
+  EXPECT_EQ(w.record, 12);
+  EXPECT_EQ(w.detail,
+            "2 empty cells between retained locations, 3 non-empty cells of dropped locations; the reduced "
+            "matrices keep whole locations");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 #include "report/report_support.hpp"
 #include "report/text.hpp"
-#include "report/synthetic_years.hpp"
+#include "synthetic_years.hpp"
 #include "support/support.hpp"
 
 namespace {
@@ -120,7 +120,7 @@ TEST_F(ReportBrowser, DomHoldsHeatmapsNamesAndTheGrid) {
     // Every retained location is named beside the diagonal; no other is.
     for (std::int32_t i = 1; i <= job_.L; ++i) {
       std::string label(1, '>');
-      label += report::trimmed(job_.locations[static_cast<std::size_t>(i - 1)]);
+      label += record::trim_blanks(job_.locations[static_cast<std::size_t>(i - 1)]);
       label += "</text>";
       EXPECT_EQ(count(maps[k], label), y.status[static_cast<std::size_t>(i - 1)] == 1 ? 1u : 0u)
           << "year " << k + 1 << " location " << i;

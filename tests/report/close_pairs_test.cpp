@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "report/synthetic_years.hpp"
+#include "synthetic_years.hpp"
 
 namespace {
 

@@ -16,20 +16,20 @@
 #include <vector>
 
 #include "report/report_support.hpp"
-#include "report/synthetic_years.hpp"
+#include "synthetic_years.hpp"
 #include "support/support.hpp"
 
 namespace {
 
 using report::Dendrogram;
-using report::pair_index;
+
 
 // Distances between points on a line.
 std::vector<double> on_a_line(const std::vector<double>& x) {
   const auto n = static_cast<std::int64_t>(x.size());
   std::vector<double> d(static_cast<std::size_t>(n * (n - 1) / 2));
   for (std::int64_t i = 1; i < n; ++i)
-    for (std::int64_t j = 0; j < i; ++j) d[pair_index(i, j)] = std::abs(x[static_cast<std::size_t>(i)] - x[static_cast<std::size_t>(j)]);
+    for (std::int64_t j = 0; j < i; ++j) d[matrices::strict_cell(i, j)] = std::abs(x[static_cast<std::size_t>(i)] - x[static_cast<std::size_t>(j)]);
   return d;
 }
 
@@ -96,7 +96,7 @@ Scipy scipy_linkage(std::int32_t n, const std::vector<double>& d) {
     std::ofstream in(dir.file("d.txt"));
     in.precision(17);
     for (std::int32_t i = 0; i < n; ++i)
-      for (std::int32_t j = i + 1; j < n; ++j) in << d[pair_index(j, i)] << '\n';
+      for (std::int32_t j = i + 1; j < n; ++j) in << d[matrices::strict_cell(j, i)] << '\n';
   }
   dir.write("link.py",
             "import sys\n"
@@ -145,11 +145,11 @@ TEST(ReportClustering, AgreesWithScipyOnGeneratedYears) {
   // A 60-location year of r values (distance 1 - r) and one of SEDs.
   for (bool sed : {false, true}) {
     const synthetic::Job job = synthetic::make_job(60, 1, sed, 7);
-    std::vector<double> d(pair_index(60, 0));
+    std::vector<double> d(matrices::strict_cell(60, 0));
     for (std::int32_t i = 1; i < 60; ++i)
       for (std::int32_t j = 0; j < i; ++j) {
         const double v = job.years[0].values[synthetic::cell(i + 1, j + 1)];
-        d[pair_index(i, j)] = sed ? v : 1.0 - v;
+        d[matrices::strict_cell(i, j)] = sed ? v : 1.0 - v;
       }
     SCOPED_TRACE(sed ? "SED" : "1 - r");
     expect_same_as_scipy(60, d);
@@ -207,10 +207,10 @@ TEST(ReportClustering, AgreesWithScipyOnTheExampleJob) {
     std::sort(kept.begin(), kept.end());
     const auto m = static_cast<std::int32_t>(kept.size());
     ASSERT_EQ(cells.size(), static_cast<std::size_t>(m * (m - 1) / 2));
-    std::vector<double> d(pair_index(m, 0));
+    std::vector<double> d(matrices::strict_cell(m, 0));
     for (std::int32_t a = 1; a < m; ++a)
       for (std::int32_t b = 0; b < a; ++b)
-        d[pair_index(a, b)] = cells.at({kept[static_cast<std::size_t>(a)], kept[static_cast<std::size_t>(b)]});
+        d[matrices::strict_cell(a, b)] = cells.at({kept[static_cast<std::size_t>(a)], kept[static_cast<std::size_t>(b)]});
     expect_same_as_scipy(m, d);
 
     // The page's diagonal labels, top to bottom, are SciPy's leaves.

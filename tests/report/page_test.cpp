@@ -8,7 +8,7 @@
 #include <string>
 
 #include "report/report_support.hpp"
-#include "report/synthetic_years.hpp"
+#include "synthetic_years.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "record/out_stream.hpp"
 #include "report/report.hpp"
-#include "report/synthetic_years.hpp"
+#include "synthetic_years.hpp"
 
 namespace report_support {
 
@@ -28,9 +28,9 @@ inline std::string page_of(const synthetic::Job& job) {
   std::string text;
   html.capture(&text);
   report::Writer w(html);
-  const screening::JobFacts facts = job.facts();
+  const matrices::JobFacts facts = job.facts();
   w.begin(facts);
-  for (const synthetic::Year& y : job.years) w.year(facts, y.view());
+  for (const synthetic::Year& y : job.years) w.year(y.view());
   w.end();
   html.flush();
   return text;

@@ -30,6 +30,7 @@ TEST(ReportText, EscapesMarkupAndReplacesInvalidUtf8) {
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
       {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
       {"\x80x", "\xEF\xBF\xBDx"},                         // lone continuation byte
+      {"\xE2\x82x", "\xEF\xBF\xBDx"},                     // a sequence cut short: one replacement
       {std::string("a\0b", 3), "a\xEF\xBF\xBD" "b"},      // NUL
   };
   for (const Case& c : cases) EXPECT_EQ(report::escaped(c.in), c.expected) << c.in;
@@ -46,7 +47,7 @@ TEST(ReportText, TrimsTrailingBlanksOnly) {
       {{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, ""},
       {{'N', 'a', 'r', 'r', 'a', 'b', 'r', 'i'}, "Narrabri"},
   };
-  for (const Case& c : cases) EXPECT_EQ(report::trimmed(c.name), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(record::trim_blanks(c.name), c.expected);
 }
 
 TEST(ReportText, NumbersUseAPointAndTheAskedPrecision) {

@@ -365,9 +365,10 @@ TEST(Tables, FailedWriteIsAFault) {
   y.y_com.assign(L, L - 1);
 
   tables::Writer w(pairs, locations);
-  w.begin(job.facts());
+  const matrices::JobFacts facts = job.facts();
+  w.begin(facts);
   try {
-    w.year(job.facts(), y.view());
+    w.year(y.view());
     FAIL() << "no fault raised";
   } catch (const record::RecordError& e) {
     EXPECT_EQ(e.fault(), record::Fault::WriteFailed);

@@ -48,11 +48,10 @@ struct Job {
   std::vector<record::Name> names;  // 8 bytes each, as the name tables hold them
   bool sed = false;
 
-  screening::JobFacts facts() const {
-    screening::JobFacts f;
-    f.maxl = static_cast<std::int32_t>(names.size());
-    f.sed = sed;
-    f.prxtyp = sed ? 'R' : 'C';
+  matrices::JobFacts facts() const {
+    matrices::JobFacts f;
+    f.dims = matrices::dimensions(1, static_cast<std::int32_t>(names.size()), 0, 1, 1);
+    f.options.prxtyp = sed ? 'R' : 'C';
     f.locations = names;
     return f;
   }
@@ -68,9 +67,10 @@ inline std::vector<record::Name> names(std::initializer_list<std::string_view> l
 inline void write_tables(const Job& job, const std::vector<const Year*>& years, record::OutStream& pairs,
                          record::OutStream& locations) {
   tables::Writer w(pairs, locations);
-  const screening::JobFacts facts = job.facts();
+  const matrices::JobFacts facts = job.facts();
   w.begin(facts);
-  for (const Year* y : years) w.year(facts, y->view());
+  for (const Year* y : years) w.year(y->view());
+  w.end();
 }
 
 // The years of the example below share four locations.

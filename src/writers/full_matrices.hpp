@@ -7,8 +7,7 @@
 namespace writers {
 
 // Writes the retained count, the proximity rows with each location's status
-// and the three count triangles with their marginals to the MAE file
-// (WRELIM).
+// and the three count triangles with their marginals to the MAE file.
 void write_full_matrices(const matrices::YearState& year, record::OutStream& mae);
 
 }  // namespace writers

@@ -1,21 +1,13 @@
-#include "writers/eliminated.hpp"
+#include "writers/full_matrices.hpp"
 
 #include "writers/rows.hpp"
 
 namespace writers {
 
-const record::Layout COUNT_ROW{"I4, I7, (T12, 28I6)"};
-
 namespace {
 
 const record::Layout COUNT{"I4"};
 const record::Layout PROXIMITY_ROW{"I4, I7, (T12, 10E16.8)"};
-
-void write_count_rows(const matrices::CountTriangle& counts, std::int32_t maxl, record::OutStream& mae) {
-  for (std::int32_t i = 1; i <= maxl; ++i)
-    mae.write(COUNT_ROW, {i, counts.marginal[i - 1],
-                          counts.cells.subspan(matrices::row_start(i), static_cast<std::size_t>(i))});
-}
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // location's row of PII (with its status) and of EII, ZII and KII (with its
 // marginal), 10 reals or 28 counts to a record.
 
-#include "writers/eliminated.hpp"
+#include "writers/full_matrices.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // Screened years made up for the report, without running a job: locations
 // in regions whose correlations are higher within a region, newcomers that
 // have no comparisons before they join and a few of which are eliminated in
-// their first year with some empty cells. Shared by the report tests and the
-// report benchmarks.
+// their first year with some empty cells. Shared by the tests and the
+// benchmarks of the added outputs.
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "matrices/job_facts.hpp"
+#include "matrices/triangle.hpp"
 #include "screening/screened_year.hpp"
 
 namespace synthetic {
@@ -23,10 +25,8 @@ inline record::Name name8(std::string_view s) {
   return n;
 }
 
-inline std::size_t cell(std::int32_t i, std::int32_t j) {
-  if (i < j) std::swap(i, j);
-  return static_cast<std::size_t>(i) * static_cast<std::size_t>(i - 1) / 2 + static_cast<std::size_t>(j - 1);
-}
+// Cell (i, j) in either order.
+inline std::size_t cell(std::int32_t i, std::int32_t j) { return matrices::cell(std::max(i, j), std::min(i, j)); }
 
 struct Year {
   std::int32_t year = 0;
@@ -50,6 +50,7 @@ struct Year {
 
   screening::ScreenedYear view() const {
     screening::ScreenedYear v;
+    v.block = year;
     v.year = year;
     v.year_name = name;
     v.values = values;
@@ -81,21 +82,12 @@ struct Job {
   std::vector<record::Name> year_names, locations, genotypes;
   std::vector<Year> years;
 
-  screening::JobFacts facts() const {
-    screening::JobFacts f;
+  matrices::JobFacts facts() const {
+    matrices::JobFacts f;
     f.title = title;
-    f.weight = 'W';
-    f.prxtyp = sed ? 'R' : 'C';
-    f.sedtyp = 'C';
-    f.cortyp = 'Z';
-    f.weighted = true;
-    f.back_transformed = true;
-    f.sed = sed;
-    f.maxy = static_cast<std::int32_t>(years.size());
-    f.maxl = L;
-    f.maxg = static_cast<std::int32_t>(genotypes.size());
-    f.iys = 1;
-    f.iyf = f.maxy;
+    f.options = {'W', sed ? 'R' : 'C', 'C', 'Z'};
+    const auto maxy = static_cast<std::int32_t>(years.size());
+    f.dims = matrices::dimensions(maxy, L, static_cast<std::int32_t>(genotypes.size()), 1, maxy);
     f.years = year_names;
     f.locations = locations;
     f.genotypes = genotypes;

@@ -1,5 +1,7 @@
 #include "job_model.hpp"
 
+#include "matrices/triangle.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -17,8 +19,10 @@ std::uint64_t splitmix(std::uint64_t x) {
   return x ^ (x >> 31);
 }
 
-std::size_t row_start(std::size_t i) { return i * (i + 1) / 2; }  // 0-based row i
-std::size_t cell(std::size_t i, std::size_t j) { return row_start(i) + j; }  // j <= i
+// Cell (i, j), j <= i, of locations numbered from 0.
+std::size_t cell(std::size_t i, std::size_t j) {
+  return matrices::cell(static_cast<std::int64_t>(i) + 1, static_cast<std::int64_t>(j) + 1);
+}
 
 record::Name make_name(std::string_view text) {
   record::Name n;

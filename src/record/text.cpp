@@ -1,0 +1,102 @@
+#include "record/text.hpp"
+
+namespace record {
+
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void append_hex_byte(std::string& out, unsigned char c) {
+  out += "\\x";
+  out += kHex[c >> 4];
+  out += kHex[c & 15];
+}
+
+// How far the sequence at the start of `s` is well formed: its length when
+// it is whole, else the negated number of bytes before the first that does
+// not fit (at least 1).
+std::ptrdiff_t utf8_prefix(std::string_view s) {
+  const auto b = static_cast<unsigned char>(s[0]);
+  if (b < 0x80) return 1;
+  std::ptrdiff_t need;
+  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    need = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    need = 3;
+    if (b == 0xE0) lo = 0xA0;  // no overlong forms
+    if (b == 0xED) hi = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need = 4;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return -1;
+  }
+  for (std::ptrdiff_t k = 1; k < need; ++k) {
+    if (static_cast<std::size_t>(k) >= s.size()) return -k;
+    const auto c = static_cast<unsigned char>(s[static_cast<std::size_t>(k)]);
+    const bool ok = k == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
+    if (!ok) return -k;
+  }
+  return need;
+}
+
+}  // namespace
+
+std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::size_t utf8_length(std::string_view text) {
+  const std::ptrdiff_t n = utf8_prefix(text);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+std::size_t ill_formed_length(std::string_view text) {
+  const std::ptrdiff_t n = utf8_prefix(text);
+  return n < 0 ? static_cast<std::size_t>(-n) : 0;
+}
+
+void append_valid_utf8(std::string& out, std::string_view text) {
+  while (!text.empty()) {
+    const std::ptrdiff_t n = utf8_prefix(text);
+    if (n > 0) {
+      out.append(text.data(), static_cast<std::size_t>(n));
+      text.remove_prefix(static_cast<std::size_t>(n));
+    } else {
+      out += kReplacement;
+      text.remove_prefix(static_cast<std::size_t>(-n));
+    }
+  }
+}
+
+std::string escape_controls(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (const unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F)
+      append_hex_byte(out, c);
+    else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
+std::string quote_text(std::string_view text) {
+  constexpr std::size_t kShown = 60;
+  std::string out;
+  const bool cut = text.size() > kShown;
+  if (cut) text = text.substr(0, kShown);
+  for (const unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"')
+      out += static_cast<char>(c);
+    else
+      append_hex_byte(out, c);
+  }
+  if (cut) out += "...";
+  return out;
+}
+
+}  // namespace record

@@ -1,0 +1,44 @@
+#pragma once
+// Text as the program shows it again: names, titles and file names from the
+// input files and the command line go into messages, CSV tables and HTML.
+// The same name looks the same in all of them: trailing blanks dropped, and
+// bytes that are not UTF-8 replaced in one way everywhere.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "record/values.hpp"
+
+namespace record {
+
+// The text without its trailing blanks (the fill of a fixed-length text).
+std::string_view trim_blanks(std::string_view text);
+inline std::string_view trim_blanks(const Name& name) { return trim_blanks(std::string_view(name.data(), name.size())); }
+
+// The length of the well-formed UTF-8 sequence at the start of `text` (no
+// overlong forms, no surrogates, nothing above U+10FFFF), or 0 when there is
+// none; `text` is not empty.
+std::size_t utf8_length(std::string_view text);
+
+// The length of the maximal ill-formed part at the start of `text`, where
+// utf8_length is 0: the bytes one U+FFFD stands for, as the Unicode standard
+// recommends and as R and Python decode.
+std::size_t ill_formed_length(std::string_view text);
+
+// The replacement character, U+FFFD, in UTF-8.
+inline constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Appends `text` as valid UTF-8: every maximal ill-formed part becomes one
+// U+FFFD.
+void append_valid_utf8(std::string& out, std::string_view text);
+
+// A file name or an argument as it stands in a message: as given, except
+// that control bytes and DEL show as \xNN, so that one message stays one line.
+std::string escape_controls(std::string_view name);
+
+// Offending text as it goes into a message: cut to a readable length, with
+// control bytes and bytes outside printable ASCII shown as \xNN.
+std::string quote_text(std::string_view text);
+
+}  // namespace record

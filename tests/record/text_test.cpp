@@ -1,0 +1,64 @@
+// The one text helper of every output: trailing blanks, and UTF-8 made valid
+// with one U+FFFD for each maximal ill-formed part, whatever output shows the
+// text. The same name must look the same in the CSV tables and in the report.
+
+#include "record/text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "report/text.hpp"
+#include "tables/csv.hpp"
+
+namespace {
+
+const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+
+TEST(RecordText, ValidUtf8WithOneReplacementPerIllFormedPart) {
+  struct Case {
+    std::string in, expected;
+  };
+  const Case cases[] = {
+      {"Wagga", "Wagga"},
+      {"K\xC3\xB6ln", "K\xC3\xB6ln"},                  // two bytes
+      {"\xE2\x82\xAC", "\xE2\x82\xAC"},                  // three bytes
+      {"\xF0\x9F\x8C\xBE", "\xF0\x9F\x8C\xBE"},          // four bytes
+      {"Br\xFCnn", "Br" + R + "nn"},                     // a Latin-1 byte
+      {"\xE2\x82", R},                                   // cut short at the end: one part
+      {"\xE2\x82x", R + "x"},                            // cut short before ASCII
+      {"\xF0\x9F\x8C", R},                               // four-byte lead, cut short
+      {"\xE2\x82\xE2\x82\xAC", R + "\xE2\x82\xAC"},      // cut short before a whole one
+      {"\xC0\xAF", R + R},                               // overlong: no valid lead
+      {"\xE0\x80\xAF", R + R + R},                       // overlong three-byte form
+      {"\xED\xA0\x80", R + R + R},                       // a surrogate
+      {"\xF4\x90\x80\x80", R + R + R + R},               // beyond U+10FFFF
+      {"\x80\x80", R + R},                               // lone continuation bytes
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    record::append_valid_utf8(out, c.in);
+    EXPECT_EQ(out, c.expected) << testing::PrintToString(c.in);
+  }
+}
+
+TEST(RecordText, TrimsTrailingBlanksOnly) {
+  EXPECT_EQ(record::trim_blanks("Wagga   "), "Wagga");
+  EXPECT_EQ(record::trim_blanks("  Mo re "), "  Mo re");
+  EXPECT_EQ(record::trim_blanks("\tx\t"), "\tx\t");
+  EXPECT_EQ(record::trim_blanks("        "), "");
+}
+
+// Names that hold nothing either output quotes or escapes come out of the
+// CSV writer and the HTML writer as the same bytes.
+TEST(RecordText, ABadNameLooksTheSameInTheTablesAndTheReport) {
+  const char* const names[] = {"Br\xFCnn   ", "Ab\xE2\x82    ", "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82", "\xC0\xAF      ",
+                               "\xED\xA0\x80     ", "\xF0\x9F\x8C x   "};
+  for (const char* n : names) {
+    const std::string csv = tables::csv_name(n);
+    const std::string html = report::escaped(record::trim_blanks(n));
+    EXPECT_EQ(csv, html) << testing::PrintToString(std::string(n));
+  }
+}
+
+}  // namespace
