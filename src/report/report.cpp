@@ -119,10 +119,10 @@ struct Writer::State {
 
   State(const matrices::JobFacts& facts)
       : job(facts),
-        sed(facts.options.to_sed()),
+        sed(facts.options.measure() == matrices::Measure::Sed),
         title(escaped(record::trim_blanks(facts.title))),
         maxl(facts.dims.maxl),
-        close(facts.dims.maxl, facts.options.to_sed()) {
+        close(facts.dims.maxl, sed) {
     names.reserve(static_cast<std::size_t>(std::max(maxl, 0)));
     for (std::int32_t i = 1; i <= maxl; ++i) {
       const auto k = static_cast<std::size_t>(i - 1);

@@ -59,7 +59,7 @@ std::string_view Writer::location_name(std::int32_t loc) const {
 
 void Writer::begin(const matrices::JobFacts& job) {
   maxl_ = job.dims.maxl < 0 ? 0 : job.dims.maxl;
-  sed_ = job.options.to_sed();
+  sed_ = job.options.measure() == matrices::Measure::Sed;
   const std::size_t L = static_cast<std::size_t>(maxl_);
   check_size(job.locations.size(), L, "location-name table");
   fields_.clear();
