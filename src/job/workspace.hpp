@@ -45,13 +45,15 @@ bool fits(const Needs& need, const Capacities& caps);
 // -1 when not even none fit.
 std::int64_t largest_location_count(const Capacities& caps, std::int64_t years, std::int64_t genotypes);
 
-// All storage of a job's matrices and names, allocated once with the job.
-// The Z array is tested and reported with its capacity but holds nothing
-// the job reads, so it has no storage.
+// All storage of a job's matrices and names, allocated once with the job and
+// left uninitialised (new T[n], on every C++ library): a page of the
+// workspace that a small job never reaches costs no memory. The Z array is
+// tested and reported with its capacity but holds nothing the job reads, so
+// it has no storage.
 struct Workspace {
-  std::unique_ptr<double[]> DZ = std::make_unique_for_overwrite<double[]>(kCapDZ);
-  std::unique_ptr<std::int32_t[]> MZ = std::make_unique_for_overwrite<std::int32_t[]>(kCapMZ);
-  std::unique_ptr<record::Name[]> AZ = std::make_unique_for_overwrite<record::Name[]>(kCapAZ);
+  std::unique_ptr<double[]> DZ{new double[kCapDZ]};
+  std::unique_ptr<std::int32_t[]> MZ{new std::int32_t[kCapMZ]};
+  std::unique_ptr<record::Name[]> AZ{new record::Name[kCapAZ]};
 };
 
 struct Sizing {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "record/numbers.hpp"
+
 namespace record {
 
 namespace {

@@ -16,10 +16,4 @@ void format_int(char* out, int width, std::int64_t value);
 // field is too narrow or the value is not finite.
 void format_exp(char* out, int width, int digits, double value);
 
-// The exact path of En.d: the first `digits` significant digits of |value|
-// rounded half away from zero, and the decimal exponent of the first digit
-// in scientific form (value = d1.d2... x 10^exp10). `value` is finite and
-// non-zero, `digits` between 1 and 40.
-void round_exact(double value, int digits, char* out_digits, int& exp10);
-
 }  // namespace record

@@ -1,5 +1,3 @@
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -7,128 +5,6 @@
 #include "record/numbers.hpp"
 
 namespace record {
-
-namespace {
-
-// The conversion of parse_int, inlined into the free-form read: integers are
-// most of what a PRX file holds.
-inline Conversion to_int(std::string_view t, std::int32_t& out) {
-  std::size_t i = 0;
-  bool neg = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-  if (i == t.size()) return Conversion::Unreadable;
-  std::uint64_t v = 0;
-  bool big = false;
-  for (; i < t.size(); ++i) {
-    const unsigned d = static_cast<unsigned char>(t[i]) - '0';
-    if (d > 9) return Conversion::Unreadable;
-    if (!big) {
-      v = v * 10 + d;
-      if (v > (std::uint64_t{1} << 31)) big = true;
-    }
-  }
-  if (big || (!neg && v > 0x7FFFFFFFu)) return Conversion::OutOfRange;
-  out = neg ? static_cast<std::int32_t>(-static_cast<std::int64_t>(v)) : static_cast<std::int32_t>(v);
-  return Conversion::Ok;
-}
-
-}  // namespace
-
-Conversion parse_int(std::string_view token, std::int32_t& out) { return to_int(token, out); }
-
-namespace {
-
-// from_chars of [first, last) whose exponent letter, at `letter`, is a D: the
-// library knows only E, so a copy with E in its place is converted. The
-// result points into [first, last) as if the token itself had been read.
-[[gnu::noinline]] std::from_chars_result from_chars_d(const char* first, const char* last, const char* letter,
-                                                      double& v) {
-  const std::size_t n = static_cast<std::size_t>(last - first);
-  char near[64];
-  std::string far;
-  char* copy = near;
-  if (n > sizeof near) {
-    far.assign(first, n);
-    copy = far.data();
-  } else {
-    std::memcpy(near, first, n);
-  }
-  copy[letter - first] = 'E';
-  std::from_chars_result res = std::from_chars(copy, copy + n, v, std::chars_format::general);
-  res.ptr = first + (res.ptr - copy);
-  return res;
-}
-
-}  // namespace
-
-Conversion parse_real(std::string_view t, double& out) {
-  // Check the form first: the library conversion would also take inf, nan
-  // and hexadecimal forms, which are not numbers of this file.
-  const std::size_t len = t.size();
-  std::size_t i = 0;
-  bool neg = false;
-  if (i < len && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-  const std::size_t start = i;
-  std::size_t int_digits = 0, frac_digits = 0;
-  std::int64_t lead = 0;  // decimal exponent of the first non-zero digit, less one
-  bool nonzero = false;
-  std::int64_t pos_exp = 0;  // place value of the digit being read
-  while (i < len && t[i] >= '0' && t[i] <= '9') {
-    if (!nonzero && t[i] != '0') nonzero = true;
-    if (nonzero) ++pos_exp;
-    ++int_digits;
-    ++i;
-  }
-  lead = pos_exp;
-  if (i < len && t[i] == '.') {
-    ++i;
-    while (i < len && t[i] >= '0' && t[i] <= '9') {
-      if (!nonzero) {
-        if (t[i] != '0') nonzero = true;
-        else --lead;
-      }
-      ++frac_digits;
-      ++i;
-    }
-  }
-  if (int_digits + frac_digits == 0) return Conversion::Unreadable;
-  std::int64_t exp = 0;
-  std::size_t letter = len;
-  if (i < len && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
-    letter = i;
-    ++i;
-    bool eneg = false;
-    if (i < len && (t[i] == '+' || t[i] == '-')) eneg = t[i++] == '-';
-    if (i == len) return Conversion::Unreadable;
-    for (; i < len; ++i) {
-      const unsigned d = static_cast<unsigned char>(t[i]) - '0';
-      if (d > 9) return Conversion::Unreadable;
-      if (exp < 100000000) exp = exp * 10 + d;
-    }
-    if (eneg) exp = -exp;
-  }
-  if (i != len) return Conversion::Unreadable;
-  if (!nonzero) {
-    out = neg ? -0.0 : 0.0;
-    return Conversion::Ok;
-  }
-  // from_chars takes no leading plus; the minus is put back afterwards.
-  const char* const first = t.data() + start;
-  const char* const last = t.data() + len;
-  double v = 0;
-  const std::from_chars_result res = letter < len && (t[letter] == 'D' || t[letter] == 'd')
-                                         ? from_chars_d(first, last, t.data() + letter, v)
-                                         : std::from_chars(first, last, v, std::chars_format::general);
-  if (res.ec == std::errc::result_out_of_range || (res.ec == std::errc() && std::isinf(v))) {
-    // Either too large for a 64-bit real, or so small that it is zero.
-    if (lead + exp > 0) return Conversion::OutOfRange;
-    v = 0.0;
-  } else if (res.ec != std::errc() || res.ptr != last) {
-    return Conversion::Unreadable;
-  }
-  out = neg ? -v : v;
-  return Conversion::Ok;
-}
 
 namespace {
 
@@ -307,7 +183,7 @@ inline void InStream::assign(const Token& tok, std::int64_t repeat, TargetCursor
     const std::size_t n = std::min<std::size_t>(tg.left(), static_cast<std::size_t>(repeat));
     if (t.kind == Target::Kind::Int) {
       if (!have_int) {
-        const Conversion cv = to_int(text, iv);
+        const Conversion cv = parse_int(text, iv);
         if (cv != Conversion::Ok)
           fail(cv == Conversion::OutOfRange ? Fault::OutOfRange : Fault::Unreadable, text,
                cv == Conversion::OutOfRange ? "not a 32-bit integer" : "integer expected");

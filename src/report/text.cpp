@@ -1,6 +1,6 @@
 #include "report/text.hpp"
 
-#include <charconv>
+#include "record/numbers.hpp"
 
 #include "record/text.hpp"
 
@@ -35,20 +35,19 @@ std::string escaped(std::string_view text) {
 
 void append_fixed(std::string& out, double value, int decimals) {
   char buf[400];  // room for any double in fixed form
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  out.append(buf, r.ec == std::errc() ? r.ptr : buf);
+  char* const end = record::write_fixed(buf, buf + sizeof buf, value, decimals);
+  out.append(buf, static_cast<std::size_t>(end != nullptr ? end - buf : 0));
 }
 
 void append_general(std::string& out, double value, int digits) {
   char buf[400];  // room for any double in fixed form
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
-  out.append(buf, r.ec == std::errc() ? r.ptr : buf);
+  char* const end = record::write_general(buf, buf + sizeof buf, value, digits);
+  out.append(buf, static_cast<std::size_t>(end != nullptr ? end - buf : 0));
 }
 
 void append_int(std::string& out, long long value) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, r.ptr);
+  char buf[record::kMaxNumberText];
+  out.append(buf, record::write_int(buf, value));
 }
 
 }  // namespace report

@@ -1,9 +1,9 @@
 #include "tables/csv.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
+#include "record/numbers.hpp"
 #include "record/text.hpp"
 
 namespace tables {
@@ -23,10 +23,10 @@ std::string csv_name(std::string_view raw) {
   return field;
 }
 
-char* append_int(char* out, std::int64_t value) { return std::to_chars(out, out + kMaxNumber, value).ptr; }
+char* append_int(char* out, std::int64_t value) { return record::write_int(out, value); }
 
 char* append_real(char* out, double value) {
-  if (std::isfinite(value)) return std::to_chars(out, out + kMaxNumber, value).ptr;
+  if (std::isfinite(value)) return record::write_shortest(out, value);
   const char* word = std::isnan(value) ? "NaN" : value > 0 ? "Inf" : "-Inf";
   const std::size_t n = std::strlen(word);
   std::memcpy(out, word, n);

@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "record/numbers.hpp"
+
 namespace tables {
 
 // The longest text append_real and append_int write.
-inline constexpr std::size_t kMaxNumber = 32;
+inline constexpr std::size_t kMaxNumber = record::kMaxNumberText;
 
 // A name as a CSV field: trailing blanks dropped, bytes that are not valid
 // UTF-8 replaced as record::append_valid_utf8 does, and quoted, with

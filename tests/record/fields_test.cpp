@@ -304,30 +304,4 @@ TEST(ExpField, WidthsAndDigits) {
   }
 }
 
-TEST(RoundExact, DigitsAndDecimalExponent) {
-  struct Case {
-    double value;
-    int digits;
-    const char* expected;
-    int exp10;
-  };
-  const Case cases[] = {
-      {12345678.5, 8, "12345679", 7},
-      {99999999.5, 8, "10000000", 8},
-      {0.123456785, 8, "12345678", -1},
-      {5e-324, 8, "49406565", -324},
-      {1.7976931348623157e308, 17, "17976931348623157", 308},
-      {0.1, 25, "1000000000000000055511151", -1},
-      {2.5, 1, "3", 0},
-      {-2.5, 1, "3", 0},
-  };
-  for (const Case& c : cases) {
-    char d[48] = {};
-    int e = 0;
-    record::round_exact(c.value, c.digits, d, e);
-    EXPECT_EQ(std::string(d, static_cast<std::size_t>(c.digits)), c.expected) << c.value;
-    EXPECT_EQ(e, c.exp10) << c.value;
-  }
-}
-
 }  // namespace

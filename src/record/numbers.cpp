@@ -1,0 +1,265 @@
+#include "record/numbers.hpp"
+
+#include <fast_float/fast_float.h>
+#include <fmt/compile.h>
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace record {
+
+Conversion parse_int(std::string_view t, std::int32_t& out) {
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+  if (i == t.size()) return Conversion::Unreadable;
+  std::uint64_t v = 0;
+  bool big = false;
+  for (; i < t.size(); ++i) {
+    const unsigned d = static_cast<unsigned char>(t[i]) - '0';
+    if (d > 9) return Conversion::Unreadable;
+    if (!big) {
+      v = v * 10 + d;
+      if (v > (std::uint64_t{1} << 31)) big = true;
+    }
+  }
+  if (big || (!neg && v > 0x7FFFFFFFu)) return Conversion::OutOfRange;
+  out = neg ? static_cast<std::int32_t>(-static_cast<std::int64_t>(v)) : static_cast<std::int32_t>(v);
+  return Conversion::Ok;
+}
+
+namespace {
+
+// from_chars of [first, last) whose exponent letter, at `letter`, is a D: the
+// library knows only E, so a copy with E in its place is converted. The
+// result points into [first, last) as if the token itself had been read.
+[[gnu::noinline]] fast_float::from_chars_result from_chars_d(const char* first, const char* last, const char* letter,
+                                                             double& v) {
+  const std::size_t n = static_cast<std::size_t>(last - first);
+  char near[64];
+  std::string far;
+  char* copy = near;
+  if (n > sizeof near) {
+    far.assign(first, n);
+    copy = far.data();
+  } else {
+    std::memcpy(near, first, n);
+  }
+  copy[letter - first] = 'E';
+  fast_float::from_chars_result res = fast_float::from_chars(copy, copy + n, v, fast_float::chars_format::general);
+  res.ptr = first + (res.ptr - copy);
+  return res;
+}
+
+}  // namespace
+
+Conversion parse_real(std::string_view t, double& out) {
+  // Check the form first: the library conversion would also take inf and
+  // nan, which are not numbers of this file.
+  const std::size_t len = t.size();
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < len && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+  const std::size_t start = i;
+  std::size_t int_digits = 0, frac_digits = 0;
+  std::int64_t lead = 0;  // decimal exponent of the first non-zero digit, less one
+  bool nonzero = false;
+  std::int64_t pos_exp = 0;  // place value of the digit being read
+  while (i < len && t[i] >= '0' && t[i] <= '9') {
+    if (!nonzero && t[i] != '0') nonzero = true;
+    if (nonzero) ++pos_exp;
+    ++int_digits;
+    ++i;
+  }
+  lead = pos_exp;
+  if (i < len && t[i] == '.') {
+    ++i;
+    while (i < len && t[i] >= '0' && t[i] <= '9') {
+      if (!nonzero) {
+        if (t[i] != '0') nonzero = true;
+        else --lead;
+      }
+      ++frac_digits;
+      ++i;
+    }
+  }
+  if (int_digits + frac_digits == 0) return Conversion::Unreadable;
+  std::int64_t exp = 0;
+  std::size_t letter = len;
+  if (i < len && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
+    letter = i;
+    ++i;
+    bool eneg = false;
+    if (i < len && (t[i] == '+' || t[i] == '-')) eneg = t[i++] == '-';
+    if (i == len) return Conversion::Unreadable;
+    for (; i < len; ++i) {
+      const unsigned d = static_cast<unsigned char>(t[i]) - '0';
+      if (d > 9) return Conversion::Unreadable;
+      if (exp < 100000000) exp = exp * 10 + d;
+    }
+    if (eneg) exp = -exp;
+  }
+  if (i != len) return Conversion::Unreadable;
+  if (!nonzero) {
+    out = neg ? -0.0 : 0.0;
+    return Conversion::Ok;
+  }
+  // The conversion takes no leading plus; the minus is put back afterwards.
+  const char* const first = t.data() + start;
+  const char* const last = t.data() + len;
+  double v = 0;
+  const fast_float::from_chars_result res =
+      letter < len && (t[letter] == 'D' || t[letter] == 'd')
+          ? from_chars_d(first, last, t.data() + letter, v)
+          : fast_float::from_chars(first, last, v, fast_float::chars_format::general);
+  if (res.ec == std::errc::result_out_of_range || (res.ec == std::errc() && std::isinf(v))) {
+    // Either too large for a 64-bit real, or so small that it is zero.
+    if (lead + exp > 0) return Conversion::OutOfRange;
+    v = 0.0;
+  } else if (res.ec != std::errc() || res.ptr != last) {
+    return Conversion::Unreadable;
+  }
+  out = neg ? -v : v;
+  return Conversion::Ok;
+}
+
+namespace {
+
+// The significant digits of a number's text (its point, sign, leading and
+// trailing zeros taken out) and the decimal exponent of the first of them:
+// text = 0.d1d2... x 10^(exp10 + 1). The text is fmt's, of a finite non-zero
+// value: digits with at most one point, then perhaps e and a signed exponent.
+struct Digits {
+  char digits[800];
+  int count = 0;
+  int exp10 = 0;
+};
+
+void split_digits(const char* first, const char* last, Digits& d) {
+  const char* p = first;
+  if (*p == '-') ++p;
+  int point = -1;  // digits before the point, counting leading zeros
+  int seen = 0;    // digits read, counting leading zeros
+  int lead = -1;   // digits read before the first non-zero one
+  int written = 0;
+  for (; p < last && *p != 'e'; ++p) {
+    if (*p == '.') {
+      point = seen;
+      continue;
+    }
+    if (lead < 0 && *p != '0') lead = seen;
+    if (lead >= 0) d.digits[written++] = *p;
+    ++seen;
+  }
+  if (point < 0) point = seen;
+  int e = 0;
+  if (p < last) {
+    const bool eneg = p[1] == '-';
+    for (const char* q = p + 2; q < last; ++q) e = e * 10 + (*q - '0');
+    if (eneg) e = -e;
+  }
+  while (written > 0 && d.digits[written - 1] == '0') --written;
+  d.count = written;
+  d.exp10 = e + point - lead - 1;
+}
+
+constexpr double kTwoTo53 = 9007199254740992.0;
+
+}  // namespace
+
+void round_exact(double value, int digits, char* out_digits, int& exp10) {
+  // A double is a binary fraction with at most 767 significant decimal
+  // digits, so its text with more digits than that is its exact decimal
+  // expansion; the rounding half away from zero is done on those digits.
+  constexpr int kExactDigits = 780;
+  char buf[kExactDigits + 40];
+  const double a = value < 0 ? -value : value;
+  const char* const end = fmt::format_to(buf, FMT_COMPILE("{:.780e}"), a);
+  Digits d;
+  split_digits(buf, end, d);
+  exp10 = d.exp10;
+  // The digits beyond the exact expansion are zeros.
+  const int n = d.count;
+  for (int k = 0; k < digits; ++k) out_digits[k] = k < n ? d.digits[k] : '0';
+  if (n > digits && d.digits[digits] >= '5') {
+    // Any digit 5 or more in the next place is at or beyond the half-way
+    // point of the exact value: away from zero.
+    int k = digits - 1;
+    while (k >= 0 && out_digits[k] == '9') out_digits[k--] = '0';
+    if (k >= 0) {
+      ++out_digits[k];
+    } else {
+      out_digits[0] = '1';
+      ++exp10;
+    }
+  }
+}
+
+char* write_int(char* out, std::int64_t value) { return std::to_chars(out, out + kMaxNumberText, value).ptr; }
+
+char* write_shortest(char* out, double value) {
+  char text[kMaxNumberText];
+  const char* const end = fmt::format_to(text, FMT_COMPILE("{}"), value);
+  if (value == 0.0) {
+    std::memcpy(out, text, static_cast<std::size_t>(end - text));
+    return out + (end - text);
+  }
+  Digits d;
+  split_digits(text, end, d);
+  const int n = d.count, e = d.exp10;
+  const int ea = e < 0 ? -e : e;
+  const int exp_len = n + (n > 1 ? 1 : 0) + 2 + (ea >= 100 ? 3 : 2);
+  const int fixed_len = e >= 0 ? (n <= e + 1 ? e + 1 : n + 1) : n - e + 1;
+  char* p = out;
+  if (value < 0) *p++ = '-';
+  if (fixed_len <= exp_len) {
+    if (e < 0) {
+      *p++ = '0';
+      *p++ = '.';
+      std::memset(p, '0', static_cast<std::size_t>(-e - 1));
+      p += -e - 1;
+      std::memcpy(p, d.digits, static_cast<std::size_t>(n));
+      return p + n;
+    }
+    if (n > e + 1) {
+      std::memcpy(p, d.digits, static_cast<std::size_t>(e + 1));
+      p += e + 1;
+      *p++ = '.';
+      std::memcpy(p, d.digits + e + 1, static_cast<std::size_t>(n - e - 1));
+      return p + (n - e - 1);
+    }
+    // A whole number: as many characters whichever of the numbers that
+    // read back to it is written, so the exact one, as printf writes it.
+    if (std::fabs(value) >= kTwoTo53) return fmt::format_to(out, FMT_COMPILE("{:.0f}"), value);
+    std::memcpy(p, d.digits, static_cast<std::size_t>(n));
+    std::memset(p + n, '0', static_cast<std::size_t>(e + 1 - n));
+    return p + e + 1;
+  }
+  *p++ = d.digits[0];
+  if (n > 1) {
+    *p++ = '.';
+    std::memcpy(p, d.digits + 1, static_cast<std::size_t>(n - 1));
+    p += n - 1;
+  }
+  *p++ = 'e';
+  *p++ = e < 0 ? '-' : '+';
+  if (ea >= 100) *p++ = static_cast<char>('0' + ea / 100);
+  *p++ = static_cast<char>('0' + ea / 10 % 10);
+  *p++ = static_cast<char>('0' + ea % 10);
+  return p;
+}
+
+char* write_fixed(char* out, char* end, double value, int decimals) {
+  const auto r = fmt::format_to_n(out, static_cast<std::size_t>(end - out), "{:.{}f}", value, decimals);
+  return r.size <= static_cast<std::size_t>(end - out) ? r.out : nullptr;
+}
+
+char* write_general(char* out, char* end, double value, int digits) {
+  const auto r = fmt::format_to_n(out, static_cast<std::size_t>(end - out), "{:.{}g}", value, digits);
+  return r.size <= static_cast<std::size_t>(end - out) ? r.out : nullptr;
+}
+
+}  // namespace record
