@@ -94,8 +94,9 @@ At the end of <body>, in this order:
   of an HTML comment), then the end tag.
 
 For tools and tests the script leaves window.psTiming (performance.now()
-marks: script, parsed, decoded[B], firstDraw; draws, the time each redraw
-took) and window.psPage (the viewer's state and where its cells are on
+marks: script, parsed, decoded[B], firstDraw, allDecoded; steps[B], the
+milliseconds of base64 and inflate; draws, what each redraw took, of it on
+the one-pixel-a-cell bitmaps) and window.psPage (the viewer's state and where its cells are on
 screen); it writes nothing else outside #ps-app but classes: "ps-live" on
 <html> and "ps-hit" on the data-loc elements of the sites found.
 
@@ -104,7 +105,7 @@ as markup.
 */
 "use strict";
 (() => {
-  const timing = { script: performance.now(), decoded: {}, draws: [] };
+  const timing = { script: performance.now(), decoded: {}, steps: {}, draws: [] };
   window.psTiming = timing;
 
   const app = document.getElementById("ps-app");
@@ -222,7 +223,7 @@ as markup.
   function base64Bytes(text) {
     if (typeof Uint8Array.fromBase64 === "function") {
       try {
-        return Uint8Array.fromBase64(text.replace(/\s+/g, ""));
+        return Uint8Array.fromBase64(text); // skips white space too
       } catch (e) {
         throw new PageError("its base64 is damaged");
       }
@@ -264,8 +265,11 @@ as markup.
     if (!source) throw new PageError("the page holds no cells for it");
     const encoding = source.getAttribute("data-encoding") || "none";
     if (encoding !== "deflate" && encoding !== "none") throw new PageError(`its cells have an unknown encoding "${encoding}"`);
+    const t0 = performance.now();
     let bytes = base64Bytes(source.textContent);
+    const t1 = performance.now();
     if (encoding === "deflate") bytes = await inflate(bytes);
+    timing.steps[year.block] = { base64: t1 - t0, inflate: performance.now() - t1 };
     const m = year.retained.length, n = (m * (m + 1)) / 2;
     const [wg, wl, wy] = year.widths;
     const expected = n * (4 + wg + wl + wy);
@@ -360,7 +364,7 @@ as markup.
       el("option", { value: "values", text: data.sed ? "SED" : "r" }),
       el("option", { value: "years", text: "years of comparisons" }),
     );
-    ui.scale = el("button", { type: "button", id: "ps-scale", "aria-pressed": "true" });
+    ui.scale = el("button", { type: "button", id: "ps-scale", "aria-pressed": "true", text: "One scale for all years" });
     ui.reset = el("button", { type: "button", id: "ps-reset", text: "Reset zoom" });
     ui.search = el("input", {
       type: "search",
@@ -440,31 +444,38 @@ as markup.
     return { years: false, lo: -a, hi: a, key: `r${a}` };
   }
 
-  function stopOf(v, lo, hi) {
-    const k = Math.round((255 * (v - lo)) / (hi - lo || 1));
-    return k < 0 ? 0 : k > 255 ? 255 : k;
-  }
-
   function inDomain(v, diagonal) {
     if (!Number.isFinite(v)) return false;
     return data.sed ? diagonal || v >= 0 : v >= -1 && v <= 1;
   }
 
-  // The colour of every cell of a year's triangle on a scale.
+  // The colour of every cell of a year's triangle on a scale. The loop is
+  // the one pass over all cells a change of scale costs: kept plain.
   function cellColours(year, scale) {
     const { values, y } = year.cells;
-    const m = year.retained.length, out = new Uint32Array(values.length);
-    const P = data.palette, sed = data.sed;
-    for (let a = 0, i = 0; a < m; ++a) {
-      for (let b = 0; b <= a; ++b, ++i) {
+    const n = values.length, out = new Uint32Array(n);
+    const P = data.palette, empty = P.empty.px, outside = P.outside.px;
+    const lo = scale.lo, span = scale.hi - scale.lo || 1;
+    if (scale.years) {
+      const px = P.counts.px;
+      for (let i = 0; i < n; ++i) {
         const yc = y[i];
-        if (yc === 0) out[i] = P.empty.px;
-        else if (scale.years) out[i] = yc < 0 ? P.outside.px : P.counts.px[stopOf(yc, scale.lo, scale.hi)];
-        else if (sed && a === b) out[i] = P.diagonal.px;
-        else if (!inDomain(values[i], a === b)) out[i] = P.outside.px;
-        else out[i] = P.scale.px[stopOf(values[i], scale.lo, scale.hi)];
+        const k = Math.round((255 * (yc - lo)) / span);
+        out[i] = yc === 0 ? empty : yc < 0 ? outside : px[k < 0 ? 0 : k > 255 ? 255 : k];
       }
+      return out;
     }
+    const px = P.scale.px, sed = data.sed;
+    // Off the diagonal: r within [-1, 1], an SED not negative.
+    const least = sed ? 0 : -1, most = sed ? Infinity : 1;
+    for (let i = 0; i < n; ++i) {
+      const v = values[i];
+      const k = Math.round((255 * (v - lo)) / span);
+      out[i] = y[i] === 0 ? empty : v >= least && v <= most && v !== Infinity ? px[k < 0 ? 0 : k > 255 ? 255 : k] : outside;
+    }
+    // The SED diagonal holds each location's own r; the r diagonal is a
+    // value like any other.
+    if (sed) for (let a = 0, i = 0; i < n; ++a, i += a + 1) if (y[i] !== 0) out[i] = P.diagonal.px;
     return out;
   }
 
@@ -479,6 +490,7 @@ as markup.
   // One pixel a cell, rows and columns in `order`'s leaf order, kept while
   // the scale, the view and the years stay the same.
   const bitmaps = new Map();
+  let bitmapMs = 0; // spent on bitmaps in the draw under way
   const kBitmapPixels = 40e6;
   function bitmapOf(year, order) {
     const scale = scaleOf(year);
@@ -489,22 +501,35 @@ as markup.
       bitmaps.set(key, b);
       return b;
     }
+    const started = performance.now();
     const map = mapping(year, order), M = map.length;
     const colours = cellColours(year, scale);
     const tri = new Int32Array(year.retained.length);
     for (let a = 0; a < tri.length; ++a) tri[a] = (a * (a + 1)) / 2;
     const image = new ImageData(M, M), px = new Uint32Array(image.data.buffer);
     const empty = data.palette.empty.px;
+    // The lower triangle row by row, then its mirror image block by block,
+    // so that both sides of a copy stay in the cache.
     for (let i = 0; i < M; ++i) {
       const a = map[i], base = i * M;
       if (a < 0) {
-        px.fill(empty, base, base + M);
+        px.fill(empty, base, base + i + 1);
         continue;
       }
       const ta = tri[a];
-      for (let j = 0; j < M; ++j) {
+      for (let j = 0; j <= i; ++j) {
         const b = map[j];
         px[base + j] = b < 0 ? empty : b <= a ? colours[ta + b] : colours[tri[b] + a];
+      }
+    }
+    const B = 64;
+    for (let i0 = 0; i0 < M; i0 += B) {
+      const i1 = Math.min(i0 + B, M);
+      for (let j0 = 0; j0 <= i0; j0 += B) {
+        for (let i = i0; i < i1; ++i) {
+          const row = i * M, j1 = Math.min(j0 + B, i);
+          for (let j = j0; j < j1; ++j) px[j * M + i] = px[row + j];
+        }
       }
     }
     const canvas = document.createElement("canvas");
@@ -512,6 +537,7 @@ as markup.
     canvas.height = M;
     canvas.getContext("2d").putImageData(image, 0, 0);
     bitmaps.set(key, canvas);
+    bitmapMs += performance.now() - started;
     let pixels = 0;
     for (const b of bitmaps.values()) pixels += b.width * b.height;
     for (const [k, b] of bitmaps) {
@@ -642,6 +668,7 @@ as markup.
       return;
     }
     const started = performance.now();
+    bitmapMs = 0;
     ui.figure.hidden = false;
     layout = computeLayout();
     const L = layout;
@@ -649,7 +676,7 @@ as markup.
       L.M === 0
         ? `No location is retained in ${L.order.title}: there is no matrix to draw.`
         : L.k < L.M
-          ? `Rows and columns ${L.r0 + 1} to ${L.r0 + L.k} and ${L.c0 + 1} to ${L.c0 + L.k} of ${L.M}; Reset zoom shows all.`
+          ? `Rows ${L.r0 + 1} to ${L.r0 + L.k} and columns ${L.c0 + 1} to ${L.c0 + L.k} of ${L.M}; Reset zoom shows all.`
           : `${L.M} retained locations in the leaf order of average-linkage clustering of ${L.order.title}` +
             (list.length > 1 ? `; locations not retained in ${list[0].title} are empty there.` : ".");
     const ctx = sizeCanvas(ui.base, L.width, L.height);
@@ -664,7 +691,7 @@ as markup.
     drawLegend();
     drawOverlay();
     const now = performance.now();
-    timing.draws.push({ reason, ms: now - started });
+    timing.draws.push({ reason, ms: now - started, bitmaps: bitmapMs });
     if (timing.draws.length > 200) timing.draws.shift();
     if (timing.firstDraw === undefined) timing.firstDraw = now;
   }
@@ -860,13 +887,21 @@ as markup.
     }
     const parts = [];
     for (const s of scales) {
+      const whose = list.length > 1 && scales.length > 1 ? `${s.year.title}: ` : "";
+      if (s.years && s.hi <= 16) {
+        // Whole years: one swatch each.
+        const keys = el("div", { class: "ps-keys" });
+        for (let k = s.lo; k <= s.hi; ++k)
+          keys.append(swatch(P.counts.hex[Math.round((255 * (k - s.lo)) / (s.hi - s.lo || 1))], String(k)));
+        parts.push(el("div", {}, el("div", { class: "ps-caption", text: `${whose}years of comparisons behind a cell` }), keys));
+        continue;
+      }
       const bar = el("canvas", { class: "ps-bar-scale", width: 256, height: 1 });
       const c = bar.getContext("2d"), img = c.createImageData(256, 1);
       const px = new Uint32Array(img.data.buffer);
       const stopsOf = s.years ? P.counts : P.scale;
       for (let k = 0; k < 256; ++k) px[k] = stopsOf.px[k];
       c.putImageData(img, 0, 0);
-      const whose = list.length > 1 && scales.length > 1 ? `${s.year.title}: ` : "";
       let caption;
       if (s.years) caption = `${whose}years of comparisons behind a cell, 1 to ${s.hi}`;
       else if (data.sed)
@@ -884,7 +919,6 @@ as markup.
     keys.append(swatch(P.outside.hex, "outside the domain"));
     if (state.found.length) keys.append(swatch(P.highlight.hex, "found"));
     ui.legend.replaceChildren(...parts, keys);
-    ui.scale.textContent = state.shared ? "Scale: shared by all years" : "Scale: each year its own";
     ui.scale.setAttribute("aria-pressed", state.shared ? "true" : "false");
   }
 
@@ -929,8 +963,8 @@ as markup.
     const lines = [el("div", { class: "ps-tip-pair", text: `${fullName(la)} × ${fullName(lb)}` })];
     for (const year of L.list) {
       const d = describe(year, la, lb);
-      const prefix = L.list.length > 1 ? `${year.title}: ` : "";
-      lines.push(el("div", { text: prefix + d.text }));
+      if (L.list.length > 1) lines.push(el("div", { class: "ps-tip-year", text: year.title }));
+      lines.push(el("div", { text: d.text }));
       if (d.counts) lines.push(el("div", { class: "ps-tip-counts", text: d.counts }));
     }
     if (la === lb) lines.push(el("div", { class: "ps-tip-counts", text: "the diagonal" }));
@@ -969,18 +1003,20 @@ as markup.
   }
 
   let drag = null;
+  let pointer = null; // where the pointer is over the heatmap, when it is
   function onPointerDown(e) {
     if (e.button !== 0) return;
     const at = local(e), cell = cellAt(at.x, at.y);
     if (!cell) return;
     ui.over.setPointerCapture(e.pointerId);
-    drag = { start: at, cell, pan: e.shiftKey, z: { ...layout, r0: layout.r0, c0: layout.c0 }, rect: null };
+    drag = { start: at, cell, pan: e.shiftKey, z: { r0: layout.r0, c0: layout.c0 }, rect: null };
     e.preventDefault();
     ui.over.focus({ preventScroll: true });
   }
 
   function onPointerMove(e) {
     const at = local(e);
+    pointer = at;
     if (drag) {
       const L = layout;
       if (drag.pan) {
@@ -1074,7 +1110,10 @@ as markup.
     }
     layout = computeLayout();
     redraw(reason);
-    if (state.cursor && document.activeElement === ui.over) requestAnimationFrame(() => showTip(state.cursor.row, state.cursor.col, 0));
+    // The tooltip follows: the cell now under the pointer, or the cursor.
+    state.hover = pointer && !drag ? cellAt(pointer.x, pointer.y) : null;
+    if (state.hover) showTip(state.hover.row, state.hover.col, state.hover.panel);
+    else if (state.cursor && document.activeElement === ui.over) showTip(state.cursor.row, state.cursor.col, 0);
     else hideTip();
   }
 
@@ -1157,7 +1196,14 @@ as markup.
     if (s === 1) return `row ${year.row[loc] + 1} of ${year.retained.length} in ${year.title}`;
     if (s === -1) return `no comparisons in ${year.title}`;
     const e = year.eliminations.find((x) => x && x.loc === loc);
-    return e ? `eliminated in ${year.title} (${e.order}. taken, ${e.empty_cells} empty cells)` : `eliminated in ${year.title}`;
+    return e
+      ? `eliminated in ${year.title} (taken ${ordinal(e.order)}, with ${e.empty_cells} empty cells)`
+      : `eliminated in ${year.title}`;
+  }
+
+  function ordinal(k) {
+    const t = k % 100, u = k % 10;
+    return k + (t >= 11 && t <= 13 ? "th" : u === 1 ? "st" : u === 2 ? "nd" : u === 3 ? "rd" : "th");
   }
 
   function setFound(locs) {
@@ -1171,7 +1217,7 @@ as markup.
   function describeFound() {
     const q = ui.search.value.trim();
     const locs = state.found;
-    const year = data.years[state.year];
+    const year = panels().order; // the year whose rows are shown
     if (!q) ui.found.textContent = "";
     else if (!locs.length) ui.found.textContent = `Nothing matches “${q}”.`;
     else if (locs.length === 1) ui.found.textContent = `${fullName(locs[0])}: ${statusIn(year, locs[0])}.`;
@@ -1214,6 +1260,7 @@ as markup.
     drawOverlay();
   });
   ui.over.addEventListener("pointerleave", () => {
+    pointer = null;
     if (!drag) leave();
   });
   ui.over.addEventListener("wheel", onWheel, { passive: false });

@@ -245,16 +245,17 @@ class Browser:
         ActionChains(self.driver).send_keys(*keys).perform()
         self.wait_idle()
 
-    def tab_order(self, count):
-        """The ids (or tag names) of the next `count` elements Tab reaches
-        from the top of the page."""
+    def tab_order(self, count, until=None):
+        """The ids (or tag names) of the elements Tab reaches from the top
+        of the page, at most `count` of them, stopping at the id `until`."""
         self.js("document.activeElement && document.activeElement.blur(); window.scrollTo(0, 0)")
-        body = self.find("body")
-        ActionChains(self.driver).move_to_element_with_offset(body, 0, 0)
         out = []
         for _ in range(count):
             ActionChains(self.driver).send_keys(Keys.TAB).perform()
             out.append(self.js("const e = document.activeElement; return e.id || e.tagName.toLowerCase()"))
+            if out[-1] == until:
+                break
+        self.wait_idle()
         return out
 
     # ---- what the browser saw ----

@@ -190,7 +190,7 @@ class Model:
     def _year(self, n, block, years):
         rnd = self.rnd
         y = Year(block)
-        y.name = ["1994", "1995", "<i>1996</i>", ""][block - 1] if block <= 4 else str(1990 + block)
+        y.name = ["1994", "1995", "<i>1996</i>", ""][block - 1] if block <= 4 else str(1993 + block)
         # Joining: a sixth of the locations join one a year; before that
         # they have no comparisons. Some are eliminated in some years.
         status = []
@@ -212,8 +212,10 @@ class Model:
         m = len(y.retained)
         self._cluster(y)
         # The cells: the distance in the hidden tree, with noise.
-        big_g = [100, 30000, 70000][min(block - 1, 2)]
-        big_l = 100 if block == 1 else 300
+        # Counts near a year's own level, as genotypes tested in common are:
+        # one, two and four bytes wide in the first three years.
+        base_g = [40, 3000, 40000][min(block - 1, 2)]
+        base_l = 3 if block == 1 else 200
         nn = m * (m + 1) // 2
         values, g, l, yc = [0.0] * nn, [0] * nn, [0] * nn, [0] * nn
         dist = self._distances(y)
@@ -228,9 +230,9 @@ class Model:
                     v = (2.0 * d * (1.0 + 0.08 * rnd.gauss(0, 1))) if self.measure == "sed" else 1.0 - 1.7 * d + 0.05 * rnd.gauss(0, 1)
                     v = max(v, 0.0) if self.measure == "sed" else min(max(v, -1.0), 1.0)
                 values[i] = f32(v)
-                yc[i] = rnd.randint(1, block)
-                g[i] = rnd.randint(1, big_g)
-                l[i] = rnd.randint(1, big_l)
+                yc[i] = block if rnd.random() < 0.8 else rnd.randint(1, block)
+                g[i] = base_g + rnd.randrange(0, 80, 8)
+                l[i] = base_l + rnd.randrange(0, 4)
         # Empty cells between retained locations, and values outside the
         # domain in cells that are not.
         off = [tri(a, b) for a in range(m) for b in range(a)] if m > 1 else []
