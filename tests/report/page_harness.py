@@ -149,7 +149,10 @@ class Year:
 
 
 class Model:
-    def __init__(self, n, years, measure, seed):
+    def __init__(self, n, years, measure, seed, keep=None):
+        """`keep` maps a block to how many locations at most stay retained in
+        it (the others eliminated): 1 and 0 give the years with one cell and
+        with none."""
         self.measure = measure
         self.rnd = random.Random(seed)
         self.title = 'Made-up trials <&> "hostile" names'
@@ -160,7 +163,7 @@ class Model:
         self.warnings = ['location 5 "Roseworthy" has 10 characters; it is cut to "Rosewort" <b>not bold</b>']
         self.palette = palette(measure)
         self.tree = self._hidden_tree(n)
-        self.years = [self._year(n, b + 1, years) for b in range(years)]
+        self.years = [self._year(n, b + 1, years, (keep or {}).get(b + 1)) for b in range(years)]
 
     def display(self, loc):
         return self.names[loc - 1].strip() or f"#{loc}"
@@ -187,7 +190,7 @@ class Model:
             heights[k] /= top  # the root at 1
         return kids, heights, nodes[0][0] if nodes else None
 
-    def _year(self, n, block, years):
+    def _year(self, n, block, years, keep):
         rnd = self.rnd
         y = Year(block)
         y.name = ["1994", "1995", "<i>1996</i>", ""][block - 1] if block <= 4 else str(1993 + block)
@@ -207,6 +210,9 @@ class Model:
             status[n - 2] = 0  # an eliminated location
         if all(s != 1 for s in status):
             status[0] = 1
+        if keep is not None:
+            for loc in [k for k in range(1, n + 1) if status[k - 1] == 1][keep:]:
+                status[loc - 1] = 0
         y.status = status
         y.retained = [loc for loc in range(1, n + 1) if status[loc - 1] == 1]
         m = len(y.retained)
@@ -473,9 +479,9 @@ class Model:
         return "".join(out)
 
 
-def build(locations, years, measure, seed, compress=True, csp=True):
+def build(locations, years, measure, seed, compress=True, csp=True, keep=None):
     """The model and the page's text."""
-    model = Model(locations, years, measure, seed)
+    model = Model(locations, years, measure, seed, keep)
     return model, model.page(compress=compress, csp=csp)
 
 

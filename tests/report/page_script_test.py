@@ -7,8 +7,11 @@ harness's own data. Skips, saying why, when Selenium or Chromium is missing.
     /usr/bin/python3 tests/report/page_script_test.py [-v] [-k NAME]
 
 It also prints how long the first heatmap and redraws take on large pages
-and leaves screenshots in build/ (a measurement to read, not a check).
+and leaves screenshots in build/ (a measurement to read, not a check);
+PROXSCREEN_PAGE_LARGE=0 leaves that out, as the suite run by ctest does.
 """
+
+import os
 
 import math
 import pathlib
@@ -26,6 +29,7 @@ import page_harness  # noqa: E402
 ROOT = HERE.parents[1]
 SHOTS = ROOT / "build"
 WHY_NOT = page_driver.missing()
+LARGE = os.environ.get("PROXSCREEN_PAGE_LARGE", "1") != "0"
 
 
 def hexes(stops):
@@ -354,6 +358,26 @@ class PageScript(unittest.TestCase):
         year = model.years[2]
         self.check_tip(model, year, 3, 2, b.hover_cell(3, 2))
 
+    def test_a_year_of_one_location_and_a_year_of_none(self):
+        model, text = page_harness.build(9, 3, "sed", 5, keep={2: 1, 3: 0})
+        path = pathlib.Path(self.dir.name) / "thin.html"
+        path.write_text(text, encoding="utf-8")
+        b = self.browser
+        b.open(path)
+        self.assertGreater(b.state()["rows"], 1)
+        b.pick_year(2)
+        self.assertEqual(b.state()["rows"], 1)
+        self.check_tip(model, model.years[1], 0, 0, b.hover_cell(0, 0))
+        b.press("+", css="#ps-over")
+        self.assertEqual(b.state()["zoom"]["size"], 1)
+        b.pick_year(3)
+        self.assertEqual(b.state()["rows"], 0)
+        self.assertIn("No location is retained", b.find("#ps-note").text)
+        self.assertIsNone(b.js("return window.psPage.cellCentre(0, 0)"))
+        self.assertIn(f"{label(model, 1)}: eliminated in {model.years[2].name} (taken ", b.search("wagga"))
+        b.compare(1)
+        self.assertEqual(b.state()["rows"], 0)
+
     # ---- safety, no script, print ----
     def test_hostile_names_run_nothing_and_show_literally(self):
         model = self.open("open")  # no Content-Security-Policy: the script alone keeps them inert
@@ -450,6 +474,7 @@ class PageWithoutScript(unittest.TestCase):
 
 
 @unittest.skipIf(WHY_NOT, WHY_NOT)
+@unittest.skipUnless(LARGE, "large pages are measured when run by hand (PROXSCREEN_PAGE_LARGE=0)")
 class LargePages(unittest.TestCase):
     """How long the viewer takes on the sizes it is made for, printed; and
     screenshots to look at."""
@@ -502,4 +527,6 @@ class LargePages(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if WHY_NOT:
+        print(f"SKIPPED: {WHY_NOT}", file=sys.stderr)  # ctest counts the whole file as skipped
     unittest.main()
