@@ -14,17 +14,19 @@ where H is the base64 SHA-256 of this file's text exactly as it stands
 inside its script element below: then no other script can run, whatever
 a name holds, and no browser asks a server for an icon.
 
-The static part comes first and is readable without script and in print:
-title, options, a table of years, a status grid, per year a section with a
-static picture of the heatmap inside an element of class "ps-static" (an
-<img> or an SVG), the eliminated locations with their reasons, groups of
-similar sites, close pairs, and, when the job warned, a warnings panel first.
-Every element that stands for one location carries data-loc="N", N its
-number in the PRX file, from 1.
-
-  <div id="ps-app" hidden></div>  where the viewer is built. The script
-  unhides it and adds class "ps-live" to <html>, under which page.css hides
-  .ps-static on screen (never in print; print hides the viewer instead).
+The body is the static part, readable without script and in print: the
+title, a warnings panel when the job warned, the options, a table of years,
+then
+  <div id="ps-app" hidden></div>
+where the script builds the viewer, then the status grid, per year a section
+with a static picture of the heatmap inside an element of class "ps-static"
+(an <img> or an SVG) and the eliminated locations with their reasons, the
+groups of similar sites and the close pairs. Every element that stands for
+one location carries data-loc="N", N its number in the PRX file, from 1.
+The script unhides #ps-app and adds class "ps-live" to <html>, under which
+page.css hides .ps-static on screen; print shows the static pictures and
+hides the viewer. Without script, or when the data cannot be read, the page
+stays as it is (the viewer then says why in #ps-app).
 
 At the end of <body>, in this order:
 
@@ -95,10 +97,11 @@ At the end of <body>, in this order:
 
 For tools and tests the script leaves window.psTiming (performance.now()
 marks: script, parsed, decoded[B], firstDraw, allDecoded; steps[B], the
-milliseconds of base64 and inflate; draws, what each redraw took, of it on
-the one-pixel-a-cell bitmaps) and window.psPage (the viewer's state and where its cells are on
-screen); it writes nothing else outside #ps-app but classes: "ps-live" on
-<html> and "ps-hit" on the data-loc elements of the sites found.
+milliseconds spent on base64 and inflate; draws, the milliseconds of each
+redraw and of it on one-pixel-a-cell bitmaps) and window.psPage (the
+viewer's state and where its cells are on the screen). Outside #ps-app it
+changes classes alone: "ps-live" on <html>, "ps-hit" on the data-loc
+elements of the sites found, and the property --ps-highlight.
 
 Names are shown through textContent or drawn on the canvas, never parsed
 as markup.
@@ -176,7 +179,7 @@ as markup.
       outside: colour(p.outside, "outside"),
       highlight: colour(p.highlight, "highlight"),
     };
-    if (!Array.isArray(d.years)) throw new PageError("the viewer's data has no years");
+    if (!Array.isArray(d.years) || !d.years.length) throw new PageError("the job has no year blocks");
     const L = names.length;
     const years = d.years.map((y, k) => {
       const what = `year ${k + 1}`;
@@ -260,7 +263,7 @@ as markup.
     return out;
   }
 
-  async function decode(data, year) {
+  async function decode(year) {
     const source = document.getElementById("ps-cells-" + year.block);
     if (!source) throw new PageError("the page holds no cells for it");
     const encoding = source.getAttribute("data-encoding") || "none";
@@ -330,7 +333,7 @@ as markup.
     if (!decoding.has(year)) {
       decoding.set(
         year,
-        decode(data, year).then(
+        decode(year).then(
           (cells) => {
             year.cells = cells;
             timing.decoded[year.block] = performance.now();
@@ -382,7 +385,8 @@ as markup.
       id: "ps-over",
       class: "ps-over",
       tabindex: 0,
-      role: "img",
+      role: "application",
+      "aria-roledescription": "heatmap",
       "aria-label": "heatmap: arrow keys move a cell cursor, + and - zoom, 0 or Escape resets",
       "aria-describedby": "ps-tip",
     });
@@ -415,7 +419,6 @@ as markup.
     app.hidden = false;
     document.documentElement.style.setProperty("--ps-highlight", data.palette.highlight.hex);
     document.documentElement.classList.add("ps-live");
-    ui.ctx = ui.base.getContext("2d");
     ui.octx = ui.over.getContext("2d");
   }
 

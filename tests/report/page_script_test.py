@@ -357,6 +357,13 @@ class PageScript(unittest.TestCase):
         self.assertTrue(b.find(".ps-figure").is_displayed())
         year = model.years[2]
         self.check_tip(model, year, 3, 2, b.hover_cell(3, 2))
+        # Data of another format: the page stays as it would be without
+        # script, and says why.
+        bad.write_text(text.replace('{"format": 1,', '{"format": 2,', 1), encoding="utf-8")
+        b.open(bad, wait=False)
+        b.wait_drawn()
+        self.assertIn("not available", b.find("#ps-app").text)
+        self.assertTrue(all(e.is_displayed() for e in b.find_all(".ps-static")))
 
     def test_a_year_of_one_location_and_a_year_of_none(self):
         model, text = page_harness.build(9, 3, "sed", 5, keep={2: 1, 3: 0})
