@@ -452,34 +452,30 @@ as markup.
     return data.sed ? diagonal || v >= 0 : v >= -1 && v <= 1;
   }
 
-  // The colour of every cell of a year's triangle on a scale. The loop is
-  // the one pass over all cells a change of scale costs: kept plain.
-  function cellColours(year, scale) {
+  // The colour of cell i of a year's triangle on a scale (`diagonal` when
+  // it pairs a location with itself). Never 0: every colour is opaque, so
+  // 0 marks a colour not worked out yet.
+  function painter(year, scale) {
     const { values, y } = year.cells;
-    const n = values.length, out = new Uint32Array(n);
-    const P = data.palette, empty = P.empty.px, outside = P.outside.px;
+    const P = data.palette, empty = P.empty.px, outside = P.outside.px, diagonal = P.diagonal.px;
     const lo = scale.lo, span = scale.hi - scale.lo || 1;
     if (scale.years) {
       const px = P.counts.px;
-      for (let i = 0; i < n; ++i) {
-        const yc = y[i];
-        const k = Math.round((255 * (yc - lo)) / span);
-        out[i] = yc === 0 ? empty : yc < 0 ? outside : px[k < 0 ? 0 : k > 255 ? 255 : k];
-      }
-      return out;
+      return (i) => {
+        const yc = y[i], k = Math.round((255 * (yc - lo)) / span);
+        return yc === 0 ? empty : yc < 0 ? outside : px[k < 0 ? 0 : k > 255 ? 255 : k];
+      };
     }
     const px = P.scale.px, sed = data.sed;
-    // Off the diagonal: r within [-1, 1], an SED not negative.
+    // r within [-1, 1], an SED not negative; the SED diagonal holds each
+    // location's own r, the r diagonal is a value like any other.
     const least = sed ? 0 : -1, most = sed ? Infinity : 1;
-    for (let i = 0; i < n; ++i) {
-      const v = values[i];
-      const k = Math.round((255 * (v - lo)) / span);
-      out[i] = y[i] === 0 ? empty : v >= least && v <= most && v !== Infinity ? px[k < 0 ? 0 : k > 255 ? 255 : k] : outside;
-    }
-    // The SED diagonal holds each location's own r; the r diagonal is a
-    // value like any other.
-    if (sed) for (let a = 0, i = 0; i < n; ++a, i += a + 1) if (y[i] !== 0) out[i] = P.diagonal.px;
-    return out;
+    return (i, diag) => {
+      if (y[i] === 0) return empty;
+      if (sed && diag) return diagonal;
+      const v = values[i], k = Math.round((255 * (v - lo)) / span);
+      return v >= least && v <= most && v !== Infinity ? px[k < 0 ? 0 : k > 255 ? 255 : k] : outside;
+    };
   }
 
   // The rows of `order`'s leaf order as positions in `year`'s retained
@@ -490,14 +486,33 @@ as markup.
     return map;
   }
 
+  // The colours of a year's cells as far as they have been worked out
+  // (all of them when `all`), kept for the scale they were made on. An
+  // overview needs few of them; the cells one by one need every one, and
+  // then a pass in storage order is the fastest way to them.
+  function coloursOf(year, scale, all) {
+    const key = `${state.view}|${scale.key}`;
+    if (!year.colours || year.colours.key !== key)
+      year.colours = { key, px: new Uint32Array(year.cells.values.length), paint: painter(year, scale), all: false };
+    const c = year.colours;
+    if (all && !c.all) {
+      const px = c.px, paint = c.paint, m = year.retained.length;
+      for (let a = 0, i = 0; a < m; ++a) for (let b = 0; b <= a; ++b, ++i) if (px[i] === 0) px[i] = paint(i, a === b);
+      c.all = true;
+    }
+    return c;
+  }
+
   // One pixel a cell, rows and columns in `order`'s leaf order, kept while
-  // the scale, the view and the years stay the same.
+  // the scale, the view and the years stay the same. With `side` below the
+  // number of rows, an overview: a pixel shows the cell at its centre, as
+  // the pointer there names it.
   const bitmaps = new Map();
   let bitmapMs = 0; // spent on bitmaps in the draw under way
   const kBitmapPixels = 40e6;
-  function bitmapOf(year, order) {
+  function bitmapOf(year, order, side = order.retained.length) {
     const scale = scaleOf(year);
-    const key = `${state.view}|${scale.key}|${year.block}|${order.block}`;
+    const key = `${state.view}|${scale.key}|${year.block}|${order.block}|${side}`;
     if (bitmaps.has(key)) {
       const b = bitmaps.get(key);
       bitmaps.delete(key);
@@ -505,8 +520,14 @@ as markup.
       return b;
     }
     const started = performance.now();
-    const map = mapping(year, order), M = map.length;
-    const colours = cellColours(year, scale);
+    let map = mapping(year, order);
+    if (side < map.length) {
+      const all = map, rows = all.length;
+      map = new Int32Array(side);
+      for (let u = 0; u < side; ++u) map[u] = all[Math.floor(((u + 0.5) * rows) / side)];
+    }
+    const M = map.length;
+    const { px: colours, paint } = coloursOf(year, scale, side === order.retained.length);
     const tri = new Int32Array(year.retained.length);
     for (let a = 0; a < tri.length; ++a) tri[a] = (a * (a + 1)) / 2;
     const image = new ImageData(M, M), px = new Uint32Array(image.data.buffer);
@@ -522,7 +543,12 @@ as markup.
       const ta = tri[a];
       for (let j = 0; j <= i; ++j) {
         const b = map[j];
-        px[base + j] = b < 0 ? empty : b <= a ? colours[ta + b] : colours[tri[b] + a];
+        if (b < 0) {
+          px[base + j] = empty;
+          continue;
+        }
+        const c = b <= a ? ta + b : tri[b] + a;
+        px[base + j] = colours[c] || (colours[c] = paint(c, a === b));
       }
     }
     const B = 64;
@@ -592,6 +618,10 @@ as markup.
       c0: k === M ? 0 : z.c0,
       k,
       p: M > 0 ? S / k : 0,
+      // More cells than pixels in the whole matrix: an overview of `side`
+      // device pixels a side, a pixel showing the cell at its centre.
+      side: Math.round(S * (window.devicePixelRatio || 1)),
+      overview: k === M && Math.round(S * (window.devicePixelRatio || 1)) < M,
       width: x0 + list.length * S + (list.length - 1) * gap + 12,
       height: TH + S + CH,
     };
@@ -701,9 +731,19 @@ as markup.
 
   function drawPanel(ctx, L, year, p) {
     const x = L.xs[p], y = L.y0;
-    ctx.imageSmoothingEnabled = L.p < 1;
-    if (L.p < 1) ctx.imageSmoothingQuality = "high";
-    ctx.drawImage(bitmapOf(year, L.order), L.c0, L.r0, L.k, L.k, x, y, L.S, L.S);
+    if (L.overview) {
+      // The cells themselves are made ready for a zoom once the page is idle.
+      ctx.imageSmoothingEnabled = false;
+      ctx.drawImage(bitmapOf(year, L.order, L.side), 0, 0, L.side, L.side, x, y, L.S, L.S);
+      later(() => {
+        const now = panels();
+        if (now.order === L.order && now.list.includes(year)) bitmapOf(year, L.order);
+      });
+    } else {
+      ctx.imageSmoothingEnabled = L.p < 1;
+      if (L.p < 1) ctx.imageSmoothingQuality = "high";
+      ctx.drawImage(bitmapOf(year, L.order), L.c0, L.r0, L.k, L.k, x, y, L.S, L.S);
+    }
     ctx.strokeStyle = "#8c959f";
     ctx.lineWidth = 1;
     ctx.strokeRect(x - 0.5, y - 0.5, L.S + 1, L.S + 1);
@@ -730,6 +770,18 @@ as markup.
       ctx.restore();
     }
     ctx.restore();
+  }
+
+  // Work for when the page has nothing else to do, one piece at a time.
+  const queue = [];
+  function later(work) {
+    queue.push(work);
+    if (queue.length === 1) setTimeout(runLater, 250);
+  }
+  function runLater() {
+    const work = queue.shift();
+    if (work) work();
+    if (queue.length) setTimeout(runLater, 50);
   }
 
   function labelStep(L) {
@@ -991,11 +1043,13 @@ as markup.
   function cellAt(x, y) {
     const L = layout;
     if (!L || L.M === 0) return null;
-    const row = L.r0 + Math.floor((y - L.y0) / L.p);
+    // In an overview, the cell its pixel shows.
+    const dpr = window.devicePixelRatio || 1;
+    const at = (d, start) =>
+      Math.min(L.M - 1, L.overview ? Math.floor(((Math.floor(d * dpr) + 0.5) * L.M) / L.side) : start + Math.floor(d / L.p));
     for (let p = 0; p < L.xs.length; ++p) {
-      const col = L.c0 + Math.floor((x - L.xs[p]) / L.p);
       if (x >= L.xs[p] && x < L.xs[p] + L.S && y >= L.y0 && y < L.y0 + L.S)
-        return { row: Math.min(row, L.M - 1), col: Math.min(col, L.M - 1), panel: p };
+        return { row: at(y - L.y0, L.r0), col: at(x - L.xs[p], L.c0), panel: p };
     }
     return null;
   }
@@ -1300,11 +1354,28 @@ as markup.
     },
     // Where the centre of the cell at leaf positions (row, col) of a panel
     // is, in CSS px of the viewport; null when it is not in view.
+    // In an overview, the centre of the pixel that shows the cell; null
+    // when none does.
     cellCentre(row, col, panel = 0) {
       const L = layout;
       if (!L || panel >= L.xs.length || row < L.r0 || row >= L.r0 + L.k || col < L.c0 || col >= L.c0 + L.k) return null;
       const r = ui.over.getBoundingClientRect();
-      return { x: r.left + L.xs[panel] + (col - L.c0 + 0.5) * L.p, y: r.top + L.y0 + (row - L.r0 + 0.5) * L.p, cell: L.p };
+      let at = (i, start) => (i - start + 0.5) * L.p;
+      if (L.overview) {
+        const dpr = window.devicePixelRatio || 1;
+        const pixel = (i) => Math.ceil((i * L.side) / L.M - 0.5);
+        if ([row, col].some((i) => Math.floor(((pixel(i) + 0.5) * L.M) / L.side) !== i)) return null;
+        at = (i) => (pixel(i) + 0.5) / dpr;
+      }
+      return { x: r.left + L.xs[panel] + at(col, L.c0), y: r.top + L.y0 + at(row, L.r0), cell: L.p };
+    },
+    // Where a panel's heatmap is, in CSS px of the viewport, and how many
+    // device pixels a side its overview has (0 when it shows the cells).
+    panel(panel = 0) {
+      const L = layout;
+      if (!L || panel >= L.xs.length) return null;
+      const r = ui.over.getBoundingClientRect();
+      return { x: r.left + L.xs[panel], y: r.top + L.y0, size: L.S, overview: L.overview ? L.side : 0 };
     },
     // The row of a location in the shown leaf order, -1 when not retained.
     rowOf(loc) {

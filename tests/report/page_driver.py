@@ -147,6 +147,18 @@ class Browser:
         self._move(at["x"], at["y"])
         return self.tooltip()
 
+    def hover_point(self, x, y):
+        """Moves the pointer to a point of the viewport (CSS px) and returns
+        the tooltip's text."""
+        self._move(x, y)
+        return self.tooltip()
+
+    def panel(self, panel=0):
+        """Where a heatmap panel is in the viewport (after bringing it into
+        view): {x, y, size, overview}."""
+        self.js("document.getElementById('ps-over').scrollIntoView({block: 'center'})")
+        return self.js("return window.psPage.panel(arguments[0])", panel)
+
     def tooltip(self, timeout=5):
         tip = self.find("#ps-tip")
         WebDriverWait(self.driver, timeout, poll_frequency=0.05).until(lambda d: tip.is_displayed())

@@ -365,6 +365,27 @@ class PageScript(unittest.TestCase):
         self.assertIn("not available", b.find("#ps-app").text)
         self.assertTrue(all(e.is_displayed() for e in b.find_all(".ps-static")))
 
+    def test_more_cells_than_pixels_each_pixel_shows_the_cell_it_names(self):
+        model, text = page_harness.build(1200, 1, "r", 4)
+        path = pathlib.Path(self.dir.name) / "wide.html"
+        path.write_text(text, encoding="utf-8")
+        b = self.browser
+        b.open(path, timeout=120)
+        year, scale = model.years[0], hexes(model.palette["scale"])
+        m = len(year.retained)
+        box = b.panel()
+        side = box["overview"]
+        self.assertTrue(0 < side < m, box)
+        for u, v in ((0, 0), (side - 1, side - 1), (side // 3, 17), (101, side // 2 + 1), (side // 2, side // 2)):
+            row, col = (math.floor((v + 0.5) * m / side), math.floor((u + 0.5) * m / side))
+            x, y = box["x"] + u, box["y"] + v
+            with self.subTest(pixel=(u, v), cell=(row, col)):
+                self.check_tip(model, year, row, col, b.hover_point(x, y))
+                value, _, _, yc = year.cell(year.loc_at_row(row), year.loc_at_row(col))
+                want = (model.palette["empty"] if yc == 0 else model.palette["outside"]
+                        if not in_domain(model, value, row == col) else scale[stop(value, -1.0, 1.0)])
+                self.assertEqual(b.pixel("#ps-heat", x + 0.5, y + 0.5), want)
+
     def test_a_year_of_one_location_and_a_year_of_none(self):
         model, text = page_harness.build(9, 3, "sed", 5, keep={2: 1, 3: 0})
         path = pathlib.Path(self.dir.name) / "thin.html"
