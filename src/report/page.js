@@ -96,7 +96,8 @@ At the end of <body>, in this order:
   of an HTML comment), then the end tag.
 
 For tools and tests the script leaves window.psTiming (performance.now()
-marks: script, parsed, decoded[B], firstDraw, allDecoded; steps[B], the
+marks: script, parsed, decoded[B], firstDraw, allDecoded, shown (the
+first view drawn, or the reason it cannot be, given); steps[B], the
 milliseconds spent on base64 and inflate; draws, the milliseconds of each
 redraw and of it on one-pixel-a-cell bitmaps) and window.psPage (the
 viewer's state and where its cells are on the screen). Outside #ps-app it
@@ -180,6 +181,8 @@ as markup.
       highlight: colour(p.highlight, "highlight"),
     };
     if (!Array.isArray(d.years) || !d.years.length) throw new PageError("the job has no year blocks");
+    if (typeof DecompressionStream !== "function" && document.querySelector('script[data-encoding="deflate"]'))
+      throw new PageError("this browser cannot inflate the compressed cells (it has no DecompressionStream)");
     const L = names.length;
     const years = d.years.map((y, k) => {
       const what = `year ${k + 1}`;
@@ -509,7 +512,7 @@ as markup.
   // the pointer there names it.
   const bitmaps = new Map();
   let bitmapMs = 0; // spent on bitmaps in the draw under way
-  const kBitmapPixels = 40e6;
+  const kBitmapPixels = 24e6; // about 100 MB of pixels kept
   function bitmapOf(year, order, side = order.retained.length) {
     const scale = scaleOf(year);
     const key = `${state.view}|${scale.key}|${year.block}|${order.block}|${side}`;
@@ -698,6 +701,7 @@ as markup.
       ui.note.textContent = broken.map((y) => `The cells of ${y.title} cannot be read: ${y.failed}.`).join(" ");
       ui.figure.hidden = true;
       ui.legend.replaceChildren();
+      if (timing.shown === undefined) timing.shown = performance.now();
       return;
     }
     const started = performance.now();
@@ -726,7 +730,7 @@ as markup.
     const now = performance.now();
     timing.draws.push({ reason, ms: now - started, bitmaps: bitmapMs });
     if (timing.draws.length > 200) timing.draws.shift();
-    if (timing.firstDraw === undefined) timing.firstDraw = now;
+    if (timing.firstDraw === undefined) timing.firstDraw = timing.shown = now;
   }
 
   function drawPanel(ctx, L, year, p) {

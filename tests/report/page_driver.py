@@ -86,9 +86,18 @@ class Browser:
             shutil.rmtree(self.profile, ignore_errors=True)
 
     # ---- pages ----
+    def before_scripts(self, source):
+        """Runs `source` in every page opened from now on, before its own
+        scripts (to take away a browser feature, say); returns a handle for
+        forget()."""
+        return self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})["identifier"]
+
+    def forget(self, handle):
+        self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": handle})
+
     def open(self, path, wait=True, timeout=60):
         """Opens a file as file://; with `wait`, until the viewer has drawn
-        its first heatmap (or said why it cannot)."""
+        its first heatmap or said why it cannot."""
         self.driver.get(pathlib.Path(path).resolve().as_uri())
         if wait:
             self.wait_drawn(timeout)
@@ -96,7 +105,7 @@ class Browser:
     def wait_drawn(self, timeout=60):
         WebDriverWait(self.driver, timeout, poll_frequency=0.05).until(
             lambda d: d.execute_script(
-                "return !!(window.psTiming && window.psTiming.firstDraw !== undefined) || "
+                "return !!(window.psTiming && window.psTiming.shown !== undefined) || "
                 "!document.documentElement.classList.contains('ps-live') && !!document.querySelector('#ps-app:not([hidden])')"))
 
     def wait_idle(self, timeout=30):

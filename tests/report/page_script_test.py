@@ -386,6 +386,30 @@ class PageScript(unittest.TestCase):
                         if not in_domain(model, value, row == col) else scale[stop(value, -1.0, 1.0)])
                 self.assertEqual(b.pixel("#ps-heat", x + 0.5, y + 0.5), want)
 
+    def test_browsers_without_the_newest_features(self):
+        model, path = self.pages["sed"]
+        b = self.browser
+        year = model.years[0]
+        cells = list(interesting_cells(model, year).items())
+        # Without Uint8Array.fromBase64 the cells are read through atob.
+        handle = b.before_scripts("delete Uint8Array.fromBase64;")
+        try:
+            b.open(path)
+            self.assertIsNone(b.js("return Uint8Array.fromBase64"))
+            for kind, (row, col) in cells:
+                with self.subTest(cell=kind):
+                    self.check_tip(model, year, row, col, b.hover_cell(row, col))
+        finally:
+            b.forget(handle)
+        # Without DecompressionStream the page stays static and says why.
+        handle = b.before_scripts("delete window.DecompressionStream;")
+        try:
+            b.open(path)
+            self.assertIn("cannot inflate", b.find("#ps-app").text)
+            self.assertTrue(all(e.is_displayed() for e in b.find_all(".ps-static")))
+        finally:
+            b.forget(handle)
+
     def test_a_year_of_one_location_and_a_year_of_none(self):
         model, text = page_harness.build(9, 3, "sed", 5, keep={2: 1, 3: 0})
         path = pathlib.Path(self.dir.name) / "thin.html"
