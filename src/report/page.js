@@ -39,13 +39,13 @@ At the end of <body>, in this order:
     locations: the names by location number (index 0 is location 1),
       trailing blanks removed; an empty name shows as "#N"
     palette: {
-      scale: 256 colours as one string of 6-hex-digit groups, sampled by the
-        writer from its own colour functions: for r over [-1, 1], for SED
-        over [0, 1] of the scale's range (the SED scale's top is set here).
-        A value v on a scale [lo, hi] takes colour round(255 (v - lo) /
-        (hi - lo)), clamped to 0 .. 255.
-      counts: 256 colours as above for the year counts (a sequential scale:
-        the fewest years light, the most dark)
+      scale: 256 colours as one string of 6-hex-digit groups, sampled
+        evenly by the writer from its own colour functions: for r over
+        [-1, 1], for SED over its scale from 0 to the top (the script sets
+        the top, below). A value v on a scale [lo, hi] takes colour
+        round(255 (v - lo) / (hi - lo)), clamped to 0 .. 255.
+      counts: 256 colours as above for the year counts, from 1 year (light)
+        to the most (dark)
       empty: "#rrggbb", a cell whose year count is 0
       diagonal: "#rrggbb", the SED diagonal (each location's own r)
       outside: "#rrggbb", a value outside the measure's domain: r outside
@@ -91,6 +91,12 @@ At the end of <body>, in this order:
   A cell is empty when its year count is 0, whatever its value. For SED the
   diagonal holds each location's own r: drawn in palette.diagonal, shown on
   hover as "own r", never part of the SED scale.
+
+  The scales the viewer draws on: shared by all years, r on [-1, 1], SED
+  on [0, the largest max], year counts on [1, the number of year blocks];
+  each year its own, r on [-a, a] with a the year's largest |r| between
+  distinct locations, SED on [0, its max], year counts on [1, its most].
+  A value inside the domain beyond its scale takes the nearer end.
 
   <script> this file, verbatim (it holds neither an end tag nor the opening
   of an HTML comment), then the end tag.
@@ -208,7 +214,7 @@ as markup.
         block: y.block,
         index: y.index,
         name: String(y.name ?? ""),
-        title: String(y.name ?? "").trim() || `Year ${y.index}`,
+        title: String(y.name ?? "").trimEnd() || `Year ${y.index}`,
         status: Array.isArray(y.status) ? y.status : [],
         retained,
         leaves,
@@ -646,7 +652,7 @@ as markup.
 
   // ---- text on the canvas ----
   function nameOf(loc) {
-    const s = (data.names[loc - 1] || "").trim();
+    const s = (data.names[loc - 1] || "").trimEnd();
     return s || "#" + loc;
   }
   function fullName(loc) {

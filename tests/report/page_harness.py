@@ -166,7 +166,7 @@ class Model:
         self.years = [self._year(n, b + 1, years, (keep or {}).get(b + 1)) for b in range(years)]
 
     def display(self, loc):
-        return self.names[loc - 1].strip() or f"#{loc}"
+        return self.names[loc - 1].rstrip() or f"#{loc}"
 
     # ---- the hidden tree ----
     def _hidden_tree(self, n):
