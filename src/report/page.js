@@ -794,6 +794,14 @@ as markup.
     if (queue.length) setTimeout(runLater, 50);
   }
 
+  // The bitmap a year alone would be drawn from now, on the present scale.
+  function warm(year) {
+    const L = layout, M = year.retained.length;
+    if (!L || M === 0 || state.compare >= 0) return;
+    if (M > L.side) bitmapOf(year, year, L.side);
+    else bitmapOf(year, year);
+  }
+
   function labelStep(L) {
     return Math.max(1, Math.ceil((kLabelPx + 1) / L.p));
   }
@@ -1402,10 +1410,13 @@ as markup.
 
   // The first year's cells first, drawn as soon as they are read; the others
   // are read after it, one at a time, so the page answers meanwhile.
+  // Once read, each year's picture is made ready for a change of year.
   (async () => {
     await cellsOf(data.years[0]);
     draw("first");
-    for (const y of data.years) await cellsOf(y);
+    for (const y of data.years) {
+      if (await cellsOf(y)) later(() => warm(y));
+    }
     timing.allDecoded = performance.now();
   })().catch(fail);
 })();

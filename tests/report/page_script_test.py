@@ -548,7 +548,8 @@ class LargePages(unittest.TestCase):
         print(f"\n  {n} locations x {years} years: first heatmap drawn {first:.0f} ms after opening "
               f"(script started {t['script']:.0f} ms, first year read {t['decoded']['1']:.0f} ms, all years read "
               f"{all_read:.0f} ms); redraws: zoom {zoom:.1f} ms, another year {year:.1f} ms, back to the first "
-              f"{back:.1f} ms, scale switch {scale:.1f} ms", file=sys.stderr)
+              f"{back:.1f} ms, scale switch {scale:.1f} ms; load average {os.getloadavg()[0]:.1f} "
+              f"on {os.cpu_count()} cores", file=sys.stderr)
         self.assertEqual(b.console_errors(), [])
 
     def test_timings_and_screenshots(self):
@@ -576,6 +577,10 @@ class LargePages(unittest.TestCase):
                     b.screenshot(SHOTS / "page-681-zoomed.png")
                     b.pick_view("years")
                     b.screenshot(SHOTS / "page-681-years.png")
+                else:
+                    b.reset_zoom()
+                    b.js("document.getElementById('ps-legend').scrollIntoView()")
+                    b.screenshot(SHOTS / "page-2000.png")
 
 
 if __name__ == "__main__":
