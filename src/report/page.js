@@ -732,6 +732,7 @@ as markup.
       drawHighlights(ctx, L);
     }
     drawLegend();
+    refreshTip();
     drawOverlay();
     const now = performance.now();
     timing.draws.push({ reason, ms: now - started, bitmaps: bitmapMs });
@@ -1185,7 +1186,12 @@ as markup.
     }
     layout = computeLayout();
     redraw(reason);
-    // The tooltip follows: the cell now under the pointer, or the cursor.
+    refreshTip();
+  }
+
+  // The tooltip follows what is drawn: the cell now under the pointer, or
+  // the cursor's.
+  function refreshTip() {
     state.hover = pointer && !drag ? cellAt(pointer.x, pointer.y) : null;
     if (state.hover) showTip(state.hover.row, state.hover.col, state.hover.panel);
     else if (state.cursor && document.activeElement === ui.over) showTip(state.cursor.row, state.cursor.col, 0);
