@@ -65,13 +65,14 @@ struct Year {
     v.retained = retained;
     return v;
   }
-  // Sets a cell with counts, or empty (all counts 0) when `empty`.
-  void set(std::int32_t i, std::int32_t j, double v, bool empty = false) {
+  // Sets a cell with counts, or empty (all counts 0) when `empty`; its year
+  // comparisons are `years`.
+  void set(std::int32_t i, std::int32_t j, double v, bool empty = false, std::int32_t years = 1) {
     const std::size_t c = cell(i, j);
     values[c] = v;
     g[c] = empty ? 0 : 20 + (i * 7 + j * 3) % 40;
     l[c] = empty ? 0 : 1 + (i + j) % 5;
-    y[c] = empty ? 0 : 1;
+    y[c] = empty ? 0 : years;
   }
 };
 
@@ -153,7 +154,15 @@ inline Job make_job(std::int32_t L, std::int32_t n_years, bool sed, unsigned see
       std::int32_t empties = 0;
       for (std::int32_t j = 1; j <= joined; ++j)
         if (j != loc && yr.status[static_cast<std::size_t>(j - 1)] == 1 && yr.y[cell(loc, j)] == 0) ++empties;
-      yr.eliminations.push_back({loc, 100, 10, 5 + empty_after++, empties});
+      // Taken alone with the fewest year comparisons of its pass.
+      screening::Elimination e{loc, 100, 10, 5 + empty_after, empties};
+      e.retained = static_cast<std::int32_t>(joined - empty_after);
+      e.candidates = e.retained;
+      e.fewest_y_com = e.y_com;
+      e.fewest_count = e.same_counts = 1;
+      e.fewest_first = loc;
+      ++empty_after;
+      yr.eliminations.push_back(e);
     }
     for (std::int32_t i = 1; i <= L; ++i) {
       yr.retained += yr.status[static_cast<std::size_t>(i - 1)] == 1;

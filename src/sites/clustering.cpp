@@ -1,11 +1,11 @@
-#include "report/clustering.hpp"
+#include "sites/clustering.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 
-namespace report {
+namespace sites {
 
 namespace {
 
@@ -152,4 +152,4 @@ Dendrogram average_linkage(std::int32_t n, std::span<const double> distances) {
   return out;
 }
 
-}  // namespace report
+}  // namespace sites
