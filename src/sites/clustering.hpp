@@ -33,5 +33,8 @@ struct Dendrogram {
 // scipy.cluster.hierarchy.linkage(method='average') and leaves_list, ties
 // included.
 Dendrogram average_linkage(std::int32_t n, std::span<const double> distances);
+// The same with the n x n working square in `square`, kept by the caller so
+// that a job clusters every block in the same memory.
+Dendrogram average_linkage(std::int32_t n, std::span<const double> distances, std::vector<double>& square);
 
 }  // namespace sites

@@ -56,17 +56,21 @@ std::vector<std::int32_t> cut_tree(const Dendrogram& tree, std::int32_t n, doubl
   return label;
 }
 
-BlockGroups group_block(const screening::ScreenedYear& year, bool sed) {
-  BlockGroups g;
+const BlockGroups& Grouper::group(const screening::ScreenedYear& year, bool sed) {
+  BlockGroups& g = groups_;
   retained_locations(year, g.locations);
-  std::vector<double> scratch;
-  g.closeness = closeness(year, sed, g.locations, scratch);
-  block_distances(year, g.closeness, g.locations, scratch);
+  g.closeness = closeness(year, sed, g.locations, scratch_);
+  block_distances(year, g.closeness, g.locations, scratch_);
   const auto n = static_cast<std::int32_t>(g.locations.size());
-  g.tree = average_linkage(n, scratch);
+  g.tree = average_linkage(n, scratch_, square_);
   g.group = cut_tree(g.tree, n, g.closeness.cut());
   g.count = g.group.empty() ? 0 : *std::max_element(g.group.begin(), g.group.end());
   return g;
+}
+
+BlockGroups group_block(const screening::ScreenedYear& year, bool sed) {
+  Grouper grouper;
+  return grouper.group(year, sed);
 }
 
 std::int32_t SiteGroup::count(Standing s) const {
@@ -76,17 +80,18 @@ std::int32_t SiteGroup::count(Standing s) const {
 GroupHistory::GroupHistory(std::int32_t locations, bool sed) : locations_(locations), sed_(sed) {}
 
 const BlockGroups& GroupHistory::add(const screening::ScreenedYear& year) {
-  last_ = group_block(year, sed_);
+  last_ = &grouper_.group(year, sed_);
+  const BlockGroups& last = *last_;
   std::vector<std::int32_t> labels(static_cast<std::size_t>(std::max(locations_, 0)), 0);
-  for (std::size_t k = 0; k < last_.locations.size(); ++k)
-    labels[static_cast<std::size_t>(last_.locations[k] - 1)] = last_.group[k];
+  for (std::size_t k = 0; k < last.locations.size(); ++k)
+    labels[static_cast<std::size_t>(last.locations[k] - 1)] = last.group[k];
   labels_.push_back(std::move(labels));
   block_numbers_.push_back(year.block);
 
   // Nearest partners, met in increasing order of their numbers so that the
   // first of equally near ones is kept.
   nearest_.assign(labels_.back().size(), Neighbour{});
-  const std::vector<std::int32_t>& kept = last_.locations;
+  const std::vector<std::int32_t>& kept = last.locations;
   for (const std::int32_t i : kept) {
     Neighbour& best = nearest_[static_cast<std::size_t>(i - 1)];
     for (const std::int32_t j : kept) {
@@ -98,17 +103,18 @@ const BlockGroups& GroupHistory::add(const screening::ScreenedYear& year) {
       best = {j, v, year.genotype_counts[c], year.location_counts[c], year.year_counts[c]};
     }
   }
-  return last_;
+  return last;
 }
 
 std::vector<SiteGroup> GroupHistory::last_groups() const {
   std::vector<SiteGroup> out;
-  if (labels_.empty()) return out;
-  for (std::int32_t g = 1; g <= last_.count; ++g) {
+  if (last_ == nullptr) return out;
+  const BlockGroups& last = *last_;
+  for (std::int32_t g = 1; g <= last.count; ++g) {
     SiteGroup group;
-    for (std::size_t k = 0; k < last_.locations.size(); ++k) {
-      if (last_.group[k] != g) continue;
-      const std::int32_t loc = last_.locations[k];
+    for (std::size_t k = 0; k < last.locations.size(); ++k) {
+      if (last.group[k] != g) continue;
+      const std::int32_t loc = last.locations[k];
       group.sites.push_back({loc, nearest_[static_cast<std::size_t>(loc - 1)]});
     }
     if (group.sites.size() < 2) continue;

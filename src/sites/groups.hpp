@@ -49,6 +49,18 @@ std::vector<std::int32_t> cut_tree(const Dendrogram& tree, std::int32_t n, doubl
 // The groups of one block.
 BlockGroups group_block(const screening::ScreenedYear& year, bool sed);
 
+// The groups of block after block in the same working memory, for the
+// outputs that group every block of a job.
+class Grouper {
+ public:
+  // The block's groups, valid until the next call.
+  const BlockGroups& group(const screening::ScreenedYear& year, bool sed);
+
+ private:
+  BlockGroups groups_;
+  std::vector<double> scratch_, square_;
+};
+
 // A retained location's nearest retained partner in a block: the highest r
 // or the lowest SED among the non-empty cells, the lowest number on a tie.
 struct Neighbour {
@@ -95,7 +107,8 @@ class GroupHistory {
   bool sed_;
   std::vector<std::vector<std::int32_t>> labels_;  // per block: each location's group, 0 when not retained
   std::vector<std::int32_t> block_numbers_;
-  BlockGroups last_;
+  Grouper grouper_;
+  const BlockGroups* last_ = nullptr;
   std::vector<Neighbour> nearest_;  // of the last block, by location number - 1
 };
 

@@ -8,7 +8,6 @@
 
 #include "matrices/triangle.hpp"
 #include "record/text.hpp"
-#include "sites/groups.hpp"
 #include "sites/reasons.hpp"
 #include "tables/csv.hpp"
 
@@ -99,6 +98,7 @@ void Writer::begin(const matrices::JobFacts& job) {
   group_.assign(L, 0);
   partners_.assign(L, Partners{});
   text_at_.assign(L * (L + 1) / 2 + 1, 0);
+  text_.reset(new char[L * (L - (L > 0 ? 1 : 0)) / 2 * kMaxValue + 1]);
   // A matrix row holds a label and a value for every location; its header
   // row a label for every location.
   cap_ = kChunk + kMaxLine + L * kMaxLabel;
@@ -133,7 +133,7 @@ void Writer::year(const screening::ScreenedYear& y) {
   year_prefix_.append(number, append_int(number, y.block));
   year_prefix_ += ',';
 
-  const sites::BlockGroups groups = sites::group_block(y, sed_);
+  const sites::BlockGroups& groups = grouper_.group(y, sed_);
   std::fill(group_.begin(), group_.end(), 0);
   for (std::size_t k = 0; k < groups.locations.size(); ++k)
     group_[static_cast<std::size_t>(groups.locations[k] - 1)] = groups.group[k];
@@ -151,10 +151,8 @@ void Writer::year(const screening::ScreenedYear& y) {
 void Writer::format_values(const screening::ScreenedYear& y) {
   const std::int32_t L = maxl_;
   std::size_t used = 0, c = 0;
+  char* const base = text_.get();
   for (std::int32_t i = 1; i <= L; ++i) {
-    const std::size_t need = used + static_cast<std::size_t>(i) * kMaxValue;
-    if (text_.size() < need) text_.resize(std::max(need, 2 * text_.size()));
-    char* const base = text_.data();
     for (std::int32_t j = 1; j < i; ++j, ++c) {
       text_at_[c] = used;
       char* p = base + used;

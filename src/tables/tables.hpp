@@ -20,6 +20,7 @@
 
 #include "record/out_stream.hpp"
 #include "screening/added_output.hpp"
+#include "sites/groups.hpp"
 
 namespace tables {
 
@@ -71,7 +72,7 @@ class Writer final : public screening::AddedOutput {
   std::string_view location_field(std::int32_t loc) const;  // "loc,name,"
   std::string_view location_name(std::int32_t loc) const;   // "name"
   std::string_view value_text(std::size_t cell) const {
-    return {text_.data() + text_at_[cell], text_at_[cell + 1] - text_at_[cell]};
+    return {text_.get() + text_at_[cell], text_at_[cell + 1] - text_at_[cell]};
   }
 
   record::OutStream& pairs_;
@@ -91,14 +92,16 @@ class Writer final : public screening::AddedOutput {
   std::vector<std::string> plain_names_;
   // Per block, reused: each cell's value as text ("NA" when empty) in cell
   // order, the diagonal left out; cell c runs from text_at_[c] to
-  // text_at_[c + 1]. It grows only while a block needs more than any before.
-  std::vector<char> text_;
+  // text_at_[c + 1]. Sized once for the longest texts; only the pages the
+  // values fill are ever touched.
+  std::unique_ptr<char[]> text_;
   std::vector<std::size_t> text_at_;
   // Per block, reused: the elimination order, partners and group by
   // location; the retained locations and their labels as CSV fields.
   std::vector<std::int32_t> order_, group_, retained_;
   std::vector<Partners> partners_;
   std::vector<std::string> labels_, plain_labels_;
+  sites::Grouper grouper_;
   std::string year_prefix_, row_prefix_, reason_, sentence_;
 };
 
