@@ -37,7 +37,8 @@ std::vector<std::int32_t> cut_tree(const Dendrogram& tree, std::int32_t n, doubl
   // cut. Rounding can leave a merge a hair below one beneath it, so the
   // height that counts is the highest of the subtree, as fcluster takes it.
   std::vector<std::int32_t> point(N + tree.merges.size());
-  std::vector<double> highest(N + tree.merges.size(), 0.0);
+  // A point alone has no merge: nothing to take the highest of.
+  std::vector<double> highest(N + tree.merges.size(), -std::numeric_limits<double>::infinity());
   for (std::size_t i = 0; i < N; ++i) point[i] = static_cast<std::int32_t>(i);
   for (std::size_t k = 0; k < tree.merges.size(); ++k) {
     const Merge& m = tree.merges[k];

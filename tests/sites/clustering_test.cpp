@@ -170,21 +170,22 @@ TEST(SitesClustering, AgreesWithScipyOnTheExampleJob) {
   if (!report_support::python_has("scipy.cluster.hierarchy"))
     GTEST_SKIP() << "scipy cannot be imported by " << report_support::kPython << " (Debian python3-scipy)";
   const std::string source = PROXSCREEN_SOURCE_DIR;
-  // year -> (loc1, loc2) -> value of the reduced cells; names by location.
+  // block -> (loc2, loc1) -> value of the reduced cells; names by location.
   std::map<int, std::map<std::pair<int, int>, double>> reduced;
   std::map<int, std::string> names;
   std::istringstream table(testing_support::slurp(source + "/tests/fixtures/example/trial.pairs.csv"));
   std::string line;
   std::getline(table, line);
-  ASSERT_EQ(line.rfind("year,year_name,loc1,", 0), 0u);
+  ASSERT_EQ(line.rfind("year,year_index,block,loc1,", 0), 0u);
   while (std::getline(table, line)) {
     std::vector<std::string> f;
     std::istringstream row(line);
     for (std::string x; std::getline(row, x, ',');) f.push_back(x);
-    ASSERT_EQ(f.size(), 12u) << line;
-    ASSERT_EQ(f[6], "sed");
-    names[std::stoi(f[2])] = f[3];
-    if (f[11] == "1" && f[2] != f[4]) reduced[std::stoi(f[0])][{std::stoi(f[4]), std::stoi(f[2])}] = std::stod(f[7]);
+    ASSERT_EQ(f.size(), 13u) << line;
+    ASSERT_EQ(f[7], "sed");
+    names[std::stoi(f[3])] = f[4];
+    names[std::stoi(f[5])] = f[6];
+    if (f[12] == "1") reduced[std::stoi(f[2])][{std::stoi(f[5]), std::stoi(f[3])}] = std::stod(f[8]);
   }
   ASSERT_EQ(reduced.size(), 3u);
 
