@@ -150,6 +150,8 @@ TEST_F(PandasClient, FindsDisagreements) {
        "block 1 location 4: nearest 2.0, pairs give 1"},
       {"a reason without an elimination", "job.locations.csv", "1996,3,1,2,Moree,retained,NA,NA,NA,NA,NA,NA",
        "1996,3,1,2,Moree,retained,NA,NA,NA,NA,NA,why", "block 1: reason not set exactly for the eliminated"},
+      {"a reason the rule does not give", "job.locations.csv", "\"fewest year comparisons (1)",
+       "\"fewest year comparisons (2)", "block 1 location 3: reason"},
       {"groups numbered out of order", "job.locations.csv", "0.25,0.25,0.25,1,Wagga,2", "0.25,0.25,0.25,1,Wagga,3",
        "block 1: groups [1, 3] not numbered by first location"},
       {"a matrix value the pairs table does not have", "job.matrix-2.csv", "Wagga,1,0.5,", "Wagga,1,0.55,",

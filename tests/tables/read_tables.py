@@ -4,7 +4,8 @@ pandas.read_csv, and checks what can be checked: column types, row counts,
 missing values, that the tables agree with each other, and that each block's
 matrix file, read as R's read.csv(row.names = 1, check.names = FALSE) and
 pandas' read_csv(index_col=0) read it, is the pivot of that block's rows of
-the pairs table. With SciPy, the group column is checked against
+the pairs table, and that each block's eliminations come out of the tables
+alone by the rule the README states. With SciPy, the group column is checked against
 fcluster(linkage(d, 'average'), t, 'distance') on the matrix file. Given the
 job's EMA file as well, checks every in_reduced flag, every status and every
 reduced value against it; given its ELM file, every decided_* against the
@@ -187,6 +188,58 @@ def check_tables(pairs, locs):
     return blocks, n_loc, status, sed, loc_name
 
 
+def replay(pairs, locs, blocks, loc_name):
+    """Each block's eliminations worked out again from the tables alone, as
+    the README's rule says: the first pass on the marginals of the file
+    (here the sums of the cells, 0 year comparisons for a location without
+    comparisons), then on the sums of the cells with the locations not yet
+    eliminated. The order, the decided counts and the start and end of each
+    reason must come out as the tables give them."""
+    for b in blocks:
+        lb = locs[locs["block"] == b]
+        pb = pairs[pairs["block"] == b]
+        n = len(lb)
+        g, y = {}, {}
+        for a, c, ng, ny in zip(pb["loc1"], pb["loc2"], pb["n_genotypes"], pb["n_years"]):
+            g[(a, c)] = g[(c, a)] = int(ng)
+            y[(a, c)] = y[(c, a)] = int(ny)
+        status = dict(zip(lb["loc"], lb["status"]))
+        alive = set(range(1, n + 1))
+        retained = sum(1 for s in status.values() if s != "no_comparisons")
+        taken = []
+        first_pass = True
+        while True:
+            def marginal(m, i):
+                return sum(m.get((i, j), 0) for j in alive if j != i)
+            ym = {i: (0 if first_pass and status[i] == "no_comparisons" else marginal(y, i)) if i in alive else 0
+                  for i in range(1, n + 1)}
+            gm = {i: marginal(g, i) if i in alive else 0 for i in range(1, n + 1)}
+            cands = [i for i in range(1, n + 1) if ym[i] != 0 and ym[i] <= n + 1 and gm[i] <= 132000]
+            held = None
+            for i in cands:
+                if held is None or (ym[i] <= ym[held] and gm[i] <= gm[held]):
+                    held = i
+            if held is None or ym[held] >= retained - 1:
+                break
+            fewest = min(ym[i] for i in cands)
+            taken.append((held, gm[held], ym[held], fewest, retained))
+            if status[held] != "no_comparisons":
+                retained -= 1
+            alive.discard(held)
+            first_pass = False
+        elim = lb[lb["status"] == "eliminated"].sort_values("elimination_order")
+        table = [(int(l), int(dg), int(dy)) for l, dg, dy in zip(elim["loc"], elim["decided_n_genotypes"],
+                                                                   elim["decided_n_years"])]
+        check(table == [t[:3] for t in taken], f"block {b}: the rule replayed takes {[t[:3] for t in taken][:3]}, "
+                                                f"the table {table[:3]}")
+        for (loc, _, yc, fewest, kept), why in zip(taken, elim["reason"]):
+            start = (f"fewest year comparisons ({yc})" if yc == fewest else
+                     "not the fewest year comparisons among the candidates:")
+            check(why.startswith(start), f"block {b} location {loc}: reason {why!r} does not start {start!r}")
+            check(f"the {kept - 1} other locations then retained" in why or f"less one ({kept - 1})" in why,
+                  f"block {b} location {loc}: reason {why!r} does not say {kept - 1} others")
+
+
 def labels_of(kept, loc_name):
     """The labels a matrix file gives its retained locations."""
     plain = []
@@ -345,6 +398,8 @@ def main(argv):
     locs = read(base + ".locations.csv", LOCATIONS_COLUMNS)
     if not failures:
         blocks, n_loc, status, sed, loc_name = check_tables(pairs, locs)
+        if not failures:
+            replay(pairs, locs, blocks, loc_name)
         if not failures:
             check_matrices(base, pairs, locs, blocks, sed, loc_name)
         if len(argv) >= 3 and not failures:
