@@ -16,6 +16,9 @@ struct SlotMerge {
   double height;
 };
 
+// A slot's distance to itself and to emptied slots: never a nearest.
+constexpr double kNever = std::numeric_limits<double>::infinity();
+
 // The full square of distances, so that a cluster's row is contiguous
 // however the slots are numbered; a missing distance becomes the largest.
 void fill_square(std::int32_t n, std::span<const double> distances, std::int64_t& filled, std::vector<double>& D) {
@@ -27,7 +30,7 @@ void fill_square(std::int32_t n, std::span<const double> distances, std::int64_t
     any = any || !std::isnan(d);
   }
   D.resize(N * N);
-  for (std::size_t i = 0; i < N; ++i) D[i * N + i] = 0.0;
+  for (std::size_t i = 0; i < N; ++i) D[i * N + i] = kNever;
   for (std::size_t i = 1; i < N; ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       double d = distances[matrices::strict_cell(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j))];
@@ -70,10 +73,13 @@ std::vector<SlotMerge> nn_chain(std::int32_t n, std::vector<double>& D) {
       } else {
         current = std::numeric_limits<double>::infinity();
       }
-      for (std::int32_t i : active) {
-        if (i != x && row[i] < current) {
+      // Every slot in turn: the cluster's own and the emptied slots hold
+      // +inf and are never chosen, and a straight scan of the row is faster
+      // than one through the list of active slots.
+      for (std::size_t i = 0; i < N; ++i) {
+        if (row[i] < current) {
           current = row[i];
-          y = i;
+          y = static_cast<std::int32_t>(i);
         }
       }
       if (chain.size() > 1 && y == chain[chain.size() - 2]) break;
@@ -96,6 +102,7 @@ std::vector<SlotMerge> nn_chain(std::int32_t n, std::vector<double>& D) {
       ry[i] = d;
       D[static_cast<std::size_t>(i) * N + static_cast<std::size_t>(y)] = d;
     }
+    for (std::size_t i = 0; i < N; ++i) D[i * N + static_cast<std::size_t>(x)] = kNever;
   }
   return merges;
 }

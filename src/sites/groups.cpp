@@ -1,6 +1,7 @@
 #include "sites/groups.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "matrices/triangle.hpp"
@@ -60,10 +61,18 @@ std::vector<std::int32_t> cut_tree(const Dendrogram& tree, std::int32_t n, doubl
 const BlockGroups& Grouper::group(const screening::ScreenedYear& year, bool sed) {
   BlockGroups& g = groups_;
   retained_locations(year, g.locations);
-  g.closeness = closeness(year, sed, g.locations, scratch_);
-  block_distances(year, g.closeness, g.locations, scratch_);
+  // The distances first: for SEDs they are the values the threshold is the
+  // percentile of, so the triangle is walked once.
+  g.closeness = Closeness{sed, kMinR};
+  block_distances(year, g.closeness, g.locations, distances_);
+  if (sed) {
+    scratch_.clear();
+    for (const double d : distances_)
+      if (!std::isnan(d)) scratch_.push_back(d);
+    g.closeness.threshold = quantile(scratch_, kSedQuantile);
+  }
   const auto n = static_cast<std::int32_t>(g.locations.size());
-  g.tree = average_linkage(n, scratch_, square_);
+  g.tree = average_linkage(n, distances_, square_);
   g.group = cut_tree(g.tree, n, g.closeness.cut());
   g.count = g.group.empty() ? 0 : *std::max_element(g.group.begin(), g.group.end());
   return g;

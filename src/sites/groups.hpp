@@ -58,7 +58,7 @@ class Grouper {
 
  private:
   BlockGroups groups_;
-  std::vector<double> scratch_, square_;
+  std::vector<double> distances_, scratch_, square_;
 };
 
 // A retained location's nearest retained partner in a block: the highest r

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -43,6 +44,17 @@ std::string_view name_text(const record::Name& n) { return {n.data(), n.size()};
 
 char* put(char* p, std::string_view s) {
   std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+
+// Pieces of a row are mostly short: one fixed-size move copies such a piece
+// where a call to copy its exact length would cost more. Every text put
+// this way has kShort readable bytes past its end (padding, or the slack of
+// the value texts), and every row has kShort bytes of room past its end.
+constexpr std::size_t kShort = 32;
+char* put_piece(char* p, std::string_view s) {
+  if (s.size() > kShort) return put(p, s);
+  std::memcpy(p, s.data(), kShort);
   return p + s.size();
 }
 
@@ -94,11 +106,16 @@ void Writer::begin(const matrices::JobFacts& job) {
     record::append_valid_utf8(plain, record::trim_blanks(job.locations[k - 1]));
     plain_names_.push_back(std::move(plain));
   }
+  fields_.append(kShort, '\0');
   order_.assign(L, 0);
   group_.assign(L, 0);
   partners_.assign(L, Partners{});
   text_at_.assign(L * (L + 1) / 2 + 1, 0);
-  text_.reset(new char[L * (L - (L > 0 ? 1 : 0)) / 2 * kMaxValue + 1]);
+  const std::size_t arena = L * (L - (L > 0 ? 1 : 0)) / 2 * kMaxValue + kShort;
+  // 32-bit offsets keep the index small enough to stay in the caches: they
+  // reach past 18 000 locations.
+  if (arena > UINT32_MAX) throw std::length_error("too many locations for the tables' value texts");
+  text_.reset(new char[arena]);
   // A matrix row holds a label and a value for every location; its header
   // row a label for every location.
   cap_ = kChunk + kMaxLine + L * kMaxLabel;
@@ -132,6 +149,8 @@ void Writer::year(const screening::ScreenedYear& y) {
   year_prefix_ += ',';
   year_prefix_.append(number, append_int(number, y.block));
   year_prefix_ += ',';
+  year_prefix_length_ = year_prefix_.size();
+  year_prefix_.append(kShort, '\0');
 
   const sites::BlockGroups& groups = grouper_.group(y, sed_);
   std::fill(group_.begin(), group_.end(), 0);
@@ -154,14 +173,14 @@ void Writer::format_values(const screening::ScreenedYear& y) {
   char* const base = text_.get();
   for (std::int32_t i = 1; i <= L; ++i) {
     for (std::int32_t j = 1; j < i; ++j, ++c) {
-      text_at_[c] = used;
+      text_at_[c] = static_cast<std::uint32_t>(used);
       char* p = base + used;
       p = y.year_counts[c] == 0 ? put(p, "NA"sv) : append_real(p, y.values[c]);
       used = static_cast<std::size_t>(p - base);
     }
-    text_at_[c++] = used;  // the diagonal: no text
+    text_at_[c++] = static_cast<std::uint32_t>(used);  // the diagonal: no text
   }
-  text_at_[c] = used;
+  text_at_[c] = static_cast<std::uint32_t>(used);
 }
 
 // Rows in the order of the packed triangle, by the second location and then
@@ -174,15 +193,19 @@ void Writer::write_pairs(const screening::ScreenedYear& y) {
   for (std::int32_t i = 2; i <= L; ++i) {
     row_prefix_.assign(location_field(i));
     row_prefix_ += measure;
+    const std::size_t row_prefix_length = row_prefix_.size();
+    row_prefix_.append(kShort, '\0');
+    const std::string_view row_prefix(row_prefix_.data(), row_prefix_length);
+    const std::string_view year_prefix(year_prefix_.data(), year_prefix_length_);
     const bool i_retained = y.status[static_cast<std::size_t>(i - 1)] > 0;
     std::size_t c = matrices::row_start(i);
     for (std::int32_t j = 1; j < i; ++j, ++c) {
       char* p = line(pairs_);
       char* const start = p;
-      p = put(p, year_prefix_);
-      p = put(p, location_field(j));
-      p = put(p, row_prefix_);
-      p = put(p, value_text(c));
+      p = put_piece(p, year_prefix);
+      p = put_piece(p, location_field(j));
+      p = put_piece(p, row_prefix);
+      p = put_piece(p, value_text(c));
       *p++ = ',';
       p = append_int(p, y.genotype_counts[c]);
       *p++ = ',';
@@ -253,7 +276,7 @@ void Writer::write_locations(const screening::ScreenedYear& y) {
     }
     char* p = line(locations_, kMaxLine + reason_.size());
     char* const start = p;
-    p = put(p, year_prefix_);
+    p = put(p, std::string_view(year_prefix_.data(), year_prefix_length_));
     p = put(p, location_field(k));
     p = put(p, status_word(y.status[at]));
     *p++ = ',';
@@ -376,7 +399,7 @@ void Writer::write_matrix(const screening::ScreenedYear& y) {
   len_ += static_cast<std::size_t>(p - start);
   for (std::size_t a = 0; a < n; ++a) {
     const std::int32_t i = retained_[a];
-    char* q = line(out, kMaxLabel + n * (kMaxValue + 1) + 2);
+    char* q = line(out, kMaxLabel + n * (kMaxValue + 1) + 2 + kShort);
     char* const row = q;
     q = put(q, labels_[a]);
     // Below the diagonal the cells of row i lie side by side; above it each
@@ -384,7 +407,7 @@ void Writer::write_matrix(const screening::ScreenedYear& y) {
     for (std::size_t b = 0; b < n; ++b) {
       const std::int32_t j = retained_[b];
       *q++ = ',';
-      q = put(q, j == i ? diagonal : value_text(j < i ? matrices::cell(i, j) : matrices::cell(j, i)));
+      q = j == i ? put(q, diagonal) : put_piece(q, value_text(j < i ? matrices::cell(i, j) : matrices::cell(j, i)));
     }
     *q++ = '\n';
     len_ += static_cast<std::size_t>(q - row);

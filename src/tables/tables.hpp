@@ -84,8 +84,9 @@ class Writer final : public screening::AddedOutput {
   std::int32_t maxl_ = 0;
   bool sed_ = false;
   std::span<const record::Name> names_;
-  // Every location's "number,name," one after the other; for location k its
-  // text runs from field_at_[k-1] to field_at_[k], its name from name_at_[k-1].
+  // Every location's "number,name," one after the other, then padding; for
+  // location k its text runs from field_at_[k-1] to field_at_[k], its name
+  // from name_at_[k-1].
   std::string fields_;
   std::vector<std::uint32_t> field_at_, name_at_;
   // Each name without trailing blanks, as valid UTF-8, by location - 1.
@@ -95,14 +96,17 @@ class Writer final : public screening::AddedOutput {
   // text_at_[c + 1]. Sized once for the longest texts; only the pages the
   // values fill are ever touched.
   std::unique_ptr<char[]> text_;
-  std::vector<std::size_t> text_at_;
+  std::vector<std::uint32_t> text_at_;
   // Per block, reused: the elimination order, partners and group by
   // location; the retained locations and their labels as CSV fields.
   std::vector<std::int32_t> order_, group_, retained_;
   std::vector<Partners> partners_;
   std::vector<std::string> labels_, plain_labels_;
   sites::Grouper grouper_;
+  // The block's "year,year_index,block," (year_prefix_length_ bytes, then
+  // padding) and a triangle row's "loc2,name2,measure,".
   std::string year_prefix_, row_prefix_, reason_, sentence_;
+  std::size_t year_prefix_length_ = 0;
 };
 
 }  // namespace tables
