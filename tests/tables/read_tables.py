@@ -279,7 +279,7 @@ def check_matrices(base, pairs, locs, blocks, sed, loc_name):
         got = m.to_numpy(dtype=float)
         check(got.shape == want.shape and np.array_equal(got, want.to_numpy(dtype=float), equal_nan=True),
               f"matrix of block {b} differs from the pairs table")
-        if fcluster is None or len(kept) < 2 or failures:
+        if fcluster is None or len(kept) < 2:
             continue
         d = got if sed else 1.0 - got
         lower = [d[i][j] for i in range(len(kept)) for j in range(i) if not math.isnan(d[i][j])]
@@ -398,14 +398,15 @@ def main(argv):
     locs = read(base + ".locations.csv", LOCATIONS_COLUMNS)
     if not failures:
         blocks, n_loc, status, sed, loc_name = check_tables(pairs, locs)
+        # Once the tables agree with themselves, each other source is checked
+        # against them on its own.
         if not failures:
             replay(pairs, locs, blocks, loc_name)
-        if not failures:
             check_matrices(base, pairs, locs, blocks, sed, loc_name)
-        if len(argv) >= 3 and not failures:
-            check_ema(argv[2], pairs, locs, blocks, n_loc, status, sed)
-        if len(argv) == 4 and not failures:
-            check_elm(argv[3], locs, blocks)
+            if len(argv) >= 3:
+                check_ema(argv[2], pairs, locs, blocks, n_loc, status, sed)
+            if len(argv) == 4:
+                check_elm(argv[3], locs, blocks)
     for f in failures[:20]:
         print("read_tables:", f)
     if failures:
