@@ -40,13 +40,7 @@ synthetic::Job small_job() {
   y2.status[3] = 0;
   y2.status[4] = -1;
   for (int j = 1; j <= 5; ++j) y2.set(5, j, 0.0, true);
-  screening::Elimination taken{4, 300, 30, 1, 2};
-  taken.retained = 4;
-  taken.candidates = 4;
-  taken.fewest_y_com = 1;
-  taken.fewest_count = taken.same_counts = 1;
-  taken.fewest_first = 4;
-  y2.eliminations.push_back(taken);
+  y2.eliminations.push_back(synthetic::elimination(4, 300, 30, 1, 2, 4, true, 4, 1, 1, 4, 1));
   y2.retained = 3;
   return job;
 }

@@ -182,10 +182,8 @@ TEST(EliminateEmptyCells, WhatThePassSawOfItsCandidates) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const int L = static_cast<int>(c.y_com.size());
-    Year yr = make_year(L);
-    yr.y = c.y_com;
-    yr.g = c.g_com;
+    Year yr = make_year(static_cast<int>(c.y_com.size()));
+    yr.y = c.y_com, yr.g = c.g_com;
     set_status_from_y(yr);
     std::vector<screening::Elimination> taken;
     run_elimec(yr, &taken);

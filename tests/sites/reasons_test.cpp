@@ -25,17 +25,8 @@ std::vector<record::Name> example_names() {
 screening::Elimination taken(std::int32_t loc, std::int32_t g, std::int32_t y, std::int32_t retained, bool was,
                              std::int32_t candidates, std::int32_t fewest, std::int32_t count, std::int32_t first,
                              std::int32_t passed_for, std::int32_t passed_g, std::int32_t same) {
-  screening::Elimination e{loc, g, 1, y, 0};
-  e.retained = retained;
-  e.was_retained = was;
-  e.candidates = candidates;
-  e.fewest_y_com = fewest;
-  e.fewest_count = count;
-  e.fewest_first = first;
-  e.passed_for = passed_for;
-  e.passed_for_g_com = passed_g;
-  e.same_counts = same;
-  return e;
+  return synthetic::elimination(loc, g, 1, y, 0, retained, was, candidates, fewest, count, first, same, passed_for,
+                                passed_g);
 }
 
 TEST(SitesReasons, OneSentenceForEachWayTheChoiceEnds) {

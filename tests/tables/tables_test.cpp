@@ -81,7 +81,7 @@ const Year kChain{
     {2, 2, 0, 0},
     // Pass 1 (y_com 4 2 1 1, g_com 28 20 5 3): East and West tie on 1 year
     // comparison, West has fewer genotype comparisons. Pass 2: East alone.
-    {taken(4, 3, 1, 1, 2, 4, true, 4, 1, 2, 3, 1), taken(3, 5, 1, 1, 1, 3, true, 3, 1, 1, 3, 1)},
+    {elimination(4, 3, 1, 1, 2, 4, true, 4, 1, 2, 3, 1), elimination(3, 5, 1, 1, 1, 3, true, 3, 1, 1, 3, 1)},
 };
 
 // Cowra's year-comparison marginal was read as 0, so it starts without
@@ -99,7 +99,7 @@ const Year kCowraTaken{
     {35, 35, 30, 0, 0},
     {4, 4, 4, 0, 0},
     {2, 2, 2, 0, 0},
-    {taken(4, 10, 2, 2, 1, 4, true, 4, 2, 2, 3, 1), taken(5, 3, 1, 1, 2, 3, false, 4, 1, 1, 5, 1)},
+    {elimination(4, 10, 2, 2, 1, 4, true, 4, 2, 2, 3, 1), elimination(5, 3, 1, 1, 2, 3, false, 4, 1, 1, 5, 1)},
 };
 
 const Year kNamed{

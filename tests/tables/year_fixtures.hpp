@@ -14,6 +14,7 @@
 #include "screening/screened_year.hpp"
 #include "support/support.hpp"
 #include "system/system.hpp"
+#include "synthetic_years.hpp"
 #include "tables/tables.hpp"
 
 namespace tables_test {
@@ -107,24 +108,7 @@ inline void write_tables(const Job& job, const std::vector<const Year*>& years, 
   w.end();
 }
 
-// An elimination with what its pass saw of the candidates: (location,
-// g_com, l_com, y_com, empty cells), then the retained count, whether it was
-// retained, the candidates, the fewest y_com, how many have it, the first of
-// them, and the candidates with its own counts.
-inline screening::Elimination taken(std::int32_t loc, std::int32_t g, std::int32_t l, std::int32_t y,
-                                    std::int32_t empty, std::int32_t retained, bool was_retained,
-                                    std::int32_t candidates, std::int32_t fewest, std::int32_t count,
-                                    std::int32_t first, std::int32_t same) {
-  screening::Elimination e{loc, g, l, y, empty};
-  e.retained = retained;
-  e.was_retained = was_retained;
-  e.candidates = candidates;
-  e.fewest_y_com = fewest;
-  e.fewest_count = count;
-  e.fewest_first = first;
-  e.same_counts = same;
-  return e;
-}
+using synthetic::elimination;
 
 // The years of the example below share four locations.
 inline const Job kFourSites{names({"Wagga", "Moree", "Parkes", "Cowra"}), false};
@@ -145,7 +129,7 @@ inline const Year kCowraLeftOut{
     {10, 8, 0, 2},
     {3, 2, 0, 1},
     {2, 1, 0, 1},
-    {taken(3, 6, 1, 1, 1, 3, true, 3, 1, 2, 2, 1)},
+    {elimination(3, 6, 1, 1, 1, 3, true, 3, 1, 2, 2, 1)},
 };
 
 // Every location compares with every other; partners tie for nearest.
