@@ -100,9 +100,11 @@ std::vector<SlotMerge> nn_chain(std::int32_t n, std::vector<double>& D) {
       // Lance-Williams for the average: the mean over all point pairs.
       const double d = (nx * rx[i] + ny * ry[i]) / (nx + ny);
       ry[i] = d;
-      D[static_cast<std::size_t>(i) * N + static_cast<std::size_t>(y)] = d;
+      double* ri = &D[static_cast<std::size_t>(i) * N];
+      ri[y] = d;
+      ri[x] = kNever;  // only the rows of active clusters are ever scanned
     }
-    for (std::size_t i = 0; i < N; ++i) D[i * N + static_cast<std::size_t>(x)] = kNever;
+    ry[x] = kNever;
   }
   return merges;
 }

@@ -11,13 +11,15 @@ namespace sites {
 void block_distances(const screening::ScreenedYear& year, const Closeness& closeness,
                      std::span<const std::int32_t> retained, std::vector<double>& out) {
   const auto m = static_cast<std::int64_t>(retained.size());
-  out.assign(m > 1 ? matrices::strict_cell(m, 0) : 0, 0.0);
+  out.resize(m > 1 ? matrices::strict_cell(m, 0) : 0);
+  // Row by row of the triangle: the cells of one row lie side by side in
+  // both, so the walk is straight through memory.
+  double* d = out.data();
   for (std::int64_t a = 1; a < m; ++a) {
+    const std::size_t row = matrices::row_start(retained[static_cast<std::size_t>(a)]) - 1;
     for (std::int64_t b = 0; b < a; ++b) {
-      const std::size_t c =
-          matrices::cell(retained[static_cast<std::size_t>(a)], retained[static_cast<std::size_t>(b)]);
-      out[matrices::strict_cell(a, b)] = has_value(year, c) ? closeness.distance(year.values[c])
-                                                            : std::numeric_limits<double>::quiet_NaN();
+      const std::size_t c = row + static_cast<std::size_t>(retained[static_cast<std::size_t>(b)]);
+      *d++ = has_value(year, c) ? closeness.distance(year.values[c]) : std::numeric_limits<double>::quiet_NaN();
     }
   }
 }
