@@ -733,22 +733,12 @@ std::string Writer::State::grid() const {
 
 std::string Writer::State::pairs() const {
   std::string out = "<section id=\"close-pairs\">\n<h2>Pairs of locations that stay close</h2>\n<p>";
-  out += "Candidates for redundant test sites: pairs of locations that are close on the evidence of at least ";
-  append_int(out, ClosePairs::kMinYears);
-  out += " years. The year blocks are cumulative, so a pair is judged only in the blocks in which both are retained, "
-         "their cell has year comparisons, and its count of year comparisons (n_years) differs from the block in "
-         "which the pair was last judged: a block that repeats the cell adds no year. The pair must be close in "
-         "every block it is judged in, and its cell must hold comparisons from at least ";
-  append_int(out, ClosePairs::kMinYears);
-  out += " years (n_years). Close means ";
-  if (sed) {
-    out += "an SED at most the year's 10th percentile of the SEDs between distinct retained locations (linear "
-           "interpolation between order statistics). The thresholds:";
-  } else {
-    out += "r at least ";
-    append_fixed(out, sites::kMinR, 1);
-    out += ".";
+  out += "Candidates for redundant test sites.";
+  for (const std::string_view sentence : sites::close_pairs_rule(sed)) {
+    out += ' ';
+    out += escaped(sentence);
   }
+  if (sed) out += " The thresholds:";
   out += "</p>\n";
   if (sed) {
     out += "<table class=\"thresholds\"><thead><tr><th>Year</th><th class=\"n\">SED at most</th></tr></thead><tbody>\n";

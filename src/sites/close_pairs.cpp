@@ -6,6 +6,38 @@
 
 namespace sites {
 
+namespace {
+
+constexpr std::string_view kRuleR[] = {
+    "Close means r at least 0.9; an empty cell is never close.",
+    "A pair counts as close across years only on comparisons from at least 2 different years.",
+    "The year blocks are cumulative, so a pair is judged only in the blocks in which both locations are retained, "
+    "their cell has year comparisons, and its count of year comparisons (n_years) differs from the block in which "
+    "the pair was last judged: a block that repeats the cell adds no year.",
+    "The pair must be close in every block it is judged in, and its cell must hold comparisons from at least 2 "
+    "years (n_years at least 2).",
+};
+
+constexpr std::string_view kRuleSed[] = {
+    "Close means an SED at most the block's 10th percentile of the SEDs between distinct retained locations (linear "
+    "interpolation between order statistics); an empty cell is never close.",
+    kRuleR[1],
+    "The year blocks are cumulative, so a pair is judged only in the blocks in which both locations are retained, "
+    "their cell has year comparisons, and its count of year comparisons (n_years) differs from the block in which "
+    "the pair was last judged: a block that repeats the cell adds no year, even when the SED drifts with the two "
+    "locations' own values.",
+    kRuleR[3],
+};
+
+static_assert(ClosePairs::kMinYears == 2 && kMinR == 0.9 && kSedQuantile == 0.10, "the numbers the words give");
+
+}  // namespace
+
+std::span<const std::string_view> close_pairs_rule(bool sed) {
+  if (sed) return kRuleSed;
+  return kRuleR;
+}
+
 ClosePairs::ClosePairs(std::int32_t locations, bool sed)
     : locations_(locations),
       sed_(sed),

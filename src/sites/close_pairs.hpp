@@ -14,6 +14,8 @@
 // reaches kMinYears. Blocks are never counted as years.
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "screening/screened_year.hpp"
@@ -28,6 +30,11 @@ struct ClosePair {
   std::int32_t last_block = 0;      // the last of them
   double mean = 0.0;                // mean value over the blocks judged
 };
+
+// The rule above in plain words, one sentence each, for a page to show:
+// what close means for the measure (SEDs when `sed`), then how the years
+// are counted.
+std::span<const std::string_view> close_pairs_rule(bool sed);
 
 class ClosePairs {
  public:
