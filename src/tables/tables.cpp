@@ -352,8 +352,9 @@ void Writer::label_retained() {
       l += " (" + std::to_string(loc) + ")";
     }
   }
-  // A label another retained location shares takes the number; repeated
-  // until none is shared, since a label so made may meet a name.
+  // A label another retained location shares takes the number; once more
+  // when a label so made meets a name (a name of eight bytes cannot meet a
+  // label that took two numbers, so the rounds end well before the last).
   for (int round = 0; round < 4; ++round) {
     std::vector<std::size_t> by_label(n);
     for (std::size_t a = 0; a < n; ++a) by_label[a] = a;
