@@ -30,16 +30,27 @@ void fill_square(std::int32_t n, std::span<const double> distances, std::int64_t
     any = any || !std::isnan(d);
   }
   D.resize(N * N);
-  for (std::size_t i = 0; i < N; ++i) D[i * N + i] = kNever;
-  for (std::size_t i = 1; i < N; ++i) {
+  // Below the diagonal row by row, as the triangle holds it.
+  const double* t = distances.data();
+  for (std::size_t i = 0; i < N; ++i) {
+    double* row = &D[i * N];
     for (std::size_t j = 0; j < i; ++j) {
-      double d = distances[matrices::strict_cell(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j))];
+      double d = *t++;
       if (std::isnan(d)) {
         d = largest;
         ++filled;
       }
-      D[i * N + j] = d;
-      D[j * N + i] = d;
+      row[j] = d;
+    }
+    row[i] = kNever;
+  }
+  // Above it by mirroring, in tiles that stay in the cache on both sides.
+  constexpr std::size_t kTile = 32;
+  for (std::size_t bi = 0; bi < N; bi += kTile) {
+    for (std::size_t bj = 0; bj <= bi; bj += kTile) {
+      const std::size_t ei = std::min(bi + kTile, N), ej = std::min(bj + kTile, N);
+      for (std::size_t i = bi; i < ei; ++i)
+        for (std::size_t j = bj; j < ej && j < i; ++j) D[j * N + i] = D[i * N + j];
     }
   }
 }
