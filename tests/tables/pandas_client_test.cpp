@@ -174,6 +174,24 @@ TEST_F(PandasClient, FindsDisagreements) {
   }
 }
 
+// The bundled example as a user runs it: every check of the script holds,
+// the decided counts against the ELM listing and the groups against SciPy
+// among them.
+TEST(PandasExampleJob, AllChecksHold) {
+  if (!pandas_available()) GTEST_SKIP() << kPython << " cannot import pandas (Debian package python3-pandas)";
+  const std::string examples = std::string(PROXSCREEN_SOURCE_DIR) + "/examples/";
+  TempDir dir;
+  dir.write("trial.PRX", testing_support::slurp(examples + "trial.PRX"));
+  dir.write("trial.NAQ", testing_support::slurp(examples + "trial.NAQ"));
+  testing_support::RunOptions o;
+  o.args = {"--tables"};
+  ASSERT_EQ(testing_support::run_program(dir.path(), "Y\ntrial\n", o).status, 0);
+  const Script s = run(std::string(kPython) + " " + kScript + " " + dir.file("trial") + " " + dir.file("trial.EMA") +
+                       " " + dir.file("trial.ELM"));
+  EXPECT_EQ(s.status, 0) << s.out;
+  EXPECT_NE(s.out.find("45 pair rows, 18 location rows: all checks passed"), std::string::npos) << s.out;
+}
+
 // A generated trial run by the program with --tables: pandas reads both
 // tables, and every in_reduced flag, retained count, status and reduced value
 // agrees with the EMA file of the same run.
