@@ -23,4 +23,10 @@ struct AddedFile {
 // is a fatal open error.
 void open_files(const FileNames& typed, record::JobFiles& files, std::span<const AddedFile> added = {});
 
+// Opens an output the job decides on as it goes (a matrix file of a year
+// block) under the same test: it may be none of the five files `typed` nor
+// any of `before` (the added outputs opened so far). A fault is a fatal open
+// error.
+void open_later(const AddedFile& file, const FileNames& typed, std::span<const AddedFile> before);
+
 }  // namespace job

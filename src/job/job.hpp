@@ -16,8 +16,9 @@
 namespace job {
 
 // The outputs a job writes beside its three files when asked, named from
-// one base: <base>.pairs.csv and <base>.locations.csv (the tables),
-// <base>.html (the report).
+// one base: <base>.pairs.csv, <base>.locations.csv and one
+// <base>.matrix-<block>.csv a year block (the tables), <base>.html (the
+// report).
 struct AddedOutputs {
   bool tables = false;
   bool report = false;

@@ -9,13 +9,21 @@
 #include <vector>
 
 #include "matrices/triangle.hpp"
-#include "report/close_pairs.hpp"
-#include "report/clustering.hpp"
 #include "report/colours.hpp"
 #include "report/png.hpp"
 #include "report/text.hpp"
+#include "sites/close_pairs.hpp"
+#include "sites/clustering.hpp"
+#include "sites/groups.hpp"
+#include "sites/reasons.hpp"
 
 namespace report {
+
+using sites::ClosePair;
+using sites::ClosePairs;
+using sites::Dendrogram;
+using sites::has_value;
+using sites::Merge;
 
 namespace {
 
@@ -148,16 +156,11 @@ namespace {
 // The year's retained locations clustered: the order of the heatmap rows and
 // the merges of the dendrogram.
 Dendrogram cluster(const screening::ScreenedYear& y, const std::vector<std::int32_t>& retained, bool sed) {
-  const auto m = static_cast<std::int32_t>(retained.size());
-  std::vector<double> d(m > 1 ? matrices::strict_cell(m, 0) : 0);
-  for (std::int32_t a = 1; a < m; ++a) {
-    for (std::int32_t b = 0; b < a; ++b) {
-      const std::size_t c = matrices::cell(retained[static_cast<std::size_t>(a)], retained[static_cast<std::size_t>(b)]);
-      const double v = y.values[c];
-      d[matrices::strict_cell(a, b)] = has_value(y, c) ? (sed ? v : 1.0 - v) : std::numeric_limits<double>::quiet_NaN();
-    }
-  }
-  return average_linkage(m, d);
+  sites::Closeness measure;
+  measure.sed = sed;
+  std::vector<double> d;
+  sites::block_distances(y, measure, retained, d);
+  return sites::average_linkage(static_cast<std::int32_t>(retained.size()), d);
 }
 
 // The dendrogram as one path, root at the left, leaves at `right` beside the
@@ -428,12 +431,9 @@ void Writer::State::eliminations(std::string& out, const screening::ScreenedYear
   out += "<table class=\"elim\"><thead><tr><th class=\"n\">Order</th><th class=\"n\">Location</th><th>Name</th>"
          "<th class=\"n\">Empty cells</th><th class=\"n\">g_com</th><th class=\"n\">l_com</th><th class=\"n\">y_com</th>"
          "<th>Reason</th></tr></thead><tbody>\n";
-  // Before the k-th elimination the retained locations were those retained
-  // at the end plus the ones taken from the k-th on.
   const auto taken = static_cast<std::int32_t>(y.eliminations.size());
   for (std::int32_t k = 0; k < taken; ++k) {
     const screening::Elimination& e = y.eliminations[static_cast<std::size_t>(k)];
-    const std::int32_t others = y.retained + taken - k - 1;
     out += "<tr><td class=\"n\">";
     append_int(out, k + 1);
     out += "</td><td class=\"n\">";
@@ -448,13 +448,19 @@ void Writer::State::eliminations(std::string& out, const screening::ScreenedYear
     append_int(out, e.l_com);
     out += "</td><td class=\"n\">";
     append_int(out, e.y_com);
-    out += "</td><td>empty cells: y_com ";
-    append_int(out, e.y_com);
-    out += " below the ";
-    append_int(out, others);
-    out += " other locations then retained</td></tr>\n";
+    out += "</td><td>";
+    std::string reason;
+    sites::append_reason(reason, e, job.locations);
+    out += escaped(reason);
+    out += "</td></tr>\n";
   }
-  out += "</tbody></table>\n";
+  out += "</tbody></table>\n<details><summary>How a location is eliminated</summary><ol>\n";
+  for (const std::string_view step : sites::elimination_rule()) {
+    out += "<li>";
+    out += escaped(step);
+    out += "</li>\n";
+  }
+  out += "</ol></details>\n";
 }
 
 Writer::Writer(record::OutStream& html) : html_(html) {}
@@ -727,18 +733,12 @@ std::string Writer::State::grid() const {
 
 std::string Writer::State::pairs() const {
   std::string out = "<section id=\"close-pairs\">\n<h2>Pairs of locations that stay close</h2>\n<p>";
-  out += "Candidates for redundant test sites: pairs of locations that are close in every year in which both were "
-         "retained, and that were retained together in at least ";
-  append_int(out, ClosePairs::kMinYears);
-  out += " years. Close means ";
-  if (sed) {
-    out += "an SED at most the year's 10th percentile of the SEDs between distinct retained locations (linear "
-           "interpolation between order statistics); an empty cell is never close. The thresholds:";
-  } else {
-    out += "r at least ";
-    append_fixed(out, ClosePairs::kMinR, 1);
-    out += "; an empty cell is never close.";
+  out += "Candidates for redundant test sites.";
+  for (const std::string_view sentence : sites::close_pairs_rule(sed)) {
+    out += ' ';
+    out += escaped(sentence);
   }
+  if (sed) out += " The thresholds:";
   out += "</p>\n";
   if (sed) {
     out += "<table class=\"thresholds\"><thead><tr><th>Year</th><th class=\"n\">SED at most</th></tr></thead><tbody>\n";
@@ -768,9 +768,9 @@ std::string Writer::State::pairs() const {
     append_int(out, static_cast<long long>(kMaxPairsListed));
     out += " are listed";
   }
-  out += ", most years together first, then the closest.</p>\n";
+  out += ", most years of evidence first, then the closest.</p>\n";
   out += "<table class=\"pairs\"><thead><tr><th class=\"n\">Location</th><th>Name</th><th class=\"n\">Location</th>"
-         "<th>Name</th><th class=\"n\">Years together</th><th class=\"n\">Mean ";
+         "<th>Name</th><th class=\"n\">Years compared</th><th class=\"n\">Blocks judged</th><th class=\"n\">Mean ";
   out += measure();
   out += "</th></tr></thead><tbody>\n";
   for (std::size_t k = 0; k < found.size() && k < kMaxPairsListed; ++k) {
@@ -785,6 +785,8 @@ std::string Writer::State::pairs() const {
     out += name(p.loc2);
     out += "</td><td class=\"n\">";
     append_int(out, p.years);
+    out += "</td><td class=\"n\">";
+    append_int(out, p.judged);
     out += "</td><td class=\"n\">";
     append_value(out, p.mean, sed);
     out += "</td></tr>\n";

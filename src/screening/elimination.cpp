@@ -91,12 +91,27 @@ void eliminate_empty_cells(matrices::YearState& year, std::span<const record::Na
     std::int32_t LOC = 0;
     std::int32_t MINK = maxl + 1;
     std::int32_t MINE = kGenotypeCeiling;
+    // What the reason of an elimination tells, noted on the same visit.
+    Elimination seen;
+    seen.fewest_y_com = maxl + 2;
     // A running comparison with the location held so far, not a minimum:
     // analysts' results depend on exactly this choice.
     for (std::int32_t I = 1; I <= maxl; ++I) {
       const std::int32_t y = y_com[I - 1];
       const std::int32_t g = g_com[I - 1];
-      if (y != 0 && y <= MINK && g <= MINE) {
+      if (y == 0 || y > maxl + 1 || g > kGenotypeCeiling) continue;  // never held
+      ++seen.candidates;
+      if (y < seen.fewest_y_com) {
+        seen.fewest_y_com = y;
+        seen.fewest_count = 1;
+        seen.fewest_first = I;
+        seen.passed_for = LOC;
+        seen.passed_for_g_com = MINE;
+      } else if (y == seen.fewest_y_com) {
+        ++seen.fewest_count;
+      }
+      if (y <= MINK && g <= MINE) {
+        seen.same_counts = y == MINK && g == MINE ? seen.same_counts + 1 : 1;
         LOC = I;
         MINK = y;
         MINE = g;
@@ -105,8 +120,16 @@ void eliminate_empty_cells(matrices::YearState& year, std::span<const record::Na
     if (MINK >= NLCT || LOC == 0) return;
 
     const std::size_t loc = static_cast<std::size_t>(LOC - 1);
+    seen.location = LOC;
+    seen.g_com = g_com[loc];
+    seen.l_com = l_com[loc];
+    seen.y_com = y_com[loc];
+    seen.retained = year.retained;
+    seen.was_retained = year.status[loc] > 0;
+    // Held when it was reached: nothing was passed over for it.
+    if (MINK == seen.fewest_y_com) seen.passed_for = seen.passed_for_g_com = 0;
     // Its empty cells are counted as its year counts are cleared below.
-    taken.push_back({LOC, g_com[loc], l_com[loc], y_com[loc], 0});
+    taken.push_back(seen);
     // A location without comparisons that comes back as a candidate once the
     // marginals are recomputed was never counted among the retained ones.
     if (year.status[loc] > 0) --year.retained;

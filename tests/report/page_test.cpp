@@ -30,7 +30,7 @@ synthetic::Job small_job() {
     job.year_names.push_back(y.name);
     for (int i = 1; i <= 5; ++i)
       for (int j = 1; j <= i; ++j) y.set(i, j, i == j ? 1.0 : 0.1 * (i + j) - 0.6);
-    y.set(2, 1, k == 1 ? 0.95 : 0.92);
+    y.set(2, 1, k == 1 ? 0.95 : 0.92, false, k);  // a second year of comparisons in year 2
     job.years.push_back(y);
   }
   synthetic::Year& y1 = job.years[0];
@@ -40,7 +40,7 @@ synthetic::Job small_job() {
   y2.status[3] = 0;
   y2.status[4] = -1;
   for (int j = 1; j <= 5; ++j) y2.set(5, j, 0.0, true);
-  y2.eliminations.push_back({4, 300, 30, 1, 2});
+  y2.eliminations.push_back(synthetic::elimination(4, 300, 30, 1, 2, 4, true, 4, 1, 1, 4, 1));
   y2.retained = 3;
   return job;
 }
@@ -93,18 +93,23 @@ TEST(ReportPage, HeadSummaryEliminationsAndClosePairs) {
   // The summary lines.
   EXPECT_NE(page.find(">1996</a></td><td class=\"n\">5</td><td class=\"n\">0</td><td class=\"n\">0</td>"), std::string::npos);
   EXPECT_NE(page.find(">1997</a></td><td class=\"n\">3</td><td class=\"n\">1</td><td class=\"n\">1</td>"), std::string::npos);
-  // Year 2's elimination: order 1, location 4, 2 empty cells, y_com 1
-  // below the 3 others then retained.
+  // Year 2's elimination: order 1, location 4, 2 empty cells, the fewest
+  // year comparisons (1), below the 3 others then retained; the rule beside.
   const auto tables = elements(page, "<table class=\"elim\"", "</table>");
   ASSERT_EQ(tables.size(), 1u);
   EXPECT_NE(tables[0].find("<td class=\"n\">1</td><td class=\"n\">4</td><td>Ume\xEF\xBF\xBD</td><td class=\"n\">2</td>"),
             std::string::npos);
-  EXPECT_NE(tables[0].find("y_com 1 below the 3 other locations then retained"), std::string::npos);
-  // (1, 2) close in both years: r 0.95 and 0.92, mean 0.935; the threshold stated.
+  EXPECT_NE(tables[0].find("fewest year comparisons (1) among the candidates, fewer than the 3 other locations then "
+                           "retained"),
+            std::string::npos);
+  EXPECT_NE(page.find("<summary>How a location is eliminated</summary>"), std::string::npos);
+  // (1, 2) close in both years, with one and then two years of comparisons
+  // behind the cell: r 0.95 and 0.92, mean 0.935; the threshold stated.
   const auto pairs = elements(page, "<table class=\"pairs\"", "</table>");
   ASSERT_EQ(pairs.size(), 1u);
   EXPECT_EQ(count(pairs[0], "<tr><td"), 1u);
-  EXPECT_NE(pairs[0].find("<td>A&amp;B</td><td class=\"n\">2</td><td>&lt;x&gt;</td><td class=\"n\">2</td><td class=\"n\">0.935</td>"),
+  EXPECT_NE(pairs[0].find("<td>A&amp;B</td><td class=\"n\">2</td><td>&lt;x&gt;</td><td class=\"n\">2</td><td class=\"n\">2</td>"
+                          "<td class=\"n\">0.935</td>"),
             std::string::npos);
   EXPECT_NE(page.find("r at least 0.9"), std::string::npos);
 }
