@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "job/input_heads.hpp"
 #include "job/names.hpp"
 #include "matrices/averages.hpp"
 #include "screening/elimination.hpp"
@@ -18,9 +19,6 @@ namespace job {
 namespace {
 
 using record::Layout;
-
-const Layout TITLE_RECORD{"A"};
-const Layout OPTION_RECORD{"4(5X, A1)"};
 
 const Layout SEPARATOR{"()"};
 const Layout JOB_LINE{R"(" Job is ", A50)"};

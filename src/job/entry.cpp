@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,11 @@ void run_one(record::Console& console, const FileNames& names, const AddedOutput
       }
     }
     line_to_stderr(std::move(message));
+  } catch (const std::bad_alloc&) {
+    // The workspace is allocated with the job, the outputs as they grow: a
+    // system (or a browser's page) that gives no more memory ends the job.
+    tally.fatal = true;
+    line_to_stderr("proxscreen: out of memory: the job needs more memory than the system gives the program");
   } catch (const std::exception& e) {
     tally.fatal = true;
     line_to_stderr(std::string("proxscreen: internal error: ") + e.what());

@@ -20,6 +20,8 @@ constexpr Role kRoles[5] = {Role::PRX, Role::NAQ, Role::ELM, Role::EMA, Role::MA
   throw RecordError(Fault::CannotOpen, role, name, 0, {}, why);
 }
 
+}  // namespace
+
 int open_input(Role role, const std::string& name) {
   if (name.empty()) cannot_open(role, name, "blank file name");
   const sys::Opened f = sys::open_input(name);

@@ -18,6 +18,9 @@ struct AddedFile {
   record::OutStream* stream;
 };
 
+// Opens an input file for reading; a blank name or a failure is CannotOpen.
+int open_input(record::Role role, const std::string& name);
+
 // Opens the files onto the job's streams, then the added outputs, which take
 // part in the same test: no output is an input or another output. A fault
 // is a fatal open error.

@@ -1,9 +1,9 @@
 #include "report/png.hpp"
 
-#include <zlib.h>
-
+#include <array>
 #include <stdexcept>
-#include <vector>
+
+#include "report/deflate.hpp"
 
 namespace report {
 
@@ -16,15 +16,30 @@ void put_u32(std::string& out, std::uint32_t v) {
   out += static_cast<char>(v);
 }
 
+// The CRC-32 of ISO 3309 that PNG chunks carry, by a table of the 256
+// byte values.
+std::uint32_t crc32(std::string_view bytes) {
+  static const std::array<std::uint32_t, 256> kTable = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (const char b : bytes) c = kTable[(c ^ static_cast<unsigned char>(b)) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
 // A chunk: length, type, data, and the CRC of type and data.
 void put_chunk(std::string& out, const char (&type)[5], std::string_view data) {
   put_u32(out, static_cast<std::uint32_t>(data.size()));
   const std::size_t start = out.size();
   out.append(type, 4);
   out.append(data);
-  const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(out.data() + start),
-                          static_cast<uInt>(out.size() - start));
-  put_u32(out, static_cast<std::uint32_t>(crc));
+  put_u32(out, crc32(std::string_view(out).substr(start)));
 }
 
 }  // namespace
@@ -35,19 +50,13 @@ std::string encode_png(std::int32_t width, std::int32_t height, std::span<const 
 
   // Each row is led by its filter byte; 0 (none) suits the flat runs of a
   // heatmap and costs nothing to compute.
-  std::vector<Bytef> raw;
+  std::string raw;
   raw.reserve(h * (1 + 3 * w));
   for (std::size_t y = 0; y < h; ++y) {
-    raw.push_back(0);
-    raw.insert(raw.end(), rgb.begin() + static_cast<std::ptrdiff_t>(y * 3 * w),
-               rgb.begin() + static_cast<std::ptrdiff_t>((y + 1) * 3 * w));
+    raw += '\0';
+    raw.append(reinterpret_cast<const char*>(rgb.data()) + y * 3 * w, 3 * w);
   }
-  uLongf packed_len = compressBound(static_cast<uLong>(raw.size()));
-  std::string packed(packed_len, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_len, raw.data(), static_cast<uLong>(raw.size()),
-                Z_BEST_SPEED) != Z_OK)
-    throw std::runtime_error("encode_png: zlib failed");
-  packed.resize(packed_len);
+  const std::string packed = zlib_stream(raw);
 
   std::string out("\x89PNG\r\n\x1a\n", 8);
   std::string header;

@@ -1,6 +1,6 @@
 #pragma once
 // The heatmap of a large year as an image inside the page: an RGB PNG
-// compressed by zlib, and base64 for its data: URI.
+// (its data a zlib stream, report/deflate.hpp), and base64 for its data: URI.
 
 #include <cstdint>
 #include <span>

@@ -10,6 +10,7 @@
 
 #include "matrices/triangle.hpp"
 #include "report/colours.hpp"
+#include "report/option_words.hpp"
 #include "report/png.hpp"
 #include "report/text.hpp"
 #include "sites/close_pairs.hpp"
@@ -555,14 +556,13 @@ std::string Writer::State::head() const {
   out += title.empty() ? "(untitled job)" : title;
   out += "</h1>\n<p>";
   const matrices::Options& options = job.options;
-  out += options.weighted() ? "Weighted averages (sums divided by the genotype comparisons)"
-                  : "Unweighted averages (sums divided by the location comparisons)";
+  const OptionWords words = option_words(options);
+  out += words.averages;
   out += "; ";
-  out += options.back_transformed() ? "averaged Fisher z values transformed back to correlations"
-                          : "no back-transformation of z values";
+  out += words.transform;
   out += "; measure: ";
-  out += sed ? "SED, converted from the correlations (d = P<sub>ii</sub> + P<sub>jj</sub> − 2 P<sub>ij</sub>)"
-             : "the correlation r";
+  out += words.measure;
+  if (sed) out += " (d = P<sub>ii</sub> + P<sub>jj</sub> − 2 P<sub>ij</sub>)";
   out += ".</p>\n<p class=\"note\">Option letters as read:";
   const std::pair<const char*, char> letters[] = {
       {"WEIGHT", options.weight}, {"PRXTYP", options.prxtyp}, {"SEDTYP", options.sedtyp}, {"CORTYP", options.cortyp}};

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "record/out_stream.hpp"
 #include "screening/added_output.hpp"
