@@ -2,9 +2,9 @@
 # Measures this tree against another revision of the program in one run, so
 # that both meet the same machine load: builds both in Release, runs the
 # micro-benchmarks of the per-value paths (free-form reading, E16.8, the EMA
-# rows, the CSV tables) alternately, then whole runs of a generated job with
-# --tables --report pairwise. Prints each figure's ratio this/other: below 1
-# is faster.
+# rows, the CSV tables) and of a whole year's pipeline alternately, then
+# whole runs of a generated job with --tables --report pairwise. Prints each
+# figure's ratio this/other: below 1 is faster.
 #
 #   bench/against.sh REV [--runs N] [--years N]
 #
@@ -43,7 +43,7 @@ echo "== machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.6g\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "== micro-benchmarks: cpu time per iteration (ns), medians of $RUNS alternating runs"
-filter='BM_ReadReals|BM_ReadInts|BM_FormatExp|BM_EmaRows|BM_TablesYear|BM_WriteRealRow'
+filter='BM_ReadReals|BM_ReadInts|BM_FormatExp|BM_EmaRows|BM_TablesYear|BM_WriteRealRow|BM_Year/1'
 : >"$BUILD/micro.csv"
 for _ in $(seq "$RUNS"); do
   for side in this other; do
