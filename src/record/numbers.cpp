@@ -132,8 +132,10 @@ namespace {
 // trailing zeros taken out) and the decimal exponent of the first of them:
 // text = 0.d1d2... x 10^(exp10 + 1). The text is fmt's, of a finite non-zero
 // value: digits with at most one point, then perhaps e and a signed exponent.
+constexpr int kExactDigits = 780;
+
 struct Digits {
-  char digits[800];
+  char digits[kExactDigits + 20];
   int count = 0;
   int exp10 = 0;
 };
@@ -171,18 +173,31 @@ constexpr double kTwoTo53 = 9007199254740992.0;
 }  // namespace
 
 void round_exact(double value, int digits, char* out_digits, int& exp10) {
-  // A double is a binary fraction with at most 767 significant decimal
-  // digits, so its text with more digits than that is its exact decimal
-  // expansion; the rounding half away from zero is done on those digits.
-  constexpr int kExactDigits = 780;
-  char buf[kExactDigits + 40];
   const double a = value < 0 ? -value : value;
-  const char* const end = fmt::format_to(buf, FMT_COMPILE("{:.780e}"), a);
+  char buf[kExactDigits + 40];
   Digits d;
-  split_digits(buf, end, d);
+  // First 20 digits more than asked, correctly rounded at the last: they
+  // decide the rounding at `digits` unless they lie within one unit of the
+  // half-way point (5000...), where only the exact expansion can. A carry
+  // out of nines into the asked digits comes out the same either way.
+  constexpr int kMore = 20;
+  split_digits(buf, fmt::format_to(buf, "{:.{}e}", a, digits + kMore - 1), d);
+  int n = d.count;
+  for (int k = n; k < digits + kMore; ++k) d.digits[k] = '0';  // the zeros taken off
+  const std::string_view more(d.digits + digits, kMore);
+  const bool near_half = more == "50000000000000000000" || more == "50000000000000000001" ||
+                         more == "49999999999999999999";
+  if (near_half) {
+    // A double is a binary fraction with at most 767 significant decimal
+    // digits, so its text with more digits than that is its exact decimal
+    // expansion.
+    split_digits(buf, fmt::format_to(buf, FMT_COMPILE("{:.780e}"), a), d);
+    n = d.count;
+  } else {
+    n = digits + kMore;
+  }
   exp10 = d.exp10;
   // The digits beyond the exact expansion are zeros.
-  const int n = d.count;
   for (int k = 0; k < digits; ++k) out_digits[k] = k < n ? d.digits[k] : '0';
   if (n > digits && d.digits[digits] >= '5') {
     // Any digit 5 or more in the next place is at or beyond the half-way
