@@ -29,6 +29,8 @@ int open_input(Role role, const std::string& name) {
   return f.fd;
 }
 
+namespace {
+
 // Names with their first NUL and what follows cut off, as the system
 // takes them.
 std::string as_system_takes(const std::string& name) { return name.substr(0, name.find('\0')); }

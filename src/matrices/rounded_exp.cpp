@@ -21,19 +21,19 @@ struct DD {
   double hi, lo;
 };
 
-DD fast_two_sum(double a, double b) {  // |a| >= |b|
+constexpr DD fast_two_sum(double a, double b) {  // |a| >= |b|
   const double s = a + b;
   return {s, b - (s - a)};
 }
 
-DD two_sum(double a, double b) {
+constexpr DD two_sum(double a, double b) {
   const double s = a + b;
   const double bb = s - a;
   return {s, (a - (s - bb)) + (b - bb)};
 }
 
 // a*b exactly, by Dekker's splitting into 26-bit halves.
-DD two_prod(double a, double b) {
+constexpr DD two_prod(double a, double b) {
   constexpr double kSplit = 134217729.0;  // 2^27 + 1
   const double p = a * b;
   const double ta = kSplit * a, tb = kSplit * b;
@@ -42,12 +42,12 @@ DD two_prod(double a, double b) {
   return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
 }
 
-DD add(DD a, DD b) {
+constexpr DD add(DD a, DD b) {
   const DD s = two_sum(a.hi, b.hi);
   return fast_two_sum(s.hi, s.lo + a.lo + b.lo);
 }
 
-DD mul(DD a, DD b) {
+constexpr DD mul(DD a, DD b) {
   const DD p = two_prod(a.hi, b.hi);
   return fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
@@ -61,7 +61,7 @@ constexpr double k64ByLn2 = 0x1.71547652b82fep+6;
 
 // e^r for a double-double |r| below 0.011, to about 2^-100: its Taylor
 // series to r^13/13!, in double-double.
-DD exp_small(DD r) {
+constexpr DD exp_small(DD r) {
   DD sum{1.0, 0.0};
   for (int n = 13; n >= 1; --n) {
     // sum = 1 + r/n * sum
@@ -75,16 +75,22 @@ DD exp_small(DD r) {
 }
 
 // 2^(j/64) for j = 0 to 63 in double-double, from e^(ln 2 / 64) by repeated
-// products.
-const std::array<DD, 64>& powers() {
-  static const std::array<DD, 64> table = [] {
-    std::array<DD, 64> t{};
-    const DD step = exp_small(fast_two_sum(kLn2By64Hi, kLn2By64Mid));
-    t[0] = {1.0, 0.0};
-    for (std::size_t j = 1; j < 64; ++j) t[j] = mul(t[j - 1], step);
-    return t;
-  }();
-  return table;
+// products, worked out when the program is compiled (the compiler's
+// arithmetic on 64-bit reals is IEEE arithmetic, the same on every build).
+constexpr std::array<DD, 64> kPowers = [] {
+  std::array<DD, 64> t{};
+  const DD step = exp_small(fast_two_sum(kLn2By64Hi, kLn2By64Mid));
+  t[0] = {1.0, 0.0};
+  for (std::size_t j = 1; j < 64; ++j) t[j] = mul(t[j - 1], step);
+  return t;
+}();
+
+// The nearest integer to v, |v| below 2^51, in the default rounding: adding
+// and taking away 1.5 * 2^52 leaves no fraction bits (IEEE arithmetic, which
+// the compiler may not reassociate).
+double nearest_integer(double v) {
+  constexpr double kShifter = 0x1.8p52;
+  return (v + kShifter) - kShifter;
 }
 
 // x - N ln2/64 in double-double.
@@ -113,12 +119,12 @@ double rounded_exp(double x) {
   if (std::fabs(x) < 0x1p-54) return 1.0 + x;
 
   // x = (64 k + j) ln2/64 + r, |r| <= ln2/128: e^x = 2^k 2^(j/64) e^r.
-  const double n = std::nearbyint(x * k64ByLn2);
+  const double n = nearest_integer(x * k64ByLn2);
   const auto ni = static_cast<std::int32_t>(n);
   const int j = ni & 63;
   const int k = (ni - j) / 64;
   const DD r = reduce(x, n);
-  const DD t = powers()[static_cast<std::size_t>(j)];
+  const DD t = kPowers[static_cast<std::size_t>(j)];
 
   // The fast path: e^r = 1 + r + q, q = r^2/2 + ... + r^7/5040 from the
   // high part alone (|q| < 1.6e-5, so its own rounding is far below the
