@@ -1,5 +1,6 @@
 #include "job_model.hpp"
 
+#include "job/workspace.hpp"
 #include "matrices/triangle.hpp"
 
 #include <algorithm>
@@ -56,7 +57,14 @@ const char* elimination_name(Elimination e) {
   return "?";
 }
 
-std::int32_t max_genotypes(std::int32_t maxl, std::int32_t years) { return 1500 - 1 - years - 2 * maxl; }
+std::int32_t max_genotypes(std::int32_t maxl, std::int32_t years) {
+  return static_cast<std::int32_t>(job::present_workspace().az - 1 - years - 2 * std::int64_t{maxl});
+}
+
+bool fits_present_workspace(const JobShape& shape) {
+  return job::fits(job::needs(matrices::dimensions(shape.years, shape.maxl, shape.genotypes, 1, shape.years)),
+                   job::present_workspace());
+}
 
 std::uint64_t JobModel::hash(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) const {
   return splitmix(splitmix(splitmix(splitmix(shape_.seed ^ a) ^ b) ^ c) ^ d);
