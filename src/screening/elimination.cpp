@@ -100,7 +100,7 @@ void eliminate_empty_cells(matrices::YearState& year, std::span<const record::Na
   for (;;) {
     const std::int32_t NLCT = year.retained - 1;
     std::int32_t LOC = 0;
-    std::int32_t MINK = maxl + 1;
+    std::int64_t MINK = std::int64_t{maxl} + 1;
     std::int32_t MINE = kGenotypeCeiling;
     // A running comparison with the location held so far, not a minimum:
     // analysts' results depend on exactly this choice.

@@ -346,9 +346,9 @@ TEST(Cli, AddedOutputsOfAJobBeyondThePresentWorkspace) {
   EXPECT_EQ(refused.status, 3);
   EXPECT_EQ(lines(refused.err),
             (std::vector<std::string>{"proxscreen: many.PRX:1: job refused: workspace too small: AZ needs 1506 and "
-                                      "has 1500; at most 0 locations beside 1 year and 1500 genotypes with the "
-                                      "present workspace, and this job has 2; run with --workspace auto to size "
-                                      "the workspace to this job"}));
+                                      "has 1500; 1 year and 1500 genotypes leave no room for locations in the "
+                                      "present workspace; run with --workspace auto to size the workspace to this "
+                                      "job"}));
 
   opt.args = {"--tables", "--report", "--workspace", "auto", "many", "one"};
   const RunResult sized = testing_support::run_program(dir.path(), "", opt);

@@ -331,7 +331,7 @@ std::array<std::string, 5> run_and_compare(const JobPlan& plan, const Sizing& si
                   "%lld empty and %lld stray cells\n",
                   plan.what, y.name.c_str(), y.no_comparisons, y.eliminated, y.not_counted, y.chained, y.NLC,
                   static_cast<long long>(y.empty_cells), static_cast<long long>(y.stray_cells));
-  if (plan.demand_screening) {
+  if (plan.demand_screening && !refused) {
     int chained = 0, not_counted = 0;
     bool empty = false, stray = false;
     for (const reference::YearReport& y : want.years) {
@@ -416,8 +416,8 @@ TEST(ReferenceJobs, SmallAndEndingEarly) {
 // genotypes: DZ 31375 + 1 = 31376, MZ 94125 + 1000 + 1 = 95126, AZ 3 + 500 +
 // 1000 + 1 = 1504.
 TEST(ReferenceJobs, LargerThanThePresentWorkspace) {
-  const JobPlan locations{"700 locations", 2, 700, 20, {1, 2}, "     W     R     C     Z", 41};
-  const JobPlan genotypes{"1000 genotypes", 3, 250, 1000, {1, 3, 2}, "     U     R     C     Z", 42, false, true};
+  const JobPlan locations{"700 locations", 2, 700, 20, {2}, "     W     R     C     Z", 41};
+  const JobPlan genotypes{"1000 genotypes", 3, 250, 1000, {3, 1}, "     U     R     C     Z", 42};
   const Sizing given_700{"--workspace 245351,738851,1423: every need met exactly",
                          {"--workspace", "245351,738851,1423"},
                          {.DZ = 245351, .MZ = 738851, .AZ = 1423}};

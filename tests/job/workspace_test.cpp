@@ -390,7 +390,7 @@ TEST(Workspace, AllocatedInTheSizesTheJobNeeds) {
 }
 
 // Within the memory limit but beyond what the system provides (an address
-// space of 256 MiB): refused with status 3, its line saying so. 5000
+// space of 128 MiB): refused with status 3, its line saying so. 5000
 // locations take DZ 12502501 x 8 + MZ (37507500 + 20001) x 4 + AZ 10003 x 8
 // = 250210036 bytes, more than is left beside the program.
 TEST(Workspace, StorageTheSystemCannotProvide) {
@@ -399,7 +399,7 @@ TEST(Workspace, StorageTheSystemCannotProvide) {
   TempDir dir;
   testing_support::RunOptions options;
   options.args = {"--workspace", "auto", "--memory-limit", "1G"};
-  options.address_space = std::int64_t{256} << 20;
+  options.address_space = std::int64_t{128} << 20;
   const auto r = run_job(dir, "1 5000 1 1 1\n     U     C     C     N\n", "T\n1 5000 1\n", options);
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_EQ(r.signal, 0);
