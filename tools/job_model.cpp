@@ -124,8 +124,10 @@ JobModel::JobModel(const JobShape& shape)
     const std::uint64_t h = hash(6, i, 0, 0);
     for (int k = 0; k < 3; ++k) s += kSyl[(h >> (8 * k)) % nsyl];
     s[0] = static_cast<char>(s[0] - 'a' + 'A');
-    s.resize(std::min<std::size_t>(s.size(), 5));
-    s += std::to_string(i % 1000);
+    // The location's number makes each of the 8 characters unique.
+    const std::string number = std::to_string(i);
+    s.resize(std::min<std::size_t>(s.size(), std::max<std::size_t>(8 - number.size(), 3)));
+    s += number;
     loc_names_.push_back(make_name(s));
   }
   for (int t = 1; t <= shape.years; ++t) year_names_.push_back(make_name(std::to_string(1990 + t)));
