@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "record/buffer.hpp"
 #include "system/system.hpp"
 
 namespace record {
@@ -13,15 +14,7 @@ InStream::InStream(Role role, std::size_t buffer_size)
   buf_.reset(new char[size_]);
 }
 
-bool InStream::grow() {
-  if (size_ == cap_) return false;
-  const std::size_t size = std::min(cap_, 2 * size_);
-  std::unique_ptr<char[]> buf(new char[size]);
-  std::memcpy(buf.get(), buf_.get(), end_);
-  buf_ = std::move(buf);
-  size_ = size;
-  return true;
-}
+bool InStream::grow() { return grow_buffer(buf_, size_, cap_, end_); }
 
 InStream::~InStream() { close(); }
 

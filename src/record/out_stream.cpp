@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "record/fields.hpp"
+#include "record/buffer.hpp"
 #include "system/system.hpp"
 
 namespace record {
@@ -15,15 +16,7 @@ OutStream::OutStream(Role role, std::size_t buffer_size)
   buf_.reset(new char[size_]);
 }
 
-bool OutStream::grow() {
-  if (size_ == cap_) return false;
-  const std::size_t size = std::min(cap_, 2 * size_);
-  std::unique_ptr<char[]> buf(new char[size]);
-  std::memcpy(buf.get(), buf_.get(), len_);
-  buf_ = std::move(buf);
-  size_ = size;
-  return true;
-}
+bool OutStream::grow() { return grow_buffer(buf_, size_, cap_, len_); }
 
 OutStream::~OutStream() { close_quietly(); }
 
