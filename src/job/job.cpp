@@ -68,7 +68,7 @@ struct Added final : screening::OutputFiles {
 Job::Job(record::Console& console, std::vector<screening::AddedOutput*> outputs, std::FILE* warnings)
     : console_(console), outputs_(std::move(outputs)), warnings_(warnings) {}
 
-Outcome Job::run(const FileNames& names, const AddedOutputs& asked) {
+Outcome Job::run(const FileNames& names, const AddedOutputs& asked, const WorkspaceSetting& setting) {
   Added added(asked, outputs_, names);
   try {
     open_files(names, files_, added.files);
@@ -76,17 +76,18 @@ Outcome Job::run(const FileNames& names, const AddedOutputs& asked) {
     close_quietly(added.streams);
     throw;
   }
-  return run_open(added.outputs, added.streams);
+  return run_open(added.outputs, added.streams, setting);
 }
 
-Outcome Job::run_attached() { return run_open(outputs_, {}); }
+Outcome Job::run_attached(const WorkspaceSetting& setting) { return run_open(outputs_, {}, setting); }
 
-Outcome Job::run_open(std::span<screening::AddedOutput* const> outputs, std::span<record::OutStream* const> added) {
+Outcome Job::run_open(std::span<screening::AddedOutput* const> outputs, std::span<record::OutStream* const> added,
+                      const WorkspaceSetting& setting) {
   WarningReporter warnings(warnings_);
   Workspace workspace;
   Outcome outcome;
   try {
-    const Sizing sizing = size_workspace(files_, console_.out, workspace);
+    const Sizing sizing = size_workspace(files_, console_.out, setting, !outputs.empty(), workspace);
     outcome.refusal = sizing.refusal;
     if (outcome.completed()) {
       Driver driver(files_, console_.out, workspace, warnings, outputs);

@@ -34,7 +34,7 @@ TEST(Preview, LettersCountsAndTitlesAsRead) {
       {"2 4 9 1 2\n     w     S     C     N\n", "A \"quoted\" \\ title\n2 5 9\n",
        R"j({"title":"A \"quoted\" \\ title","letters":"w S C N",)j"
        R"j("options":["Unweighted averages (sums divided by the location comparisons)",)j"
-       R"j("no back-transformation of z values","the correlation r"],)j"
+       R"j("no back-transformation of z values","SED, as the PRX file holds them"],)j"
        R"j("prx":[2,4,9],"naq":[2,5,9],"sequence":[1,2]})j"},
       // A title of more than 50 characters is cut; a tab is escaped.
       {"1 1 1 1 1\n     U     R     S     Z\n",
