@@ -4,6 +4,7 @@
 
 #include "job/driver.hpp"
 #include "job/files.hpp"
+#include "job/refusal_message.hpp"
 #include "job/warnings.hpp"
 #include "job/workspace.hpp"
 #include "report/report.hpp"
@@ -52,15 +53,35 @@ struct Added {
 Job::Job(record::Console& console, std::vector<screening::AddedOutput*> outputs, std::FILE* warnings)
     : console_(console), outputs_(std::move(outputs)), warnings_(warnings) {}
 
+// What a fatal error's message adds when the job was to write tables or a
+// report: that none was left.
+std::string not_written(const AddedOutputs& asked) {
+  if (asked.tables && asked.report) return "; the tables and the report were not written";
+  if (asked.tables) return "; the tables were not written";
+  if (asked.report) return "; the report was not written";
+  return {};
+}
+
 Outcome Job::run(const FileNames& names, const AddedOutputs& asked) {
   Added added(asked, outputs_);
+  // After a fatal fault: no added output stays, under any name.
+  auto fail = [&] {
+    close_quietly(added.streams);
+    discard(added.files, files_.elm.attached());
+  };
   try {
     open_files(names, files_, added.files);
+    const Outcome outcome = run_open(added.outputs, added.streams);
+    put_in_place(added.files);
+    return outcome;
+  } catch (record::RecordError& e) {
+    fail();
+    e.append(not_written(asked));
+    throw;
   } catch (...) {
-    close_quietly(added.streams);
+    fail();
     throw;
   }
-  return run_open(added.outputs, added.streams);
 }
 
 Outcome Job::run_attached() { return run_open(outputs_, {}); }
@@ -71,11 +92,17 @@ Outcome Job::run_open(std::span<screening::AddedOutput* const> outputs, std::spa
   Outcome outcome;
   try {
     const Sizing sizing = size_workspace(files_, console_.out, workspace);
+    if (files_.prx.byte_order_mark()) warnings.report(files_.prx.name(), byte_order_mark());
     outcome.refusal = sizing.refusal;
     if (outcome.completed()) {
       Driver driver(files_, console_.out, workspace, warnings, outputs);
       outcome = driver.run(sizing.dims);
     }
+    // The added outputs end with every warning of the job, closing counts
+    // included, and with why the job was refused.
+    warnings.flush();
+    const std::string refusal = outcome.completed() ? std::string() : refusal_line(outcome.refusal);
+    for (screening::AddedOutput* o : outputs) o->end({warnings.written(), refusal});
     files_.elm.close();
     files_.ema.close();
     files_.mae.close();
@@ -86,9 +113,9 @@ Outcome Job::run_open(std::span<screening::AddedOutput* const> outputs, std::spa
     close_quietly(added);
     throw;
   }
-  warnings.flush();
   files_.prx.close();
   files_.naq.close();
+  outcome.warnings = warnings.lines();
   return outcome;
 }
 

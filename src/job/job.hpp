@@ -35,9 +35,10 @@ class Job {
   Job& operator=(const Job&) = delete;
 
   // Opens the five files and the added outputs and runs the job on them.
-  // The outputs are closed at the end; a fatal fault is a
-  // record::RecordError, thrown once every file of the job has been closed
-  // quietly.
+  // The outputs are closed at the end, and the added ones take their own
+  // names. A fatal fault is a record::RecordError, thrown once every file of
+  // the job has been closed quietly and no added output is left under its
+  // own name or a temporary one; its message then says so.
   Outcome run(const FileNames& names, const AddedOutputs& added = {});
   // The same on files attached beforehand (in memory, for tests and the
   // fuzz targets), with the outputs given to the constructor.
@@ -47,7 +48,8 @@ class Job {
 
  private:
   // Runs the job on the open files; `added` are the streams of the added
-  // outputs, closed with the three files.
+  // outputs, closed with the three files once `outputs` have been handed the
+  // job's end.
   Outcome run_open(std::span<screening::AddedOutput* const> outputs, std::span<record::OutStream* const> added);
   void close_quietly(std::span<record::OutStream* const> added) noexcept;
 

@@ -21,6 +21,7 @@ void InStream::attach(int fd, std::string name, bool owned) {
   pos_ = end_ = 0;
   line_ = 0;
   unbroken_ = 0;
+  mark_checked_ = mark_ = false;
 }
 
 void InStream::attach_text(std::string_view text, std::string name) {
@@ -32,6 +33,21 @@ void InStream::attach_text(std::string_view text, std::string name) {
   pos_ = end_ = 0;
   line_ = 0;
   unbroken_ = 0;
+  mark_checked_ = mark_ = false;
+}
+
+void InStream::skip_mark() {
+  mark_checked_ = true;
+  // A Windows editor saving UTF-8 puts the mark first; typed answers on the
+  // console are taken as typed.
+  if (role_ == Role::Console) return;
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  while (end_ - pos_ < kMark.size() && fill(pos_)) {
+  }
+  if (end_ - pos_ >= kMark.size() && std::string_view(buf_.get() + pos_, kMark.size()) == kMark) {
+    pos_ += kMark.size();
+    mark_ = true;
+  }
 }
 
 void InStream::close() noexcept {
@@ -121,6 +137,7 @@ std::size_t InStream::load_record(char* line) {
 }
 
 void InStream::read(const Layout& layout, std::initializer_list<std::span<char>> vars) {
+  if (!mark_checked_) skip_mark();
   char* const line = record_text_;
   std::size_t len = record_text_len_ = load_record(line);
   const std::span<char>* var = vars.begin();

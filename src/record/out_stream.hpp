@@ -61,6 +61,9 @@ class OutStream {
   // and closes, ignoring any further failure.
   void close_quietly() noexcept;
 
+  // True once attach() has bound the stream to a file: the file was
+  // created or emptied.
+  bool attached() const { return attached_; }
   // The role of the file in the job.
   Role role() const { return role_; }
   // The file's name as given to attach.
@@ -93,6 +96,7 @@ class OutStream {
   bool flush_each_ = false;
   bool broken_ = false;
   bool discard_ = false;
+  bool attached_ = false;
   std::string* sink_ = nullptr;
   std::unique_ptr<char[]> buf_;
   std::size_t cap_;

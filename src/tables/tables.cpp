@@ -76,8 +76,17 @@ void Writer::begin(const matrices::JobFacts& job) {
   }
   order_.assign(L, 0);
   partners_.assign(L, Partners{});
+  write_headers();
+}
+
+void Writer::write_headers() {
   pairs_.write_bytes(kPairsHeader);
   locations_.write_bytes(kLocationsHeader);
+  headers_written_ = true;
+}
+
+void Writer::end(const screening::JobEnd&) {
+  if (!headers_written_) write_headers();
 }
 
 void Writer::hand_on(record::OutStream& out) {

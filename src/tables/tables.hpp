@@ -34,8 +34,9 @@ class Writer final : public screening::AddedOutput {
   // The rows of one screened year in both tables.
   void year(const screening::ScreenedYear& year) override;
 
-  // Every row is with its stream once the year is written.
-  void end() override {}
+  // Every row is with its stream once the year is written; a refused job,
+  // which showed no year, gets the header rows alone.
+  void end(const screening::JobEnd& end) override;
 
  private:
   // What a location's row shows of the retained locations it shares a
@@ -65,8 +66,11 @@ class Writer final : public screening::AddedOutput {
   std::unique_ptr<char[]> buf_;
   std::size_t len_ = 0;
 
+  void write_headers();
+
   std::int32_t maxl_ = 0;
   bool sed_ = false;
+  bool headers_written_ = false;
   // Every location's "number,name," one after the other; for location k its
   // text runs from field_at_[k-1] to field_at_[k], its name from name_at_[k-1].
   std::string fields_;

@@ -70,7 +70,7 @@ inline void write_tables(const Job& job, const std::vector<const Year*>& years, 
   const matrices::JobFacts facts = job.facts();
   w.begin(facts);
   for (const Year* y : years) w.year(y->view());
-  w.end();
+  w.end({});
 }
 
 // The years of the example below share four locations.
