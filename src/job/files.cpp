@@ -64,6 +64,14 @@ void open_files(const FileNames& typed, record::JobFiles& files, std::span<Added
     roles.push_back(a.role);
     ids.push_back(sys::identify(a.temporary));
   }
+  for (std::size_t k = 0; k < added.size(); ++k) {
+    // An added output takes its name only at the end: what would keep it
+    // from doing so stops the job before it begins, as an open would.
+    if (added[k].temporary.empty()) continue;
+    if (const int error = sys::replaceable(added[k].name); error != 0) {
+      cannot_open(added[k].role, added[k].name, sys::error_text(error));
+    }
+  }
   for (std::size_t f = 2; f < names.size(); ++f) {
     if (names[f].empty()) cannot_open(roles[f], names[f], "blank file name");
     for (std::size_t g = 0; g < f; ++g) {

@@ -48,11 +48,6 @@ struct Added {
   }
 };
 
-}  // namespace
-
-Job::Job(record::Console& console, std::vector<screening::AddedOutput*> outputs, std::FILE* warnings)
-    : console_(console), outputs_(std::move(outputs)), warnings_(warnings) {}
-
 // What a fatal error's message adds when the job was to write tables or a
 // report: that none was left.
 std::string not_written(const AddedOutputs& asked) {
@@ -61,6 +56,11 @@ std::string not_written(const AddedOutputs& asked) {
   if (asked.report) return "; the report was not written";
   return {};
 }
+
+}  // namespace
+
+Job::Job(record::Console& console, std::vector<screening::AddedOutput*> outputs, std::FILE* warnings)
+    : console_(console), outputs_(std::move(outputs)), warnings_(warnings) {}
 
 Outcome Job::run(const FileNames& names, const AddedOutputs& asked) {
   Added added(asked, outputs_);

@@ -65,6 +65,12 @@ int rename(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+int replaceable(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return 0;
+  return S_ISDIR(st.st_mode) ? EISDIR : 0;
+}
+
 int remove(const std::string& name) { return ::unlink(name.c_str()) == 0 ? 0 : errno; }
 
 std::uint64_t process_id() { return static_cast<std::uint64_t>(::getpid()); }

@@ -56,6 +56,11 @@ int close(int fd);
 // one, never a part. Returns 0 or the errno value.
 int rename(const std::string& from, const std::string& to);
 
+// 0 when rename() may give a file the name `name`: nothing has it, or a
+// file that may be replaced; else the errno value that would stop it
+// (EISDIR for a folder, EACCES for a read-only file on Windows).
+int replaceable(const std::string& name);
+
 // Removes the file's name (a link itself, not what it points to). Returns 0
 // or the errno value; a name of nothing is ENOENT.
 int remove(const std::string& name);

@@ -252,6 +252,17 @@ int rename(const std::string& from, const std::string& to) {
   return 0;
 }
 
+int replaceable(const std::string& name) {
+  std::wstring wide;
+  if (!to_utf16(name, wide)) return EILSEQ;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EISDIR;
+  // MoveFileExW refuses to replace a read-only file, as open_output refuses
+  // to write one.
+  return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? EACCES : 0;
+}
+
 int remove(const std::string& name) {
   std::wstring wide;
   if (!to_utf16(name, wide)) return EILSEQ;

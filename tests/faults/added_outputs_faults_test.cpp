@@ -206,7 +206,9 @@ TEST(AddedOutputs, AFailedJobLeavesNone) {
     for (const char* name : kAdded) {
       const bool asked = contains(name, ".csv") ? tables : report;
       EXPECT_EQ(dir.exists(name), !asked) << name;
-      if (!asked) EXPECT_EQ(dir.read(name), "an earlier run's file\n");
+      if (!asked) {
+        EXPECT_EQ(dir.read(name), "an earlier run's file\n");
+      }
     }
     EXPECT_EQ(temporary_files(dir), "");
   }
@@ -216,17 +218,38 @@ TEST(AddedOutputs, AFailedJobLeavesNone) {
 // output that would be an input) touches nothing: an earlier run's tables
 // and report stay.
 TEST(AddedOutputs, AJobStoppedBeforeItsOutputsKeepsAnEarlierRunsFiles) {
-  const std::array<std::string, 5> missing_naq = {kNames[0], "missing.dat", kNames[2], kNames[3], kNames[4]};
-  const std::array<std::string, 5> elm_is_prx = {kNames[0], kNames[1], kNames[0], kNames[3], kNames[4]};
-  for (const auto& names : {missing_naq, elm_is_prx}) {
+  struct Case {
+    const char* what;
+    std::array<std::string, 5> names;
+    const char* folder;  // an added output's name taken by a folder
+    std::string err;
+  };
+  const std::string note = "; the tables and the report were not written\n";
+  const Case cases[] = {
+      {"a missing NAQ file", {kNames[0], "missing.dat", kNames[2], kNames[3], kNames[4]}, nullptr,
+       "proxscreen: missing.dat: cannot open: NAQ file (No such file or directory)" + note},
+      {"an ELM file that is the PRX file", {kNames[0], kNames[1], kNames[0], kNames[3], kNames[4]}, nullptr,
+       "proxscreen: matrices.dat: cannot open: ELM file (the same file as the PRX file \"matrices.dat\")" + note},
+      {"a folder where the report goes", kNames, "listing.html",
+       "proxscreen: listing.html: cannot open: report file (is a directory)" + note},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TempDir dir;
     write_inputs(dir, prx_text(), naq_text());
-    for (const char* name : kAdded) dir.write(name, "an earlier run's file\n");
+    for (const char* name : kAdded) {
+      if (c.folder != nullptr && std::string(name) == c.folder) {
+        ASSERT_TRUE(std::filesystem::create_directory(dir.file(name)));
+      } else {
+        dir.write(name, "an earlier run's file\n");
+      }
+    }
     const auto before = snapshot(dir.path());
     RunOptions o;
     o.args = kBoth;
-    const RunResult r = run_program(dir.path(), named_answers(names), o);
-    expect_fatal(r, {"cannot open", "", ""});
+    const RunResult r = run_program(dir.path(), named_answers(c.names), o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(changes(before, snapshot(dir.path())), "");
   }
 }

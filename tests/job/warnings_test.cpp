@@ -233,25 +233,30 @@ TEST(Warnings, LeftoverValues) {
 // or the one value and what was left over when the row ended at it.
 TEST(Warnings, DecimalComma) {
   struct Case {
-    matrices::CommaRow row;
-    std::string detail;
+    std::int32_t row;
+    std::int64_t record;
+    const char* text;
+    std::size_t comma;
+    bool second_read;
+    const char* detail;
   };
   const Case cases[] = {
-      {{3, 6, "5,419161", 1, true},
+      {3, 6, "5,419161", 1, true,
        "\"5,419161\" reads as the two values 5 and 419161: a decimal comma? Numbers take a point (row 3 of the "
        "proximities (PII), year 1 (1994))"},
-      {{1, 4, "34,201811", 2, false},
+      {1, 4, "34,201811", 2, false,
        "\"34,201811\" reads as the value 34, and 201811 is left over: a decimal comma? Numbers take a point (row 1 of "
        "the proximities (PII), year 1 (1994))"},
-      {{2, 9, "-0,5E-01", 2, true},
+      {2, 9, "-0,5E-01", 2, true,
        "\"-0,5E-01\" reads as the two values -0 and 5E-01: a decimal comma? Numbers take a point (row 2 of the "
        "proximities (PII), year 1 (1994))"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.row.text);
-    const Warning w = job::decimal_comma(c.row, "year 1 (1994)");
+    SCOPED_TRACE(c.text);
+    const matrices::CommaRow row{c.row, c.record, c.text, c.comma, c.second_read};
+    const Warning w = job::decimal_comma(row, "year 1 (1994)");
     EXPECT_EQ(w.kind, WarningKind::DecimalComma);
-    EXPECT_EQ(w.record, c.row.record);
+    EXPECT_EQ(w.record, c.record);
     EXPECT_TRUE(w.names_year);
     EXPECT_EQ(w.detail, c.detail);
   }

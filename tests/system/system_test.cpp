@@ -184,11 +184,13 @@ TEST_F(Files, ReadOnlyOutputIsRefused) {
 // run's file of that name, on Windows as on POSIX; nothing is left under
 // the name it was written under.
 TEST_F(Files, RenameReplacesWhatWasThere) {
+  // The folder's own spelling of the name, and the program's (UTF-8).
+  const fs::path shown = u8"Zürich.html";
   const std::string name = utf8(u8"Zürich.html");
-  put(name, "an earlier run's report, longer than the new one\n");
+  put(shown, "an earlier run's report, longer than the new one\n");
   put("report.tmp-1", "new\n");
   EXPECT_EQ(sys::rename("report.tmp-1", name), 0);
-  EXPECT_EQ(contents(name), "new\n");
+  EXPECT_EQ(contents(shown), "new\n");
   EXPECT_FALSE(fs::exists("report.tmp-1"));
   // Where nothing had the name.
   put("tables.tmp-1", "rows\n");
@@ -204,15 +206,32 @@ TEST_F(Files, RenameReplacesWhatWasThere) {
   EXPECT_EQ(contents("kept.tmp-1"), "kept\n");
 }
 
+// Whether a finished output may take a name: nothing there, or a file; not
+// a folder, nor on Windows a read-only file.
+TEST_F(Files, ReplaceableNames) {
+  put("earlier.html", "x\n");
+  fs::create_directory("folder.html");
+  EXPECT_EQ(sys::replaceable("new.html"), 0);
+  EXPECT_EQ(sys::replaceable("earlier.html"), 0);
+  EXPECT_EQ(sys::replaceable("folder.html"), EISDIR);
+  EXPECT_EQ(sys::replaceable("no-folder/x.html"), 0);  // the open of the file beside it says why
+  if (kWindows) {
+    put("locked.html", "kept\n");
+    fs::permissions("locked.html", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_EQ(sys::replaceable("locked.html"), EACCES);
+  }
+}
+
 TEST_F(Files, RemoveTakesTheNameAway) {
   put("old.html", "an earlier run's report\n");
   EXPECT_EQ(sys::remove("old.html"), 0);
   EXPECT_FALSE(fs::exists("old.html"));
   EXPECT_EQ(sys::remove("old.html"), ENOENT);
-  const std::string name = utf8(u8"Écija.locations.csv");
-  put(name, "x\n");
-  EXPECT_EQ(sys::remove(name), 0);
-  EXPECT_FALSE(fs::exists(fs::path(u8"Écija.locations.csv")));
+  const fs::path shown = u8"Écija.locations.csv";
+  put(shown, "x\n");
+  EXPECT_EQ(sys::remove(utf8(u8"Écija.locations.csv")), 0);
+  EXPECT_FALSE(fs::exists(shown));
 }
 
 #ifndef _WIN32
