@@ -13,15 +13,6 @@ const record::Layout NAME_LISTING{"1X, 10A8"};
 // The columns of a name record kept for the warnings: far more than a name.
 constexpr std::size_t kKept = 256;
 
-std::string_view table_words(NameTable which) {
-  switch (which) {
-    case NameTable::Years: return "year names";
-    case NameTable::Locations: return "location names";
-    case NameTable::Genotypes: return "genotype names";
-  }
-  return "names";
-}
-
 // Reads one table; each name keeps the first 8 columns of its record, and
 // `texts` the record as far as the warnings look.
 std::vector<Warning> read_table(record::InStream& naq, matrices::Names table, NameTable which) {
@@ -33,8 +24,8 @@ std::vector<Warning> read_table(record::InStream& naq, matrices::Names table, Na
   for (std::size_t k = 0; k < table.size(); ++k) {
     record::restate_end_of_file([&] { naq.read(NAME_RECORD, {std::span<char>(line)}); },
                                 [&](const record::RecordError&) {
-                                  return "the NAQ file ends in the " + std::string(table_words(which)) +
-                                         ", before name " + std::to_string(k + 1) + " of " +
+                                  return "the NAQ file ends in the " + std::string(item_word(which)) +
+                                         " names, before name " + std::to_string(k + 1) + " of " +
                                          std::to_string(table.size());
                                 });
     std::copy_n(line, table[k].size(), table[k].begin());

@@ -74,50 +74,27 @@ std::optional<std::string> option_detail(const OptionRule& rule, char letter) {
 
 // --- Names -----------------------------------------------------------------
 
-// The word for an entry of a table: "location" in "location 5".
-std::string_view item_word(NameTable t) {
-  switch (t) {
-    case NameTable::Years: return "year";
-    case NameTable::Locations: return "location";
-    case NameTable::Genotypes: return "genotype";
-  }
-  return "name";
-}
-
 std::string name_shown(std::string_view stored) {
   const std::string_view t = trim_blanks(stored);
   return t.empty() ? std::string("(blank)") : quoted_name(t);
 }
 
-// The letter that the cut at byte kNameLength falls inside, as offsets into
-// `name`: [begin, end); begin == end when the cut falls between letters.
-struct CutLetter {
-  std::size_t begin = 0, end = 0;
-};
-
-CutLetter letter_at_cut(std::string_view name) {
-  std::size_t at = 0;
-  while (at < kNameLength && at < name.size()) {
-    const std::size_t n = std::max<std::size_t>(record::utf8_length(name.substr(at)), 1);
-    if (at + n > kNameLength) return {at, at + n};
-    at += n;
-  }
-  return {};
-}
-
-// What a name longer than 8 bytes keeps, in the words of its letters.
+// What a name longer than 8 bytes keeps, in the words of its letters, and
+// the letter the cut falls inside, if it does.
 std::string cut_detail(std::string_view whole) {
   const std::size_t letters = record::count_letters(whole);
   std::string d = " has " + std::to_string(letters) + " letters; only the first 8 ";
   d += letters == whole.size() ? "count: " : "bytes count: ";
-  const CutLetter cut = letter_at_cut(whole);
-  const std::string_view kept = whole.substr(0, cut.end > cut.begin ? cut.begin : kNameLength);
-  d += name_shown(kept);
-  if (cut.end > cut.begin) {
-    const std::size_t in = kNameLength - cut.begin, all = cut.end - cut.begin;
+  const std::size_t kept = record::whole_letters(whole, kNameLength);
+  d += name_shown(whole.substr(0, kept));
+  if (kept < kNameLength) {
+    // The letter that begins at `kept` runs beyond the 8 bytes.
+    const std::string_view rest = whole.substr(kept);
+    const std::size_t all = std::max(record::utf8_length(rest), record::ill_formed_length(rest));
+    const std::size_t in = kNameLength - kept;
     d += in * 2 == all ? std::string(" and half of ")
                        : " and " + std::to_string(in) + " of the " + std::to_string(all) + " bytes of ";
-    d += quoted_name(whole.substr(cut.begin, all));
+    d += quoted_name(whole.substr(kept, all));
   }
   return d;
 }
@@ -160,6 +137,15 @@ std::string_view noun(WarningKind kind, bool one) {
 
 }  // namespace
 
+std::string_view item_word(NameTable t) {
+  switch (t) {
+    case NameTable::Years: return "year";
+    case NameTable::Locations: return "location";
+    case NameTable::Genotypes: return "genotype";
+  }
+  return "name";
+}
+
 std::string year_label(std::int32_t index, std::string_view name) {
   std::string label = "year " + std::to_string(index);
   const std::string_view shown = trim_blanks(name);
@@ -168,19 +154,9 @@ std::string year_label(std::int32_t index, std::string_view name) {
 }
 
 std::string quoted_name(std::string_view text) {
-  std::string_view t = text;
-  bool cut = false;
-  if (t.size() > kNameShown) {
-    std::size_t at = 0;
-    while (at < t.size()) {
-      const std::size_t n = std::max<std::size_t>(record::utf8_length(t.substr(at)), 1);
-      if (at + n > kNameShown) break;
-      at += n;
-    }
-    t = t.substr(0, at);
-    cut = true;
-  }
-  return '"' + record::shown_text(t) + (cut ? "...\"" : "\"");
+  const bool cut = text.size() > kNameShown;
+  const std::string_view shown = cut ? text.substr(0, record::whole_letters(text, kNameShown)) : text;
+  return '"' + record::shown_text(shown) + (cut ? "...\"" : "\"");
 }
 
 Warning byte_order_mark() {

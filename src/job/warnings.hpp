@@ -69,6 +69,9 @@ std::vector<Warning> option_warnings(const matrices::Options& letters, std::int6
 
 enum class NameTable : std::uint8_t { Years, Locations, Genotypes };
 
+// The word for an entry of a table: "location" in "location 5".
+std::string_view item_word(NameTable table);
+
 // A name record of the NAQ file as read, without its line end.
 struct NameRecord {
   std::string_view text;

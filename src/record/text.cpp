@@ -94,6 +94,17 @@ std::size_t count_letters(std::string_view text) {
   return letters;
 }
 
+std::size_t whole_letters(std::string_view text, std::size_t bytes) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::ptrdiff_t n = utf8_prefix(text.substr(at));
+    const std::size_t len = static_cast<std::size_t>(n > 0 ? n : -n);
+    if (at + len > bytes) break;
+    at += len;
+  }
+  return at;
+}
+
 std::string shown_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());

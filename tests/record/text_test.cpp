@@ -71,6 +71,29 @@ TEST(RecordText, LettersAndTextShownInMessages) {
   }
 }
 
+// Where a text is cut without cutting a letter.
+TEST(RecordText, WholeLettersWithinABytes) {
+  struct Case {
+    std::string in;
+    std::size_t bytes, expected;
+  };
+  const Case cases[] = {
+      {"Roseworthy", 8, 8},
+      {"Wagga", 8, 5},
+      {"", 8, 0},
+      {"Sankt P\xC3\xB6lten", 8, 7},       // ö takes bytes 8 and 9
+      {"Z\xC3\xBCrich-S\xC3\xBC" "d", 8, 8},  // Zürich- ends at byte 8
+      {"Ernte 2\xE2\x82\xAC", 8, 7},        // the euro sign takes 3
+      {"\xF0\x9F\x8C\xBE!", 3, 0},          // one letter of 4 bytes
+      {"Br\xFCnn", 3, 3},                   // a Latin-1 byte is one letter
+      {"ab\xE2\x82", 3, 2},                 // a cut-short letter is one, of 2 bytes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    EXPECT_EQ(record::whole_letters(c.in, c.bytes), c.expected);
+  }
+}
+
 TEST(RecordText, TrimsTrailingBlanksOnly) {
   EXPECT_EQ(record::trim_blanks("Wagga   "), "Wagga");
   EXPECT_EQ(record::trim_blanks("  Mo re "), "  Mo re");

@@ -27,6 +27,17 @@ using report_support::elements;
 // eliminated in their first year.
 synthetic::Job browser_job() { return synthetic::make_job(30, 3, false, 11); }
 
+// Why no browser can be run here; empty when one can.
+std::string no_browser() {
+#ifdef _WIN32
+  return report_support::kNoClients;
+#else
+  if (::access(report_support::kChromium, X_OK) != 0)
+    return std::string(report_support::kChromium) + " is not installed (Debian package chromium)";
+  return {};
+#endif
+}
+
 // Runs headless Chromium on the page with the given action; its own profile
 // in `dir`, no network services, at most 60 s.
 int chromium(const testing_support::TempDir& dir, const std::string& page, const std::string& action) {
@@ -93,12 +104,7 @@ Shot read_shot(const testing_support::TempDir& dir, const std::string& png) {
 class ReportBrowser : public testing::Test {
  protected:
   void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << report_support::kNoClients;
-#else
-    if (::access(report_support::kChromium, X_OK) != 0)
-      GTEST_SKIP() << report_support::kChromium << " is not installed (Debian package chromium)";
-#endif
+    if (const std::string why = no_browser(); !why.empty()) GTEST_SKIP() << why;
     dir_.write("report.html", report_support::page_of(job_));
   }
   const synthetic::Job job_ = browser_job();
@@ -178,12 +184,7 @@ TEST_F(ReportBrowser, WarningsPanelComesFirst) {
 // locations; 1994 retains Wagga, Narrabri, Moree and Horsham (Rosewort has
 // no comparisons, Esperanc is eliminated), 1995 and 1996 retain all six.
 TEST(ExampleReportInBrowser, DomAndScreenshot) {
-#ifdef _WIN32
-  GTEST_SKIP() << report_support::kNoClients;
-#else
-  if (::access(report_support::kChromium, X_OK) != 0)
-    GTEST_SKIP() << report_support::kChromium << " is not installed (Debian package chromium)";
-#endif
+  if (const std::string why = no_browser(); !why.empty()) GTEST_SKIP() << why;
   const std::string source = PROXSCREEN_SOURCE_DIR;
   testing_support::TempDir dir;
   dir.write("trial.PRX", testing_support::slurp(source + "/examples/trial.PRX"));
@@ -231,12 +232,7 @@ TEST(ExampleReportInBrowser, DomAndScreenshot) {
 // the program's report opens with every line the run wrote on standard
 // error, in the browser as there.
 TEST(ExampleReportInBrowser, AWarnedJobOpensWithItsWarnings) {
-#ifdef _WIN32
-  GTEST_SKIP() << report_support::kNoClients;
-#else
-  if (::access(report_support::kChromium, X_OK) != 0)
-    GTEST_SKIP() << report_support::kChromium << " is not installed (Debian package chromium)";
-#endif
+  if (const std::string why = no_browser(); !why.empty()) GTEST_SKIP() << why;
   const std::string source = PROXSCREEN_SOURCE_DIR;
   std::string prx = testing_support::slurp(source + "/examples/trial.PRX");
   const std::size_t at = prx.find("\n5.419161 ");
