@@ -1,6 +1,7 @@
 #include "job/job.hpp"
 
 #include <memory>
+#include <optional>
 
 #include "job/driver.hpp"
 #include "job/files.hpp"
@@ -94,9 +95,12 @@ Outcome Job::run_open(std::span<screening::AddedOutput* const> outputs, std::spa
     const Sizing sizing = size_workspace(files_, console_.out, workspace);
     if (files_.prx.byte_order_mark()) warnings.report(files_.prx.name(), byte_order_mark());
     outcome.refusal = sizing.refusal;
+    // The driver holds the job's facts, which the added outputs keep until
+    // their end.
+    std::optional<Driver> driver;
     if (outcome.completed()) {
-      Driver driver(files_, console_.out, workspace, warnings, outputs);
-      outcome = driver.run(sizing.dims);
+      driver.emplace(files_, console_.out, workspace, warnings, outputs);
+      outcome = driver->run(sizing.dims);
     }
     // The added outputs end with every warning of the job, closing counts
     // included, and with why the job was refused.
