@@ -60,11 +60,15 @@ void InStream::fail(Fault fault, std::string_view text, std::string_view detail)
 }
 
 bool InStream::fill(std::size_t keep_from) {
-  if (eof_) return false;
+  // What is kept moves to the front whether or not more comes, so that a
+  // caller may always count from the front afterwards: a look ahead (a
+  // decimal comma, a byte-order mark) may have met the end of the file
+  // while bytes were still waiting in the buffer.
   const std::size_t keep = end_ - keep_from;
   if (keep_from > 0 && keep > 0) std::memmove(buf_.get(), buf_.get() + keep_from, keep);
   pos_ -= keep_from;
   end_ = keep;
+  if (eof_) return false;
   if (end_ == cap_) return false;  // a single field fills the whole buffer
   std::size_t got = 0;
   if (fd_ >= 0) {

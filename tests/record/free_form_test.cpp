@@ -608,6 +608,22 @@ TEST(FreeForm, DecimalCommaIsNoted) {
   EXPECT_EQ(v, (std::array<double, 3>{5.0, 419161.0, 2.5}));
   ASSERT_TRUE(two.in.read_free({std::span<double>(v).first(2)}));
   EXPECT_EQ(two.in.decimal_comma().text, "");
+  // The look past the comma may reach the end of the file while the rest
+  // still waits in the buffer: later reads find their values and show their
+  // offending text where it stands (a finding of the free-form fuzz target).
+  for (const std::size_t buffer : {std::size_t{1} << 16, std::size_t{12}}) {
+    SCOPED_TRACE(buffer);
+    Source end("30,401609\n12.303444 30,401609\n1<5E-", buffer);
+    ASSERT_TRUE(end.in.read_free({std::span<double>(v)}));
+    EXPECT_EQ(v, (std::array<double, 3>{30.0, 401609.0, 12.303444}));
+    double r = 0;
+    try {
+      end.in.read_free({r});
+      ADD_FAILURE() << "read 1<5E-";
+    } catch (const RecordError& e) {
+      EXPECT_EQ(std::string(e.what()), "proxscreen: job.prx:3: unreadable value: PRX file: \"1<5E-\" (real expected)");
+    }
+  }
 }
 
 // How far a read had come when the file ended: the variables that a value
