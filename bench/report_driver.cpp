@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   const matrices::JobFacts facts = job.facts();
   writer.begin(facts);
   for (const synthetic::Year& y : job.years) writer.year(y.view());
-  writer.end();
+  writer.end({});
   html.close();
   const auto t1 = std::chrono::steady_clock::now();
   const std::clock_t c1 = std::clock();

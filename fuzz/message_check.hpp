@@ -79,7 +79,9 @@ inline std::string check(const record::RecordError& e, std::string_view file, st
                          std::string_view role) {
   const std::string m = e.what();
   if (m.rfind(place(name, e.record()), 0) != 0) return "message does not begin with the file and record";
-  if (m.find(std::string(": ") + std::string(role)) == std::string::npos) return "message does not name the role";
+  // The role leads the detail ("PRX file: ..."), or a detail told in the
+  // words of what was being read names it ("the year block of the PRX file").
+  if (m.find(std::string(role)) == std::string::npos) return "message does not name the role";
   if (m.size() > 400) return "message too long";
   const std::int64_t lines = records_of(file);
   const bool open_end = !file.empty() && file.back() != '\n';

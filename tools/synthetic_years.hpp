@@ -153,8 +153,12 @@ inline Job make_job(std::int32_t L, std::int32_t n_years, bool sed, unsigned see
     const std::int32_t prev_joined = k == 0 ? 0 : first_wave + (L - first_wave) * (k - 1) / (n_years - 1);
     // Up to 3 of this year's newcomers are eliminated for empty cells.
     std::vector<std::int32_t> taken;
-    for (std::int32_t i = std::max(prev_joined, first_wave) + 1; i <= joined && taken.size() < 3; ++i)
-      if (k > 0 && i % 2 == 0) taken.push_back(i);
+    if (k > 0) {
+      for (std::int32_t i = std::max(prev_joined, first_wave) + 1; i <= joined; ++i) {
+        if (i % 2 == 0) taken.push_back(i);
+        if (taken.size() == 3) break;
+      }
+    }
     for (std::int32_t i = 1; i <= L; ++i) {
       auto& st = yr.status[static_cast<std::size_t>(i - 1)];
       st = i > joined ? -1 : std::find(taken.begin(), taken.end(), i) != taken.end() ? 0 : 1;

@@ -41,6 +41,8 @@ constexpr std::string_view kHelp =
     "      --tables   also write <base>.pairs.csv, <base>.locations.csv and\n"
     "                 <base>.matrix-<block>.csv for each year block\n"
     "      --report   also write <base>.html\n"
+    "      --strict   end with status 4 when a job gave a warning (after writing\n"
+    "                 every output as usual)\n"
     "      --workspace auto\n"
     "                 size the workspace to each job: a job too large for the\n"
     "                 present workspace (DZ=300000 Z=1 MZ=700000 AZ=1500) runs\n"
@@ -64,24 +66,33 @@ constexpr std::string_view kHelp =
     "  3  a job refused: the workspace is too small for the PRX header or needs\n"
     "     more memory than allowed, a count in the PRX header is negative, or\n"
     "     the NAQ counts differ from it\n"
+    "  4  with --strict: every job ran to its end, and one gave a warning\n"
     "After a fatal error or a refusal the next JOB still runs; the status is then\n"
-    "1 if any job had a fatal error, else 3 if any job was refused.\n"
+    "1 if any job had a fatal error, else 3 if any job was refused, else 4 if\n"
+    "--strict and any job warned, else 0. After a fatal error the job's tables\n"
+    "and report are not left behind: they are written under temporary names\n"
+    "(<name>.tmp-<process number>) and take their own names when the job ends.\n"
     "\n"
     "Warnings, on standard error only; they change nothing that is computed:\n"
+    "  - a PRX or NAQ file that starts with a UTF-8 byte-order mark (skipped)\n"
     "  - an option letter that is likely misread: a lower-case w, z or r (taken\n"
     "    as not W, not Z, not R); S for PRXTYP (only R converts correlations to\n"
     "    SEDs); a letter outside W or U (WEIGHT), R, S or C (PRXTYP), C or S\n"
     "    (SEDTYP), N or Z (CORTYP)\n"
-    "  - a matrix row with values left over on its record (a decimal comma such\n"
-    "    as 2,0 reads as two values)\n"
+    "  - a proximity written with a decimal comma: 5,419161 reads as the two\n"
+    "    values 5 and 419161; numbers take a point\n"
+    "  - a matrix row with values left over on its record (a full square matrix)\n"
     "  - a negative comparison count or marginal in a year block\n"
-    "  - a year, location or genotype name longer than 8 characters (cut), and\n"
-    "    two names of one table that are the same after the cut\n"
+    "  - a correlation outside [-1, 1], an SED below 0 or a value that is not\n"
+    "    finite, once a year's matrix is averaged and transformed\n"
+    "  - a year, location or genotype name longer than 8 bytes (cut), and two\n"
+    "    names of one table that are the same after the cut\n"
     "  - a year whose reduced matrices keep empty cells between retained\n"
     "    locations or leave out filled cells of dropped ones\n"
     "Each is one line 'proxscreen: FILE:RECORD: warning: ...'. A kind is shown\n"
     "once per file and year (a misread letter once per option, a negative count\n"
-    "once per matrix of a year); a closing line counts the further cases.\n";
+    "once per matrix of a year); a closing line counts the further cases. The\n"
+    "report of a job that warned opens with these lines.\n";
 
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
@@ -103,7 +114,7 @@ struct LongOption {
 constexpr LongOption kLongOptions[] = {
     {"--help", &CommandLine::help},     {"--version", &CommandLine::version},
     {"--quiet", &CommandLine::quiet},   {"--tables", &CommandLine::tables},
-    {"--report", &CommandLine::report},
+    {"--report", &CommandLine::report}, {"--strict", &CommandLine::strict},
 };
 
 // An argument in the one line of a command-line error.

@@ -30,6 +30,7 @@ struct CommandLine {
   bool quiet = false;    // -q, --quiet: no console records
   bool tables = false;   // --tables: <base>.pairs.csv and <base>.locations.csv
   bool report = false;   // --report: <base>.html
+  bool strict = false;   // --strict: a job that warned ends with status 4
   // --workspace auto or DZ,MZ,AZ; --memory-limit SIZE.
   WorkspaceSetting workspace;
   std::vector<JobArgument> jobs;  // in the order given; none: the dialogue

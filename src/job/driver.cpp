@@ -61,12 +61,14 @@ Outcome Driver::run(const Dimensions& dims) {
     screen_year(block, year);
     warnings_.end_year();
   }
-  for (screening::AddedOutput* o : outputs_) o->end();
   return {};
 }
 
 void Driver::read_title() {
-  files_.naq.read(TITLE_RECORD, {title_});
+  record::InStream& naq = files_.naq;
+  record::restate_end_of_file([&] { naq.read(TITLE_RECORD, {title_}); },
+                              [](const record::RecordError&) { return "the NAQ file ends before the job title"; });
+  if (naq.byte_order_mark()) warnings_.report(naq.name(), byte_order_mark());
   facts_.title = std::string_view(title_, sizeof title_);
   files_.elm.write(SEPARATOR);
   files_.elm.write(JOB_LINE, {facts_.title});
@@ -78,7 +80,9 @@ void Driver::read_title() {
 void Driver::read_options() {
   record::InStream& prx = files_.prx;
   char letters[4][1];
-  prx.read(OPTION_RECORD, {letters[0], letters[1], letters[2], letters[3]});
+  record::restate_end_of_file(
+      [&] { prx.read(OPTION_RECORD, {letters[0], letters[1], letters[2], letters[3]}); },
+      [](const record::RecordError&) { return "the PRX file ends before the option record"; });
   matrices::Options& o = facts_.options;
   o = {letters[0][0], letters[1][0], letters[2][0], letters[3][0]};
   for (const Warning& w : option_warnings(o, prx.record() - 1)) warnings_.report(prx.name(), w);
@@ -92,7 +96,13 @@ void Driver::read_options() {
 Refusal Driver::compare_counts() {
   record::InStream& naq = files_.naq;
   Dimensions given;
-  naq.read_free({given.maxy, given.maxl, given.maxg});
+  record::restate_end_of_file([&] { naq.read_free({given.maxy, given.maxl, given.maxg}); },
+                              [&](const record::RecordError&) {
+                                const std::size_t got = naq.reached_at_end();
+                                return std::string("the NAQ file ends in its counts of years, locations and "
+                                                   "genotypes, ") +
+                                       (got == 0 ? "before the first" : "after " + std::to_string(got) + " of the 3");
+                              });
   const Dimensions& header = facts_.dims;
   const std::pair<bool, const Layout*> compared[3] = {{given.maxy == header.maxy, &YEARS_MISMATCH},
                                                      {given.maxl == header.maxl, &LOCATIONS_MISMATCH},
@@ -148,10 +158,15 @@ bool Driver::next_block(std::int32_t& year) {
   return true;
 }
 
-// What the read of a year block found that is likely a mistake: values left
-// over on a row, negative counts or marginals.
-void Driver::report_block(const matrices::BlockFindings& found) {
+// What the read of a year block found that is likely a mistake: a decimal
+// comma, values left over on a row, negative counts or marginals.
+void Driver::report_block(const matrices::BlockFindings& found, std::string_view year) {
   const std::string& prx = files_.prx.name();
+  if (found.first_comma) {
+    Warning w = decimal_comma(*found.first_comma, year);
+    w.cases = found.comma_rows;
+    warnings_.report(prx, w);
+  }
   if (found.first_left_over) {
     if (std::optional<Warning> w = leftover_values(*found.first_left_over)) {
       w->cases = found.left_over_rows;
@@ -187,17 +202,32 @@ void Driver::screen_year(std::int32_t block, std::int32_t year) {
   elm.write(YEAR_HEADING, {year_name});
   con_.write(YEAR_HEADING, {year_name});
 
+  const std::string label = year_label(year, std::string_view(year_name.data(), year_name.size()));
   progress(" Read cummulative matrices");
-  report_block(matrices::read_year_block(files_.prx, year_, row_records_));
+  matrices::BlockFindings found;
+  record::restate_end_of_file([&] { found = matrices::read_year_block(files_.prx, year_, row_records_); },
+                              [&](const record::RecordError& e) { return label + ": " + e.detail(); });
+  report_block(found, label);
   progress(" Calculate weighted or unweighted averages");
-  matrices::average_sums(year_.proximity, options.weighted() ? year_.genotype.cells : year_.location.cells);
+  const matrices::Ints divisor = options.weighted() ? year_.genotype.cells : year_.location.cells;
+  matrices::average_sums(year_.proximity, divisor);
   if (options.back_transformed()) {
     progress(" Reconvert zs to rs");
     matrices::z_to_correlation(year_.proximity, year_.location.cells);
   }
+  // Correlations are checked where the values are correlations: after the
+  // back-transformation (in the cells it reached), or as averaged; an R job
+  // checks them before it converts them.
+  const bool correlations = options.to_sed() || options.measure() == matrices::Measure::Correlation;
+  if (correlations) {
+    check_values(matrices::Domain::Correlation, options.back_transformed() ? year_.location.cells : divisor, false);
+  } else {
+    check_values(matrices::Domain::Sed, divisor, false);
+  }
   if (options.to_sed()) {
     progress(" Convert CORs to SEDs");
     matrices::correlation_to_sed(year_.proximity, year_.location.cells, year_.maxl);
+    check_values(matrices::Domain::Sed, year_.location.cells, true);
   }
   if (!outputs_.empty()) {
     // The transforms leave the counts as read.
@@ -223,6 +253,16 @@ void Driver::screen_year(std::int32_t block, std::int32_t year) {
   const writers::CellsLeftBehind left = writers::pack_retained(year_, names_.locations2);
   if (left.any()) warnings_.report(files_.prx.name(), reduction_warning(year_record, left));
   writers::write_reduced_matrices(year_, names_.locations2, files_.ema, elm);
+}
+
+// Values the year's matrix cannot hold as the option letters read it, in
+// the cells that `counts` says the last step reached.
+void Driver::check_values(matrices::Domain domain, std::span<const std::int32_t> counts, bool converted) {
+  const matrices::DomainFindings found = matrices::check_domain(year_.proximity, counts, domain);
+  if (found.outside.cells == 0 && found.not_finite.cells == 0) return;
+  const DomainCheck check{domain, &facts_.options, converted, names_.locations,
+                          std::span<const std::int64_t>(row_records_).first(static_cast<std::size_t>(year_.maxl))};
+  for (const Warning& w : domain_warnings(found, check)) warnings_.report(files_.prx.name(), w);
 }
 
 // The added outputs see the year after screening, before the reduction

@@ -11,6 +11,7 @@
 #include "job/refusal.hpp"
 #include "job/warnings.hpp"
 #include "job/workspace.hpp"
+#include "matrices/domain.hpp"
 #include "matrices/job_facts.hpp"
 #include "matrices/prx_reader.hpp"
 #include "record/units.hpp"
@@ -40,7 +41,8 @@ class Driver {
   // the PRX file.
   bool next_block(std::int32_t& year);
   void screen_year(std::int32_t block, std::int32_t year);
-  void report_block(const matrices::BlockFindings& found);
+  void report_block(const matrices::BlockFindings& found, std::string_view year);
+  void check_values(matrices::Domain domain, std::span<const std::int32_t> counts, bool converted);
   void show_outputs(std::int32_t block, std::int32_t year);
   void progress(std::string_view elm_text, std::string_view console_text);
   void progress(std::string_view text) { progress(text, text); }

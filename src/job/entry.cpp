@@ -23,6 +23,7 @@ constexpr int kDone = 0;
 constexpr int kFatal = 1;
 constexpr int kWrongCommandLine = 2;
 constexpr int kRefused = 3;
+constexpr int kWarned = 4;  // with --strict
 
 void to_stderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
@@ -31,12 +32,34 @@ void line_to_stderr(std::string line) {
   to_stderr(line);
 }
 
-// How the jobs of a run ended: a fatal error outweighs a refusal.
+// How the jobs of a run ended: a fatal error outweighs a refusal, which
+// outweighs a warning (counted only with --strict).
 struct Tally {
+  bool strict = false;
   bool fatal = false;
   bool refused = false;
-  int status() const { return fatal ? kFatal : refused ? kRefused : kDone; }
+  bool warned = false;
+  int status() const {
+    if (fatal) return kFatal;
+    if (refused) return kRefused;
+    return strict && warned ? kWarned : kDone;
+  }
 };
+
+// A JOB argument ending in another spelling of the extension, "trial.prx":
+// its job name keeps the extension, and the files it names are not those
+// the user meant. The job's name as the user likely meant it; empty otherwise.
+std::string_view job_without_extension(std::string_view given) {
+  constexpr std::string_view kExtension = ".PRX";
+  if (given.size() <= kExtension.size()) return {};
+  const std::string_view ext = given.substr(given.size() - kExtension.size());
+  if (ext == kExtension) return {};
+  for (std::size_t k = 0; k < ext.size(); ++k) {
+    const char c = ext[k] >= 'a' && ext[k] <= 'z' ? static_cast<char>(ext[k] - 'a' + 'A') : ext[k];
+    if (c != kExtension[k]) return {};
+  }
+  return given.substr(0, given.size() - kExtension.size());
+}
 
 // The index of a file's role among the five names, or -1.
 int role_index(record::Role role) {
@@ -53,12 +76,14 @@ int role_index(record::Role role) {
 // Runs one job on `names` with fresh state and says on standard error how it
 // ended when it did not run to its end. `cut` holds the names that were cut
 // to 50 characters, as the user gave them.
+// `given` is the JOB argument as given, empty from the dialogue.
 void run_one(record::Console& console, const FileNames& names, const AddedOutputs& added,
-             const WorkspaceSetting& setting, const CutNames& cut, Tally& tally) {
+             const WorkspaceSetting& setting, const CutNames& cut, std::string_view given, Tally& tally) {
   try {
     Job job(console);
     const Outcome outcome = job.run(names, added, setting);
     console.out.flush();
+    if (outcome.warnings > 0) tally.warned = true;
     // A refused job has said why on the console and in the ELM listing;
     // the numbers go to standard error.
     if (!outcome.completed()) {
@@ -78,6 +103,12 @@ void run_one(record::Console& console, const FileNames& names, const AddedOutput
       } else if (f >= 0 && !cut.files[static_cast<std::size_t>(f)].empty()) {
         message += "; the name was cut to its first " + std::to_string(record::kFileNameLength) + " characters, from \"" +
                    record::escape_controls(cut.files[static_cast<std::size_t>(f)]) + '"';
+      }
+      const std::string_view meant = job_without_extension(given);
+      if (e.role() == record::Role::PRX && !meant.empty()) {
+        const std::string job = record::escape_controls(meant);
+        message += "; name the job without its extension: proxscreen " + job + " reads " + job + ".PRX and " + job +
+                   ".NAQ";
       }
     }
     line_to_stderr(std::move(message));
@@ -122,6 +153,7 @@ int run_utf8(int argc, const char* const* argv) {
   added.tables = cl.tables;
   added.report = cl.report;
   Tally tally;
+  tally.strict = cl.strict;
   if (cl.jobs.empty()) {
     FileNames names;
     CutNames cut;
@@ -133,7 +165,7 @@ int run_utf8(int argc, const char* const* argv) {
       return kFatal;
     }
     if (cl.quiet) console.out.discard();
-    run_one(console, names, added, cl.workspace, cut, tally);
+    run_one(console, names, added, cl.workspace, cut, {}, tally);
   } else {
     if (cl.quiet) console.out.discard();
     // Each job as if Y and its name had been typed.
@@ -141,7 +173,7 @@ int run_utf8(int argc, const char* const* argv) {
       added.base = base_of_job_name(job.name);
       CutNames cut;
       if (job.cut()) cut.job = job.given;
-      run_one(console, default_names(job.name), added, cl.workspace, cut, tally);
+      run_one(console, default_names(job.name), added, cl.workspace, cut, job.given, tally);
     }
   }
   console.out.close_quietly();

@@ -1,6 +1,7 @@
 #include "job/files.hpp"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "record/units.hpp"
@@ -36,9 +37,8 @@ namespace {
 std::string as_system_takes(const std::string& name) { return name.substr(0, name.find('\0')); }
 
 // Refuses any of names[from..] that is blank or the same file as a name
-// before it; returns the identities of all.
-std::vector<sys::FileId> distinct_outputs(const std::vector<std::string>& names, const std::vector<Role>& roles,
-                                          std::size_t from) {
+// before it.
+void distinct_outputs(const std::vector<std::string>& names, const std::vector<Role>& roles, std::size_t from) {
   std::vector<sys::FileId> ids(names.size());
   for (std::size_t f = 0; f < names.size(); ++f) ids[f] = sys::identify(names[f]);
   for (std::size_t f = from; f < names.size(); ++f) {
@@ -53,51 +53,108 @@ std::vector<sys::FileId> distinct_outputs(const std::vector<std::string>& names,
       }
     }
   }
-  return ids;
+}
+
+// Gives an added output its temporary name (none for a device) and adds
+// that name to the outputs to be told apart; refuses an output that could
+// not take its own name at the end, as an open would.
+void name_temporary(AddedFile& a, std::vector<std::string>& names, std::vector<Role>& roles) {
+  a.temporary.clear();
+  if (sys::identify(a.name).kind == sys::FileId::Kind::Device) return;
+  a.temporary = temporary_name(a.name);
+  names.push_back(a.temporary);
+  roles.push_back(a.role);
+  if (const int error = sys::replaceable(a.name); error != 0) cannot_open(a.role, a.name, sys::error_text(error));
+}
+
+// Creates the file an added output is written under and attaches its
+// stream, which messages show under the output's own name.
+void open_added(AddedFile& a) {
+  const std::string& opened = a.temporary.empty() ? a.name : a.temporary;
+  const sys::Opened out = sys::open_output(opened);
+  if (out.fd < 0) cannot_open(a.role, a.name, sys::error_text(out.error));
+  a.created = true;
+  a.stream->attach(out.fd, a.name, true);
+}
+
+// The five files of the job and the added outputs opened so far, under
+// their own names and the temporary ones.
+void known_names(const FileNames& typed, std::span<const AddedFile> added, std::vector<std::string>& names,
+                 std::vector<Role>& roles) {
+  for (const std::string& n : typed) names.push_back(as_system_takes(n));
+  roles.assign(std::begin(kRoles), std::end(kRoles));
+  for (const AddedFile& a : added) {
+    names.push_back(a.name);
+    roles.push_back(a.role);
+    if (!a.temporary.empty()) {
+      names.push_back(a.temporary);
+      roles.push_back(a.role);
+    }
+  }
 }
 
 }  // namespace
 
-void open_later(const AddedFile& file, const FileNames& typed, std::span<const AddedFile> before) {
+std::string temporary_name(const std::string& name) { return name + ".tmp-" + std::to_string(sys::process_id()); }
+
+void open_later(AddedFile& file, const FileNames& typed, std::span<const AddedFile> before) {
   std::vector<std::string> names;
-  std::vector<Role> roles(std::begin(kRoles), std::end(kRoles));
-  for (const std::string& n : typed) names.push_back(as_system_takes(n));
-  for (const AddedFile& a : before) {
-    names.push_back(as_system_takes(a.name));
-    roles.push_back(a.role);
-  }
-  names.push_back(as_system_takes(file.name));
+  std::vector<Role> roles;
+  known_names(typed, before, names, roles);
+  const std::size_t from = names.size();
+  file.name = as_system_takes(file.name);
+  names.push_back(file.name);
   roles.push_back(file.role);
-  distinct_outputs(names, roles, names.size() - 1);
-  const sys::Opened out = sys::open_output(names.back());
-  if (out.fd < 0) cannot_open(file.role, names.back(), sys::error_text(out.error));
-  file.stream->attach(out.fd, names.back(), true);
+  name_temporary(file, names, roles);
+  distinct_outputs(names, roles, from);
+  open_added(file);
 }
 
-void open_files(const FileNames& typed, record::JobFiles& files, std::span<const AddedFile> added) {
+void open_files(const FileNames& typed, record::JobFiles& files, std::span<AddedFile> added) {
   // The system takes a name up to its first NUL byte; so does every test of
   // it here.
-  std::vector<std::string> names(typed.begin(), typed.end());
-  std::vector<Role> roles(std::begin(kRoles), std::end(kRoles));
-  for (const AddedFile& a : added) {
-    names.push_back(a.name);
-    roles.push_back(a.role);
-  }
-  for (std::string& n : names) n = as_system_takes(n);
+  std::vector<std::string> names;
+  std::vector<Role> roles;
+  for (AddedFile& a : added) a.name = as_system_takes(a.name);
+  known_names(typed, {}, names, roles);
   // Inputs: must exist; a missing PRX file stops the run before the NAQ file
   // is touched.
   files.prx.attach(open_input(Role::PRX, names[0]), names[0], true);
   files.naq.attach(open_input(Role::NAQ, names[1]), names[1], true);
 
   // No output may be an input or another output: decided before any output
-  // is created or truncated, so that no input is ever written over.
-  const std::vector<sys::FileId> ids = distinct_outputs(names, roles, 2);
-  std::vector<record::OutStream*> outs = {&files.elm, &files.ema, &files.mae};
-  for (const AddedFile& a : added) outs.push_back(a.stream);
-  for (std::size_t f = 2; f < names.size(); ++f) {
+  // is created or truncated, so that no input is ever written over. The
+  // temporary names of the added outputs are outputs too.
+  for (AddedFile& a : added) {
+    names.push_back(a.name);
+    roles.push_back(a.role);
+  }
+  for (AddedFile& a : added) name_temporary(a, names, roles);
+  distinct_outputs(names, roles, 2);
+  record::OutStream* const own[] = {&files.elm, &files.ema, &files.mae};
+  for (std::size_t f = 2; f < 5; ++f) {
     const sys::Opened out = sys::open_output(names[f]);
     if (out.fd < 0) cannot_open(roles[f], names[f], sys::error_text(out.error));
-    outs[f - 2]->attach(out.fd, names[f], true);
+    own[f - 2]->attach(out.fd, names[f], true);
+  }
+  for (AddedFile& a : added) open_added(a);
+}
+
+void put_in_place(std::span<AddedFile> added) {
+  for (AddedFile& a : added) {
+    if (a.temporary.empty()) continue;
+    if (const int error = sys::rename(a.temporary, a.name); error != 0) {
+      throw RecordError(Fault::WriteFailed, a.role, a.name, 0, {}, sys::error_text(error));
+    }
+    a.temporary.clear();
+  }
+}
+
+void discard(std::span<AddedFile> added, bool outputs_opened) noexcept {
+  for (AddedFile& a : added) {
+    if (!a.temporary.empty() && a.created) sys::remove(a.temporary);
+    // A device keeps nothing, and is no file to remove.
+    if (outputs_opened && sys::identify(a.name).kind != sys::FileId::Kind::Device) sys::remove(a.name);
   }
 }
 

@@ -1,11 +1,13 @@
 #include "job/job.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "job/driver.hpp"
 #include "job/files.hpp"
+#include "job/refusal_message.hpp"
 #include "job/warnings.hpp"
 #include "job/workspace.hpp"
 #include "report/report.hpp"
@@ -57,12 +59,22 @@ struct Added final : screening::OutputFiles {
   // One stream serves every matrix file of the job in turn: the tables close
   // each before they ask for the next.
   record::OutStream& open(std::string_view suffix) override {
-    const AddedFile file{record::Role::Matrix, base + std::string(suffix), matrix.get()};
+    AddedFile file{record::Role::Matrix, base + std::string(suffix), matrix.get()};
     open_later(file, *typed, files);
     files.push_back(file);
     return *matrix;
   }
 };
+
+// What a fatal error's message adds when the job was to write tables or a
+// report: that none was left.
+std::string not_written(const AddedOutputs& asked) {
+  if (asked.tables && asked.report) return "; the tables and the report were not written";
+  if (asked.tables) return "; the tables were not written";
+  if (asked.report) return "; the report was not written";
+  return {};
+}
+
 }  // namespace
 
 Job::Job(record::Console& console, std::vector<screening::AddedOutput*> outputs, std::FILE* warnings)
@@ -70,13 +82,24 @@ Job::Job(record::Console& console, std::vector<screening::AddedOutput*> outputs,
 
 Outcome Job::run(const FileNames& names, const AddedOutputs& asked, const WorkspaceSetting& setting) {
   Added added(asked, outputs_, names);
+  // After a fatal fault: no added output stays, under any name.
+  auto fail = [&] {
+    close_quietly(added.streams);
+    discard(added.files, files_.elm.attached());
+  };
   try {
     open_files(names, files_, added.files);
+    const Outcome outcome = run_open(added.outputs, added.streams, setting);
+    put_in_place(added.files);
+    return outcome;
+  } catch (record::RecordError& e) {
+    fail();
+    e.append(not_written(asked));
+    throw;
   } catch (...) {
-    close_quietly(added.streams);
+    fail();
     throw;
   }
-  return run_open(added.outputs, added.streams, setting);
 }
 
 Outcome Job::run_attached(const WorkspaceSetting& setting) { return run_open(outputs_, {}, setting); }
@@ -88,11 +111,20 @@ Outcome Job::run_open(std::span<screening::AddedOutput* const> outputs, std::spa
   Outcome outcome;
   try {
     const Sizing sizing = size_workspace(files_, console_.out, setting, !outputs.empty(), workspace);
+    if (files_.prx.byte_order_mark()) warnings.report(files_.prx.name(), byte_order_mark());
     outcome.refusal = sizing.refusal;
+    // The driver holds the job's facts, which the added outputs keep until
+    // their end.
+    std::optional<Driver> driver;
     if (outcome.completed()) {
-      Driver driver(files_, console_.out, workspace, warnings, outputs);
-      outcome = driver.run(sizing.dims);
+      driver.emplace(files_, console_.out, workspace, warnings, outputs);
+      outcome = driver->run(sizing.dims);
     }
+    // The added outputs end with every warning of the job, closing counts
+    // included, and with why the job was refused.
+    warnings.flush();
+    const std::string refusal = outcome.completed() ? std::string() : refusal_line(outcome.refusal);
+    for (screening::AddedOutput* o : outputs) o->end({warnings.written(), refusal});
     files_.elm.close();
     files_.ema.close();
     files_.mae.close();
@@ -103,9 +135,9 @@ Outcome Job::run_open(std::span<screening::AddedOutput* const> outputs, std::spa
     close_quietly(added);
     throw;
   }
-  warnings.flush();
   files_.prx.close();
   files_.naq.close();
+  outcome.warnings = warnings.lines();
   return outcome;
 }
 

@@ -38,8 +38,10 @@ class Job {
 
   // Opens the five files and the added outputs and runs the job on them,
   // with its workspace sized and limited by `setting`. The outputs are
-  // closed at the end; a fatal fault is a record::RecordError, thrown once
-  // every file of the job has been closed quietly.
+  // closed at the end, and the added ones take their own names. A fatal
+  // fault is a record::RecordError, thrown once every file of the job has
+  // been closed quietly and no added output is left under its own name or a
+  // temporary one; its message then says so.
   Outcome run(const FileNames& names, const AddedOutputs& added = {}, const WorkspaceSetting& setting = {});
   // The same on files attached beforehand (in memory, for tests and the
   // fuzz targets), with the outputs given to the constructor.
@@ -49,7 +51,8 @@ class Job {
 
  private:
   // Runs the job on the open files; `added` are the streams of the added
-  // outputs, closed with the three files.
+  // outputs, closed with the three files once `outputs` have been handed the
+  // job's end.
   Outcome run_open(std::span<screening::AddedOutput* const> outputs, std::span<record::OutStream* const> added,
                    const WorkspaceSetting& setting);
   void close_quietly(std::span<record::OutStream* const> added) noexcept;

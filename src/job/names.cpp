@@ -24,9 +24,14 @@ std::vector<Warning> read_table(record::InStream& naq, matrices::Names table, Na
   texts.reserve(room);
   records.reserve(room);
   char line[kKept];
-  for (record::Name& name : table) {
-    naq.read(NAME_RECORD, {std::span<char>(line)});
-    std::copy_n(line, name.size(), name.begin());
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    record::restate_end_of_file([&] { naq.read(NAME_RECORD, {std::span<char>(line)}); },
+                                [&](const record::RecordError&) {
+                                  return "the NAQ file ends in the " + std::string(item_word(which)) +
+                                         " names, before name " + std::to_string(k + 1) + " of " +
+                                         std::to_string(table.size());
+                                });
+    std::copy_n(line, table[k].size(), table[k].begin());
     texts.emplace_back(line, std::min(naq.record_length(), kKept));
     records.push_back({{}, naq.record() - 1});
   }

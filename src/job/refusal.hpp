@@ -49,7 +49,8 @@ struct Refusal {
 
 // How a job ended short of a fatal fault, which is a record::RecordError.
 struct Outcome {
-  Refusal refusal;  // kind None: the job ran to the end of the PRX file
+  Refusal refusal;           // kind None: the job ran to the end of the PRX file
+  std::int64_t warnings = 0; // warning lines the job wrote, closing counts included
   bool completed() const { return refusal.kind == Refusal::Kind::None; }
 };
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "matrices/domain.hpp"
 #include "matrices/job_facts.hpp"
 #include "matrices/prx_reader.hpp"
 #include "writers/reduced.hpp"
@@ -19,11 +20,16 @@
 namespace job {
 
 enum class WarningKind : std::uint8_t {
+  ByteOrderMark,   // a file that begins with a UTF-8 byte-order mark
   OptionLetter,    // a letter of the option record that is likely misread
   NameCut,         // a name record longer than the 8 characters of a name
   NameRepeated,    // two names of one table the same as stored
   NegativeCount,   // a negative comparison count or marginal
+  DecimalComma,    // a proximity written with a comma between its digits
   LeftoverValues,  // values left on the record after a matrix row was filled
+  CorrelationOutOfRange,  // a correlation outside [-1, 1]
+  NegativeSed,     // an SED below 0
+  NotFinite,       // a value that is not a finite number
   CellsLeftBehind, // a reduced matrix that keeps empty cells or drops filled ones
 };
 
@@ -33,7 +39,22 @@ struct Warning {
   std::string group;        // a matrix, bounded on its own; empty: one bound for the kind in the file
   std::int64_t cases = 1;   // the cases this warning stands for; its line shows the first
   std::string detail;       // the text after "warning: "
+  // The detail names its year itself, where it reads best; otherwise the
+  // reporter puts the year first.
+  bool names_year = false;
 };
+
+// A year as messages name it: "year 3 (1996)", or "year 3" with a blank name.
+std::string year_label(std::int32_t index, std::string_view name);
+
+// A name or title in a message: in double quotes, UTF-8 as it is, control
+// characters escaped.
+std::string quoted_name(std::string_view text);
+
+// --- Files -----------------------------------------------------------------
+
+// The warning for a file that began with a UTF-8 byte-order mark.
+Warning byte_order_mark();
 
 // --- Option record ---------------------------------------------------------
 
@@ -47,6 +68,9 @@ std::vector<Warning> option_warnings(const matrices::Options& letters, std::int6
 // --- Name tables -----------------------------------------------------------
 
 enum class NameTable : std::uint8_t { Years, Locations, Genotypes };
+
+// The word for an entry of a table: "location" in "location 5".
+std::string_view item_word(NameTable table);
 
 // A name record of the NAQ file as read, without its line end.
 struct NameRecord {
@@ -80,15 +104,37 @@ struct CountRows {
 // cases in all.
 std::optional<Warning> negative_counts(const CountRows& rows);
 
-// A warning when `rest`, the part of `line` left unread after row `row` of
-// `matrix` was filled, holds values. A proximity row whose record holds a
-// decimal comma such as 2,0 and no point is named for it.
-std::optional<Warning> leftover_values(Matrix matrix, std::int32_t row, std::string_view line,
-                                       std::size_t rest, std::int64_t record);
+// A warning when `left`, what the read of row `row` of `matrix` left unread
+// on its record, holds values: most often a full square matrix, whose rows
+// give their lower triangle.
+std::optional<Warning> leftover_values(Matrix matrix, std::int32_t row, std::string_view left, std::int64_t record);
 
-// The same for a row as the year block's read noted it: the value that
-// filled the row, the separator after it and what was left.
+// The same for a row as the year block's read noted it.
 std::optional<Warning> leftover_values(const matrices::LeftOverRow& row);
+
+// The warning for a proximity row holding a value that a comma between
+// digits split in two (`year` as year_label names it): what was written and
+// what it was read as.
+Warning decimal_comma(const matrices::CommaRow& row, std::string_view year);
+
+// --- Values out of their domain --------------------------------------------
+
+// Where and how a year's values were checked: as correlations or SEDs, with
+// the option letters that decided it, the location names and the record on
+// which each proximity row begins.
+struct DomainCheck {
+  matrices::Domain domain = matrices::Domain::Correlation;
+  const matrices::Options* options = nullptr;
+  bool converted = false;  // SEDs converted from correlations by this job
+  std::span<const record::Name> locations;
+  std::span<const std::int64_t> row_records;  // of the proximity rows, from row 1
+};
+
+// One warning per kind found: the first cell by its row and column, both
+// locations by number and name, its value and the count of further cells.
+// Where the option letters leave open what the values are, the warning
+// says which reading the check took.
+std::vector<Warning> domain_warnings(const matrices::DomainFindings& found, const DomainCheck& check);
 
 // --- Reduced matrices ------------------------------------------------------
 
@@ -118,7 +164,9 @@ class WarningReporter {
   void flush();
 
   // Lines written so far, closing lines included.
-  std::int64_t lines() const { return lines_; }
+  std::int64_t lines() const { return static_cast<std::int64_t>(written_.size()); }
+  // Those lines as written, without their line ends.
+  std::span<const std::string> written() const { return written_; }
 
  private:
   struct Counted {
@@ -134,7 +182,7 @@ class WarningReporter {
   std::FILE* out_;
   std::string year_;
   std::vector<Counted> counted_;
-  std::int64_t lines_ = 0;
+  std::vector<std::string> written_;
 };
 
 }  // namespace job

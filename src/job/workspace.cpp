@@ -139,7 +139,12 @@ Sizing size_workspace(record::JobFiles& files, record::OutStream& con, const Wor
                       Workspace& workspace) {
   Sizing sizing;
   std::int32_t maxy = 0, maxl = 0, maxg = 0, iys = 0, iyf = 0;
-  files.prx.read_free({maxy, maxl, maxg, iys, iyf});
+  record::restate_end_of_file([&] { files.prx.read_free({maxy, maxl, maxg, iys, iyf}); },
+                              [&](const record::RecordError&) {
+                                const std::size_t got = files.prx.reached_at_end();
+                                return std::string("the PRX file ends in its header (MAXY, MAXL, MAXG, IYS, IYF), ") +
+                                       (got == 0 ? "before the first value" : "after " + std::to_string(got) + " of its 5 values");
+                              });
   // A count derived too wide for its field shows as asterisks.
   const Dimensions& h = sizing.dims = matrices::dimensions(maxy, maxl, maxg, iys, iyf);
   Refusal& refusal = sizing.refusal;

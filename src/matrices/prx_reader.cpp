@@ -1,35 +1,91 @@
 #include "matrices/prx_reader.hpp"
 
 #include <algorithm>
+#include <string>
 
 namespace matrices {
 
+std::string_view matrix_words(BlockMatrix m) {
+  switch (m) {
+    case BlockMatrix::PII: return "the proximities (PII)";
+    case BlockMatrix::EII: return "the genotype comparisons (EII)";
+    case BlockMatrix::ZII: return "the location comparisons (ZII)";
+    case BlockMatrix::KII: return "the year comparisons (KII)";
+  }
+  return "the matrix";
+}
+
+std::string_view marginal_name(BlockMatrix m) {
+  switch (m) {
+    case BlockMatrix::EII: return "g_com";
+    case BlockMatrix::ZII: return "l_com";
+    case BlockMatrix::KII: return "y_com";
+    case BlockMatrix::PII: break;
+  }
+  return {};
+}
+
 namespace {
+
+std::string count_of(std::size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + ' ' + std::string(n == 1 ? one : many);
+}
+
+// Where the block ended: the matrix, its row and how much of the row was
+// there when the file ended.
+std::string cut_short(BlockMatrix m, std::int64_t row, std::int32_t maxl, std::size_t reached) {
+  std::string d(matrix_words(m));
+  d += " end in row " + std::to_string(row) + " of " + std::to_string(maxl);
+  const std::string_view marginal = marginal_name(m);
+  const auto cells = static_cast<std::size_t>(row);
+  if (marginal.empty()) {
+    d += reached == 0 ? ", before its first value" : ", after " + std::to_string(reached) + " of its " +
+                                                          count_of(cells, "value", "values");
+  } else if (reached == 0) {
+    d += ", before its marginal " + std::string(marginal);
+  } else {
+    d += ", after its marginal " + std::string(marginal) + " and " + std::to_string(reached - 1) + " of its " +
+         count_of(cells, "cell", "cells");
+  }
+  return d + "; the year block of the PRX file is incomplete";
+}
 
 void clear(const CountTriangle& counts, std::size_t ntm, std::size_t maxl) {
   std::fill_n(counts.cells.begin(), ntm, 0);
   std::fill_n(counts.marginal.begin(), maxl, 0);
 }
 
-// Notes where each row begins and what the read of a row left over.
+// Notes where each row begins and what the read of a row found besides its
+// values: a decimal comma, values left over.
 class RowNotes {
  public:
   RowNotes(record::InStream& prx, std::span<std::int64_t> row_records, std::int32_t maxl, BlockFindings& found)
       : prx_(prx), records_(row_records), maxl_(maxl), found_(found) {}
 
   void begin(BlockMatrix m, std::int64_t i) {
+    matrix_ = m;
+    row_ = i;
     const std::size_t at = static_cast<std::size_t>(m) * static_cast<std::size_t>(maxl_) + static_cast<std::size_t>(i - 1);
     if (at < records_.size()) records_[at] = prx_.record();
   }
   void end(BlockMatrix m, std::int64_t i) {
+    if (const record::SplitValue split = prx_.decimal_comma(); !split.text.empty()) {
+      // What the comma left over is explained by the comma.
+      if (found_.comma_rows++ > 0) return;
+      found_.first_comma =
+          CommaRow{static_cast<std::int32_t>(i), split.record, std::string(split.text), split.comma, split.second_read};
+      return;
+    }
     if (!prx_.left_over()) return;
     if (found_.left_over_rows++ > 0) return;
-    found_.first_left_over = LeftOverRow{m,
-                                         static_cast<std::int32_t>(i),
-                                         prx_.value_record(),
-                                         std::string(prx_.last_value()),
-                                         prx_.left_over_after_comma(),
-                                         std::string(prx_.left_over_text())};
+    found_.first_left_over =
+        LeftOverRow{m, static_cast<std::int32_t>(i), prx_.value_record(), std::string(prx_.left_over_text())};
+  }
+
+  // The fatal end of file met in the row begun last, told by the matrix
+  // and row it cut short.
+  [[noreturn]] void ended(const record::RecordError& e) const {
+    throw e.restated(cut_short(matrix_, row_, maxl_, prx_.reached_at_end()));
   }
 
  private:
@@ -37,6 +93,8 @@ class RowNotes {
   std::span<std::int64_t> records_;
   std::int32_t maxl_;
   BlockFindings& found_;
+  BlockMatrix matrix_ = BlockMatrix::PII;
+  std::int64_t row_ = 0;
 };
 
 // Count rows: the marginal first, then the row of the triangle.
@@ -64,14 +122,19 @@ BlockFindings read_year_block(record::InStream& prx, YearState& year, std::span<
 
   BlockFindings found;
   RowNotes notes(prx, row_records, year.maxl, found);
-  for (std::int64_t i = 1; i <= year.maxl; ++i) {
-    notes.begin(BlockMatrix::PII, i);
-    prx.read_free({year.proximity.subspan(row_start(i), static_cast<std::size_t>(i))});
-    notes.end(BlockMatrix::PII, i);
+  try {
+    for (std::int64_t i = 1; i <= year.maxl; ++i) {
+      notes.begin(BlockMatrix::PII, i);
+      prx.read_free({year.proximity.subspan(row_start(i), static_cast<std::size_t>(i))});
+      notes.end(BlockMatrix::PII, i);
+    }
+    read_count_rows(prx, year.genotype, year.maxl, BlockMatrix::EII, notes);
+    read_count_rows(prx, year.location, year.maxl, BlockMatrix::ZII, notes);
+    read_count_rows(prx, year.year, year.maxl, BlockMatrix::KII, notes);
+  } catch (const record::RecordError& e) {
+    if (e.fault() != record::Fault::EndOfFile) throw;
+    notes.ended(e);
   }
-  read_count_rows(prx, year.genotype, year.maxl, BlockMatrix::EII, notes);
-  read_count_rows(prx, year.location, year.maxl, BlockMatrix::ZII, notes);
-  read_count_rows(prx, year.year, year.maxl, BlockMatrix::KII, notes);
   return found;
 }
 

@@ -52,8 +52,11 @@ class InStream::TargetCursor {
   const Target& target() const { return *tg_; }
   std::size_t at() const { return at_; }
   std::size_t left() const { return tg_->count - at_; }
+  // Variables reached so far, over all targets.
+  std::size_t reached() const { return reached_; }
   void advance(std::size_t n) {
     at_ += n;
+    reached_ += n;
     skip_full();
   }
 
@@ -67,6 +70,7 @@ class InStream::TargetCursor {
   const Target* tg_;
   const Target* end_;
   std::size_t at_ = 0;
+  std::size_t reached_ = 0;
 };
 
 // Passes over blanks, ends of records and the comma that follows a value.
@@ -206,7 +210,9 @@ inline void InStream::assign(const Token& tok, std::int64_t repeat, TargetCursor
 }
 
 bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) {
+  if (!mark_checked_) skip_mark();
   left_len_ = 0;
+  comma_len_ = 0;
   TargetCursor tg(targets.begin(), targets.end());
   if (tg.done()) return true;
   null_len_ = 0;
@@ -218,6 +224,7 @@ bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) 
     const Met met = next_token(after_value);
     if (met == Met::End) {
       if (end_aware && !taken) return false;
+      reached_at_end_ = tg.reached();
       fail(Fault::EndOfFile, {});
     }
     value_line_ = line_;
@@ -243,7 +250,20 @@ bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) 
       std::memcpy(null_text_, buf_.get() + tok.begin, null_len_);
       for (std::int64_t r = 0; r < repeat && !tg.done(); ++r) tg.advance(1);
     } else {
+      const bool real = tg.target().kind == Target::Kind::Real;
       assign(tok, repeat, tg);
+      // Proximities are the reals of a file; a comma right after one, with
+      // a digit after it, is where a decimal comma shows.
+      if (real && comma_len_ == 0 && pos_ < end_ && buf_[pos_] == ',') {
+        if (tg.done()) {
+          value_len_ = std::min(tok.end - tok.begin, sizeof value_text_);
+          std::memcpy(value_text_, buf_.get() + tok.begin, value_len_);
+        }
+        note_decimal_comma(tok, !tg.done());
+        if (tg.done()) break;
+        after_value = true;
+        continue;
+      }
     }
     if (tg.done()) {
       // The value that took the last variable, as written, for messages.
@@ -257,18 +277,68 @@ bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) 
   return true;
 }
 
+namespace {
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of the digits after a decimal comma at the start of `s`, with
+// an exponent after them if there is one ("419161", "5E-01"); 0 when `s`
+// does not start that way or goes on with something else before its end or
+// a separator.
+std::size_t fraction_length(std::string_view s) {
+  std::size_t n = 0;
+  while (n < s.size() && is_digit(s[n])) ++n;
+  if (n == 0) return 0;
+  if (n < s.size() && (s[n] == 'E' || s[n] == 'e' || s[n] == 'D' || s[n] == 'd')) {
+    std::size_t k = n + 1;
+    if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
+    const std::size_t digits = k;
+    while (k < s.size() && is_digit(s[k])) ++k;
+    if (k == digits) return 0;
+    n = k;
+  }
+  return n == s.size() || is_sep(s[n]) || s[n] == '\r' ? n : 0;
+}
+
+}  // namespace
+
+void InStream::note_decimal_comma(const Token& tok, bool second_read) {
+  // Only a value written as digits alone: "2.5,3" is two values written
+  // with a point and a comma between them, as a CSV file has them.
+  const std::string_view value(buf_.get() + tok.value, tok.end - tok.value);
+  std::size_t k = !value.empty() && (value[0] == '+' || value[0] == '-') ? 1 : 0;
+  if (k == value.size() || value.size() > sizeof comma_text_ / 2) return;
+  for (; k < value.size(); ++k)
+    if (!is_digit(value[k])) return;
+  char first[sizeof comma_text_ / 2];
+  const std::size_t n = value.size();
+  std::memcpy(first, value.data(), n);
+  const std::int64_t line = line_;
+  // The comma and what follows it, in the buffer together.
+  const std::size_t want = sizeof comma_text_ - n;
+  if (end_ - pos_ < want && !eof_) fill(pos_);
+  const std::string_view after(buf_.get() + pos_ + 1, std::min(end_ - pos_ - 1, want - 1));
+  const std::size_t m = fraction_length(after);
+  if (m == 0) return;
+  std::memcpy(comma_text_, first, n);
+  comma_text_[n] = ',';
+  std::memcpy(comma_text_ + n + 1, after.data(), m);
+  comma_len_ = n + 1 + m;
+  comma_at_ = n;
+  comma_line_ = line;
+  comma_second_read_ = second_read;
+}
+
 // The rest of the record after the last value is not read. When it holds
 // more than blanks and commas before its end or a slash, what is there is
 // noted as left over; the common record, ending right after its last value,
 // costs one test.
 void InStream::skip_rest_of_record() {
-  left_after_comma_ = false;
   for (;;) {
     if (pos_ == end_ && !fill(pos_)) break;
     const char c = buf_[pos_];
     if (c == '\n' || c == '/') break;
     if (separates_values(c) || c == '\r') {
-      left_after_comma_ |= c == ',';
       ++pos_;
       continue;
     }

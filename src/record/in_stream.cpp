@@ -27,6 +27,7 @@ void InStream::attach(int fd, std::string name, bool owned) {
   pos_ = end_ = 0;
   line_ = 0;
   unbroken_ = 0;
+  mark_checked_ = mark_ = false;
 }
 
 void InStream::attach_text(std::string_view text, std::string name) {
@@ -39,6 +40,21 @@ void InStream::attach_text(std::string_view text, std::string name) {
   pos_ = end_ = 0;
   line_ = 0;
   unbroken_ = 0;
+  mark_checked_ = mark_ = false;
+}
+
+void InStream::skip_mark() {
+  mark_checked_ = true;
+  // A Windows editor saving UTF-8 puts the mark first; typed answers on the
+  // console are taken as typed.
+  if (role_ == Role::Console) return;
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  while (end_ - pos_ < kMark.size() && fill(pos_)) {
+  }
+  if (end_ - pos_ >= kMark.size() && std::string_view(buf_.get() + pos_, kMark.size()) == kMark) {
+    pos_ += kMark.size();
+    mark_ = true;
+  }
 }
 
 void InStream::close() noexcept {
@@ -51,11 +67,15 @@ void InStream::fail(Fault fault, std::string_view text, std::string_view detail)
 }
 
 bool InStream::fill(std::size_t keep_from) {
-  if (eof_) return false;
+  // What is kept moves to the front whether or not more comes, so that a
+  // caller may always count from the front afterwards: a look ahead (a
+  // decimal comma, a byte-order mark) may have met the end of the file
+  // while bytes were still waiting in the buffer.
   const std::size_t keep = end_ - keep_from;
   if (keep_from > 0 && keep > 0) std::memmove(buf_.get(), buf_.get() + keep_from, keep);
   pos_ -= keep_from;
   end_ = keep;
+  if (eof_) return false;
   // A file that filled the buffer at the last read gets a larger one; a
   // single field that fills the largest is more than a value can be.
   if ((end_ == size_ || filled_) && !grow() && end_ == size_) return false;
@@ -132,6 +152,7 @@ std::size_t InStream::load_record(char* line) {
 }
 
 void InStream::read(const Layout& layout, std::initializer_list<std::span<char>> vars) {
+  if (!mark_checked_) skip_mark();
   char* const line = record_text_;
   std::size_t len = record_text_len_ = load_record(line);
   const std::span<char>* var = vars.begin();

@@ -39,6 +39,15 @@ struct Target {
   Target(std::span<double> v) : kind(Kind::Real), count(v.size()), reals(v.data()) {}
 };
 
+// A value that a comma between two digits split in two, as a decimal comma
+// does: "5,419161" reads as the values 5 and 419161.
+struct SplitValue {
+  std::string_view text;       // as written: the digits before the comma, the comma, the digits after it
+  std::size_t comma = 0;       // where the comma stands in `text`
+  std::int64_t record = 0;     // the record it stands in
+  bool second_read = false;    // the digits after the comma were read as the next value; else left over
+};
+
 class InStream {
  public:
   // An unbound stream whose buffer grows to `buffer_size` bytes while the
@@ -51,7 +60,9 @@ class InStream {
   InStream& operator=(const InStream&) = delete;
 
   // Binds the stream to an open descriptor, which it then owns (or not, for
-  // standard input), and stands before its first record.
+  // standard input), and stands before its first record. A file (not the
+  // console) that begins with a UTF-8 byte-order mark is read from after the
+  // mark: its records and columns are those of the file without it.
   void attach(int fd, std::string name, bool owned);
   // Reads from memory instead of a descriptor: for tests. `text` must outlive
   // the reads.
@@ -66,6 +77,21 @@ class InStream {
   // only when `end_aware` and the file ends before any value was taken;
   // every other end of file is fatal, and so is a value that does not convert.
   bool read_free(std::initializer_list<Target> targets, bool end_aware = false);
+
+  // True when the file began with a UTF-8 byte-order mark, which was
+  // skipped; known once the first read has begun.
+  bool byte_order_mark() const { return mark_; }
+
+  // The first value of the last free-form read that was read into a real
+  // and ended at a comma directly followed by a digit, when the value was
+  // written as digits alone: the form of a decimal comma. Empty text when
+  // there was none.
+  SplitValue decimal_comma() const {
+    return {std::string_view(comma_text_, comma_len_), comma_at_, comma_line_ + 1, comma_second_read_};
+  }
+  // How many variables of the last free-form read a value or a null value
+  // had reached when the file ended; for messages about what was cut off.
+  std::size_t reached_at_end() const { return reached_at_end_; }
 
   // Number of the record the stream stands in (1 for the first).
   std::int64_t record() const { return line_ + 1; }
@@ -87,10 +113,6 @@ class InStream {
   // record (its first 60 characters, trailing blanks dropped); empty when
   // nothing was.
   std::string_view left_over_text() const { return std::string_view(left_text_, left_len_); }
-  // True when a comma stood between the last value of the last free-form
-  // read and what was left over after it: with a value such as 2,0 the
-  // comma was meant as a decimal comma.
-  bool left_over_after_comma() const { return left_len_ > 0 && left_after_comma_; }
   // Length of the record the last formatted read took its fields from (the
   // last one, when a long list went on over several), CR LF not counted,
   // however many of its columns the layout reached.
@@ -122,6 +144,11 @@ class InStream {
   // Skips to the next record, noting any values left over on this one.
   void skip_rest_of_record();
   void note_left_over();
+  // Notes the token, a value just read into a real and followed by a comma,
+  // when it and what follows the comma have the form of a decimal comma.
+  void note_decimal_comma(const Token& token, bool second_read);
+  // Passes over a byte-order mark at the start of a file.
+  void skip_mark();
 
   // The columns of a record a formatted read can reach.
   static constexpr std::size_t kTextColumns = 256;
@@ -159,7 +186,14 @@ class InStream {
   std::size_t null_len_ = 0;
   char left_text_[60] = {};
   std::size_t left_len_ = 0;
-  bool left_after_comma_ = false;
+  bool mark_checked_ = false;
+  bool mark_ = false;
+  char comma_text_[48] = {};
+  std::size_t comma_len_ = 0;
+  std::size_t comma_at_ = 0;
+  std::int64_t comma_line_ = 0;
+  bool comma_second_read_ = false;
+  std::size_t reached_at_end_ = 0;
   std::size_t record_length_ = 0;
   char record_text_[kTextColumns] = {};
   std::size_t record_text_len_ = 0;

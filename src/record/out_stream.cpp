@@ -25,6 +25,7 @@ void OutStream::attach(int fd, std::string name, bool owned) {
   name_ = std::move(name);
   owned_ = owned;
   written_ = 0;
+  attached_ = true;
 }
 
 void OutStream::capture(std::string* sink) { sink_ = sink; }

@@ -62,6 +62,9 @@ class OutStream {
   // and closes, ignoring any further failure.
   void close_quietly() noexcept;
 
+  // True once attach() has bound the stream to a file: the file was
+  // created or emptied.
+  bool attached() const { return attached_; }
   // The role of the file in the job.
   Role role() const { return role_; }
   // The file's name as given to attach.
@@ -94,6 +97,7 @@ class OutStream {
   bool flush_each_ = false;
   bool broken_ = false;
   bool discard_ = false;
+  bool attached_ = false;
   std::string* sink_ = nullptr;
   // Doubles the buffer, up to cap_, keeping what it holds; false when it is
   // already as large as it grows.

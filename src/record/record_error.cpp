@@ -1,5 +1,7 @@
 #include "record/record_error.hpp"
 
+#include <utility>
+
 #include "record/text.hpp"
 
 namespace record {
@@ -34,8 +36,9 @@ std::string_view fault_name(Fault fault) {
   return "error";
 }
 
-std::string compose(Fault fault, Role role, std::string_view file, std::int64_t record,
-                    std::string_view text, std::string_view detail) {
+// What a message says after the kind: the file's role, the offending text,
+// the detail.
+std::string compose(Role role, std::string_view text, std::string_view detail) {
   std::string d(role_name(role));
   if (role != Role::Console) d += " file";
   if (!text.empty()) {
@@ -48,15 +51,27 @@ std::string compose(Fault fault, Role role, std::string_view file, std::int64_t 
     d += detail;
     d += ')';
   }
-  return message_line(file, record, fault_name(fault), d);
+  return d;
 }
 
 }  // namespace
 
 RecordError::RecordError(Fault fault, Role role, std::string_view file, std::int64_t record,
                          std::string_view text, std::string_view detail)
-    : std::runtime_error(compose(fault, role, file, record, text, detail)),
-      fault_(fault), role_(role), record_(record) {}
+    : RecordError(fault, role, file, record, compose(role, text, detail)) {}
+
+RecordError::RecordError(Fault fault, Role role, std::string_view file, std::int64_t record, std::string detail)
+    : std::runtime_error(fault_name(fault).data()),
+      fault_(fault),
+      role_(role),
+      file_(file),
+      record_(record),
+      detail_(std::move(detail)),
+      message_(message_line(file, record, fault_name(fault), detail_)) {}
+
+RecordError RecordError::restated(std::string_view detail) const {
+  return RecordError(fault_, role_, file_, record_, std::string(detail));
+}
 
 std::string message_line(std::string_view file, std::int64_t record, std::string_view kind,
                          std::string_view detail) {

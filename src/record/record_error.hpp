@@ -39,18 +39,46 @@ class RecordError : public std::runtime_error {
   RecordError(Fault fault, Role role, std::string_view file, std::int64_t record,
               std::string_view text, std::string_view detail = {});
 
+  // The same fault at the same place, told in the words of whoever knows
+  // more of what was being read: "proxscreen: FILE:RECORD: KIND: DETAIL".
+  RecordError restated(std::string_view detail) const;
+  // Adds a note to the end of the message ("; the report was not written").
+  void append(std::string_view note) { message_ += note; }
+
+  const char* what() const noexcept override { return message_.c_str(); }
   // The kind of fault.
   Fault fault() const { return fault_; }
   // The role of the file it was found in.
   Role role() const { return role_; }
+  // The file's name as given.
+  const std::string& file() const { return file_; }
   // The record it was found in, 0 for none.
   std::int64_t record() const { return record_; }
+  // What the message says after "KIND: ".
+  const std::string& detail() const { return detail_; }
 
  private:
+  RecordError(Fault fault, Role role, std::string_view file, std::int64_t record, std::string detail);
+
   Fault fault_;
   Role role_;
+  std::string file_;
   std::int64_t record_;
+  std::string detail_;
+  std::string message_;
 };
+
+// Runs `read`; a fatal end of file met there is restated with the detail
+// `tell(error)` gives, in the words of what was being read.
+template <class Read, class Tell>
+void restate_end_of_file(Read&& read, Tell&& tell) {
+  try {
+    read();
+  } catch (const RecordError& e) {
+    if (e.fault() != Fault::EndOfFile) throw;
+    throw e.restated(tell(e));
+  }
+}
 
 // One line of a message about a file, without its line end:
 // "proxscreen: FILE:RECORD: KIND: DETAIL", or with a record of 0 or less

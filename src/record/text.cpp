@@ -84,6 +84,48 @@ std::string escape_controls(std::string_view name) {
   return out;
 }
 
+std::size_t count_letters(std::string_view text) {
+  std::size_t letters = 0;
+  while (!text.empty()) {
+    const std::ptrdiff_t n = utf8_prefix(text);
+    text.remove_prefix(static_cast<std::size_t>(n > 0 ? n : -n));
+    ++letters;
+  }
+  return letters;
+}
+
+std::size_t whole_letters(std::string_view text, std::size_t bytes) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::ptrdiff_t n = utf8_prefix(text.substr(at));
+    const std::size_t len = static_cast<std::size_t>(n > 0 ? n : -n);
+    if (at + len > bytes) break;
+    at += len;
+  }
+  return at;
+}
+
+std::string shown_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const std::ptrdiff_t n = utf8_prefix(text);
+    const std::size_t len = static_cast<std::size_t>(n > 0 ? n : -n);
+    const auto c = static_cast<unsigned char>(text[0]);
+    // The C1 controls, U+0080 to U+009F, are controls too.
+    const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0;
+    if (n < 0 || c1) {
+      for (std::size_t k = 0; k < len; ++k) append_hex_byte(out, static_cast<unsigned char>(text[k]));
+    } else if (c < 0x20 || c == 0x7F) {
+      append_hex_byte(out, c);
+    } else {
+      out.append(text.data(), len);
+    }
+    text.remove_prefix(len);
+  }
+  return out;
+}
+
 std::string quote_text(std::string_view text) {
   constexpr std::size_t kShown = 60;
   std::string out;

@@ -37,6 +37,21 @@ void append_valid_utf8(std::string& out, std::string_view text);
 // that control bytes and DEL show as \xNN, so that one message stays one line.
 std::string escape_controls(std::string_view name);
 
+// The number of letters (Unicode code points) of `text` as UTF-8; each
+// maximal ill-formed part counts as one, as it shows as one U+FFFD.
+std::size_t count_letters(std::string_view text);
+
+// The length of the longest start of `text` that holds whole letters only
+// (each ill-formed part counting as one) and at most `bytes` bytes: where a
+// text is cut without cutting a letter.
+std::size_t whole_letters(std::string_view text, std::size_t bytes);
+
+// A name or a title as it goes into a message: UTF-8 as it is, so that
+// "Zürich" reads as typed; control characters (C0, DEL, C1) and the bytes
+// of ill-formed parts show as \xNN, so that one message stays one line of
+// valid text.
+std::string shown_text(std::string_view text);
+
 // Offending text as it goes into a message: cut to a readable length, with
 // control bytes and bytes outside printable ASCII shown as \xNN.
 std::string quote_text(std::string_view text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <utility>
 #include <string>
 #include <string_view>
@@ -147,7 +148,7 @@ struct Writer::State {
   void eliminations(std::string& out, const screening::ScreenedYear& y);
   void legend(std::string& out, const Scale& scale);
 
-  std::string head() const;
+  std::string head(std::string_view warnings) const;
   std::string grid() const;
   std::string pairs() const;
 };
@@ -547,12 +548,39 @@ void Writer::year(const screening::ScreenedYear& y) {
   s.years.push_back(std::move(kept));
 }
 
-std::string Writer::State::head() const {
+namespace {
+
+// The page up to its body: the document's title and the styles.
+std::string page_start(std::string_view title) {
   std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
-  out += title.empty() ? "proxscreen report" : title + " — proxscreen report";
+  out += title.empty() ? std::string("proxscreen report") : std::string(title) + " — proxscreen report";
   out += "</title>\n";
   out += kStyle;
-  out += "</head>\n<body>\n<h1>";
+  out += "</head>\n<body>\n";
+  return out;
+}
+
+// The job's warning lines as standard error showed them, first on the page
+// so that no result is read without them.
+std::string warnings_panel(std::span<const std::string> lines) {
+  if (lines.empty()) return {};
+  std::string out = "<section id=\"warnings\">\n<h2>Warnings</h2>\n<p>The job gave these warnings on standard error; "
+                    "the results below may rest on a mistake in the input.</p>\n<ul>\n";
+  for (const std::string& line : lines) {
+    out += "<li><code>";
+    append_escaped(out, line);
+    out += "</code></li>\n";
+  }
+  out += "</ul>\n</section>\n";
+  return out;
+}
+
+}  // namespace
+
+std::string Writer::State::head(std::string_view warnings) const {
+  std::string out = page_start(title);
+  out += warnings;
+  out += "<h1>";
   out += title.empty() ? "(untitled job)" : title;
   out += "</h1>\n<p>";
   const matrices::Options& options = job.options;
@@ -795,10 +823,20 @@ std::string Writer::State::pairs() const {
   return out;
 }
 
-void Writer::end() {
-  if (!state_) return;
+void Writer::end(const screening::JobEnd& end) {
+  const std::string warnings = warnings_panel(end.warnings);
+  if (!state_) {
+    // Refused before its names were read: the page says why, and nothing else.
+    std::string page = page_start({});
+    page += warnings;
+    page += "<section id=\"refused\">\n<h1>Job refused</h1>\n<p><code>";
+    append_escaped(page, end.refusal);
+    page += "</code></p>\n</section>\n<p class=\"note\">Written by proxscreen " PROXSCREEN_VERSION ".</p>\n</body>\n</html>\n";
+    html_.write_bytes(page);
+    return;
+  }
   State& s = *state_;
-  html_.write_bytes(s.head());
+  html_.write_bytes(s.head(warnings));
   html_.write_bytes(s.grid());
   html_.write_bytes(s.sections);
   std::string tail = s.pairs();

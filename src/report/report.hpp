@@ -30,9 +30,11 @@ class Writer final : public screening::AddedOutput {
   // Once per year block, after its screening; nothing of `year` is kept by
   // reference.
   void year(const screening::ScreenedYear& year) override;
-  // Writes the page as whole lines through write_bytes; a failed write is
-  // the stream's fatal error. The stream is left open.
-  void end() override;
+  // Writes the page as whole lines through write_bytes, opening with the
+  // job's warnings when it gave any; a refused job's page says why it was
+  // refused. A failed write is the stream's fatal error. The stream is left
+  // open.
+  void end(const screening::JobEnd& end) override;
 
  private:
   struct State;

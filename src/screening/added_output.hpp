@@ -2,9 +2,11 @@
 // An output added beside the three files of a job (the CSV tables, the HTML
 // report): handed the job's facts once when the job has read its names,
 // then each year block after its screening, then the end of the job. A
-// refused job shows it nothing; a fatal fault stops the calls where it
-// happens.
+// refused job shows it no facts and no year, only its end; a fatal fault
+// stops the calls where it happens.
 
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "matrices/job_facts.hpp"
@@ -29,14 +31,26 @@ class OutputFiles {
   ~OutputFiles() = default;
 };
 
+// How a job ended short of a fatal fault: what it warned of and whether it
+// was refused.
+struct JobEnd {
+  // Every warning line of the job as standard error shows it (closing count
+  // lines included), without line ends.
+  std::span<const std::string> warnings;
+  // The line that says why the job was refused; empty when it ran to the
+  // end of the PRX file.
+  std::string_view refusal;
+};
+
 class AddedOutput {
  public:
   // The facts stay valid, at the same address, until end() has returned.
   virtual void begin(const matrices::JobFacts& job) = 0;
   // What the year's reference points to is valid only during the call.
   virtual void year(const ScreenedYear& year) = 0;
-  // The PRX file has ended: the output is complete once this returns.
-  virtual void end() = 0;
+  // The job has ended: the output is complete once this returns. Called
+  // also for a refused job, without begin().
+  virtual void end(const JobEnd& end) = 0;
   virtual ~AddedOutput() = default;
 };
 

@@ -61,6 +61,20 @@ int close(int fd) {
   return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
 }
 
+int rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int replaceable(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return 0;
+  return S_ISDIR(st.st_mode) ? EISDIR : 0;
+}
+
+int remove(const std::string& name) { return ::unlink(name.c_str()) == 0 ? 0 : errno; }
+
+std::uint64_t process_id() { return static_cast<std::uint64_t>(::getpid()); }
+
 FileId identify(const std::string& name) {
   FileId id;
   struct stat st {};

@@ -51,6 +51,24 @@ int truncate(int fd, std::uint64_t size);
 // reported (a write that could not be completed).
 int close(int fd);
 
+// Gives the file `from` the name `to`, replacing a file of that name (on
+// Windows too) in one step: a reader of `to` finds the old file or the new
+// one, never a part. Returns 0 or the errno value.
+int rename(const std::string& from, const std::string& to);
+
+// 0 when rename() may give a file the name `name`: nothing has it, or a
+// file that may be replaced; else the errno value that would stop it
+// (EISDIR for a folder, EACCES for a read-only file on Windows).
+int replaceable(const std::string& name);
+
+// Removes the file's name (a link itself, not what it points to). Returns 0
+// or the errno value; a name of nothing is ENOENT.
+int remove(const std::string& name);
+
+// The number of this process, for names that no other run uses at the same
+// time.
+std::uint64_t process_id();
+
 // The text for an errno value from this module, as messages show it.
 std::string error_text(int error);
 

@@ -238,6 +238,39 @@ int truncate(int fd, std::uint64_t size) {
 
 int close(int fd) { return _close(fd) == 0 ? 0 : errno; }
 
+int rename(const std::string& from, const std::string& to) {
+  std::wstring wide_from, wide_to;
+  if (!to_utf16(from, wide_from) || !to_utf16(to, wide_to)) return EILSEQ;
+  // The rename that replaces what stands under the new name, as POSIX
+  // rename does; a read-only file there is refused, as Windows refuses to
+  // write it.
+  if (!MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED && is_directory(wide_to)) return EISDIR;
+    return errno_of(error);
+  }
+  return 0;
+}
+
+int replaceable(const std::string& name) {
+  std::wstring wide;
+  if (!to_utf16(name, wide)) return EILSEQ;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EISDIR;
+  // MoveFileExW refuses to replace a read-only file, as open_output refuses
+  // to write one.
+  return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? EACCES : 0;
+}
+
+int remove(const std::string& name) {
+  std::wstring wide;
+  if (!to_utf16(name, wide)) return EILSEQ;
+  return DeleteFileW(wide.c_str()) ? 0 : errno_of(GetLastError());
+}
+
+std::uint64_t process_id() { return GetCurrentProcessId(); }
+
 FileId identify(const std::string& name) {
   FileId id;
   std::wstring wide;

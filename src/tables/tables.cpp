@@ -121,8 +121,17 @@ void Writer::begin(const matrices::JobFacts& job) {
   cap_ = kChunk + kMaxLine + L * kMaxLabel;
   buf_.reset(new char[cap_]);
   len_ = 0;
+  write_headers();
+}
+
+void Writer::write_headers() {
   pairs_.write_bytes(kPairsHeader);
   locations_.write_bytes(kLocationsHeader);
+  headers_written_ = true;
+}
+
+void Writer::end(const screening::JobEnd&) {
+  if (!headers_written_) write_headers();
 }
 
 void Writer::hand_on(record::OutStream& out) {

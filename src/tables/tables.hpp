@@ -43,8 +43,9 @@ class Writer final : public screening::AddedOutput {
   // The rows of one screened block in both tables, and its matrix file.
   void year(const screening::ScreenedYear& year) override;
 
-  // Every row is with its stream once the block is written.
-  void end() override {}
+  // Every row is with its stream once the year is written; a refused job,
+  // which showed no year, gets the header rows alone.
+  void end(const screening::JobEnd& end) override;
 
  private:
   // What a location's row shows of the retained locations it shares a
@@ -81,12 +82,15 @@ class Writer final : public screening::AddedOutput {
   std::unique_ptr<char[]> buf_;
   std::size_t cap_ = 0, len_ = 0;
 
+  void write_headers();
+
   std::int32_t maxl_ = 0;
   bool sed_ = false;
   std::span<const record::Name> names_;
   // Every location's "number,name," one after the other, then padding; for
   // location k its text runs from field_at_[k-1] to field_at_[k], its name
   // from name_at_[k-1].
+  bool headers_written_ = false;
   std::string fields_;
   std::vector<std::uint32_t> field_at_, name_at_;
   // Each name without trailing blanks, as valid UTF-8, by location - 1.

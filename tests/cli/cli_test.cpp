@@ -50,7 +50,7 @@ std::vector<std::string> files_in(const std::string& dir) {
 // The example job warns of its one location name longer than 8 characters:
 // location 5 stands on record 10 of the NAQ file (title, counts, 3 years).
 const std::string kExampleWarning =
-    "proxscreen: trial.NAQ:10: warning: location 5 \"Roseworthy\" has 10 characters; it is cut to \"Rosewort\"";
+    "proxscreen: trial.NAQ:10: warning: location 5 \"Roseworthy\" has 10 letters; only the first 8 count: \"Rosewort\"";
 
 // A job of 2 locations, 1 genotype and 1 year, records numbered:
 //   1 header, 2 options, 3 year, 4-5 PII, 6-7 EII, 8-9 ZII, 10-11 KII.
@@ -92,7 +92,8 @@ TEST(Cli, ExitStatuses) {
        {"proxscreen: x.NAQ: cannot open: ELM file (the same file as the NAQ file \"x.NAQ\")"}},
       // The last record read is 4; the end is met on the record after it.
       {"end of file", {{"j.PRX", "1 2 1 1 1\n" + options + "1\n1.0\n"}, {"j.NAQ", kSmallNaq}}, {"j"}, "", 1,
-       {"proxscreen: j.PRX:5: end of file: PRX file"}},
+       {"proxscreen: j.PRX:5: end of file: year 1 (Y1): the proximities (PII) end in row 2 of 2, before its first "
+        "value; the year block of the PRX file is incomplete"}},
       {"unreadable value", {{"j.PRX", "1 2 x 1 1\n"}, {"j.NAQ", kSmallNaq}}, {"j"}, "", 1,
        {"proxscreen: j.PRX:1: unreadable value: PRX file: \"x\" (integer expected)"}},
       {"value out of range", {{"j.PRX", "1 2 1 1 1\n" + options + "2\n"}, {"j.NAQ", kSmallNaq}}, {"j"}, "", 1,
@@ -144,6 +145,25 @@ TEST(Cli, ExitStatuses) {
       {"done, then fatal: 1", trial, {"trial", "missing"}, "", 1,
        {kExampleWarning, "proxscreen: missing.PRX: cannot open: PRX file (No such file or directory)"}},
       {"done twice: 0", trial, {"trial", "trial"}, "", 0, {kExampleWarning, kExampleWarning}},
+      // --strict: a warning ends the run with 4, below a fatal error and a
+      // refusal.
+      {"--strict, a job that warned: 4", trial, {"--strict", "trial"}, "", 4, {kExampleWarning}},
+      {"--strict through the dialogue: 4", trial, {"--strict"}, "Y\ntrial\n", 4, {kExampleWarning}},
+      {"--strict, no warning: 0", {{"x.PRX", kSmallPrx}, {"x.NAQ", kSmallNaq}}, {"x", "--strict"}, "", 0, {}},
+      {"--strict, clean then warned: 4", with({{"x.PRX", kSmallPrx}, {"x.NAQ", kSmallNaq}}), {"--strict", "x", "trial"},
+       "", 4, {kExampleWarning}},
+      {"--strict, warned then refused: 3", with({{"c.PRX", kSmallPrx}, {"c.NAQ", "Small\n1 3 1\n"}}),
+       {"--strict", "trial", "c"}, "", 3,
+       {kExampleWarning, "proxscreen: c.NAQ:2: job refused: the NAQ file gives 3 locations, the PRX header 2 (MAXL)"}},
+      {"--strict, warned then fatal: 1", trial, {"--strict", "trial", "missing"}, "", 1,
+       {kExampleWarning, "proxscreen: missing.PRX: cannot open: PRX file (No such file or directory)"}},
+      {"--strict, fatal, refused, warned: 1", with({{"c.PRX", kSmallPrx}, {"c.NAQ", "Small\n1 3 1\n"}}),
+       {"--strict", "missing", "c", "trial"}, "", 1,
+       {"proxscreen: missing.PRX: cannot open: PRX file (No such file or directory)",
+        "proxscreen: c.NAQ:2: job refused: the NAQ file gives 3 locations, the PRX header 2 (MAXL)",
+        kExampleWarning}},
+      {"a value to --strict", trial, {"--strict=yes", "trial"}, "", 2,
+       {"proxscreen: option '--strict' takes no value. Try 'proxscreen --help'."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -185,6 +205,39 @@ TEST(Cli, HelpAndVersionTouchNothing) {
     } else {
       EXPECT_EQ(r.out.rfind("Usage: proxscreen [OPTIONS] [JOB ...]\n", 0), 0u) << r.out;
     }
+  }
+}
+
+// A JOB given with its extension in another case names a job whose PRX file
+// ends in .prx.PRX: the message says to leave the extension out.
+TEST(Cli, ExtensionInAnotherCaseInTheCannotOpenMessage) {
+  struct Case {
+    std::string arg;
+    std::string err;  // empty: the job runs
+  };
+  const std::string missing = ": cannot open: PRX file (No such file or directory)";
+  const Case cases[] = {
+      {"trial.prx", "proxscreen: trial.prx.PRX" + missing +
+                        "; name the job without its extension: proxscreen trial reads trial.PRX and trial.NAQ\n"},
+      {"trial.Prx", "proxscreen: trial.Prx.PRX" + missing +
+                        "; name the job without its extension: proxscreen trial reads trial.PRX and trial.NAQ\n"},
+      {"sub/trial.pRX", "proxscreen: sub/trial.pRX.PRX" + missing +
+                            "; name the job without its extension: proxscreen sub/trial reads sub/trial.PRX and "
+                            "sub/trial.NAQ\n"},
+      // Not an extension of this program: no hint.
+      {"trial.prn", "proxscreen: trial.prn.PRX" + missing + "\n"},
+      {".prx", "proxscreen: .prx.PRX" + missing + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    TempDir dir;
+    dir.write("trial.PRX", example("PRX"));
+    dir.write("trial.NAQ", example("NAQ"));
+    RunOptions opt;
+    opt.args = {c.arg};
+    const RunResult r = testing_support::run_program(dir.path(), "", opt);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
   }
 }
 
@@ -399,7 +452,9 @@ TEST(Cli, JobNameWithAccentedLetters) {
 // ---------------------------------------------------------------------------
 // Warnings: one line each on standard error, bounded; the three files are
 // the reference implementation's for the same input, and the console is
-// the one of the same input run with no warning to give.
+// the one of the same input run with no warning to give. A warning changes
+// no byte of them, with --strict or without; --strict ends the run with
+// status 4 when there was one.
 
 TEST(Cli, WarningsReachStandardErrorOnly) {
   struct Case {
@@ -407,16 +462,26 @@ TEST(Cli, WarningsReachStandardErrorOnly) {
     std::string prx, naq;
     std::vector<std::string> err;
     // The input as the reference reads it, when it differs: the reference
-    // takes no commas, and a single comma is a separator like a blank.
+    // takes no commas and no byte-order mark, and a single comma is a
+    // separator like a blank.
     std::string reference_prx = {};
+    std::string reference_naq = {};
   };
   const std::string head = "1 2 1 1 1\n";
   const std::string block = "1\n1.0\n0.5 2.0\n4 4\n4 4 4\n2 2\n2 2 2\n1 1\n1 1 1\n";
+  // The block with PII row 2 (record 5) as given.
+  auto block_with_row2 = [](const std::string& row2) {
+    return "1\n1.0\n" + row2 + "\n4 4\n4 4 4\n2 2\n2 2 2\n1 1\n1 1 1\n";
+  };
   auto options = [](const char* letters) {
     std::string r;
     for (const char* p = letters; *p; ++p) r += std::string("     ") + *p;
     return r + "\n";
   };
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string bom_line = "warning: file starts with a UTF-8 byte-order mark; it is skipped";
+  // Weighted averages over the genotype counts, 4 in every cell: row 1 1.0
+  // gives 0.25, row 2 0.5 2.0 gives 0.125 and 0.5.
   const Case cases[] = {
       {"no warning", kSmallPrx, kSmallNaq, {}},
       {"R asks for SEDs", head + options("WRCN") + block, kSmallNaq, {}},
@@ -434,16 +499,54 @@ TEST(Cli, WarningsReachStandardErrorOnly) {
        {"proxscreen: job.PRX:4: warning: year 1 (Y1): values left over after row 1 of the proximities (PII) was "
         "filled are ignored: \"9.5\"; each row begins on a new record, so a full square matrix gives its lower "
         "triangle"}},
-      {"a decimal comma", head + options("WCCN") + "1\n1,5\n0.5 2.0\n4 4\n4 4 4\n2 2\n2 2 2\n1 1\n1 1 1\n", kSmallNaq,
-       {"proxscreen: job.PRX:4: warning: year 1 (Y1): values left over after row 1 of the proximities (PII) was "
-        "filled are ignored: \"5\"; a comma separates values, so \"1,5\" reads as two: write a decimal point"},
+      // 1,5 fills row 1 with 1 and leaves 5: the comma says why, no line
+      // for the values left over.
+      {"a decimal comma ending a row", head + options("WCCN") + "1\n1,5\n0.5 2.0\n4 4\n4 4 4\n2 2\n2 2 2\n1 1\n1 1 1\n",
+       kSmallNaq,
+       {"proxscreen: job.PRX:4: warning: \"1,5\" reads as the value 1, and 5 is left over: a decimal comma? Numbers "
+        "take a point (row 1 of the proximities (PII), year 1 (Y1))"},
        head + options("WCCN") + "1\n1 5\n0.5 2.0\n4 4\n4 4 4\n2 2\n2 2 2\n1 1\n1 1 1\n"},
-      {"three rows left over: one line and a count",
-       head + options("WCCN") + "1\n1.0 9\n0.5 2.0 9\n4 4 9\n4 4 4\n2 2\n2 2 2\n1 1\n1 1 1\n", kSmallNaq,
-       {"proxscreen: job.PRX:4: warning: year 1 (Y1): values left over after row 1 of the proximities (PII) was "
-        "filled are ignored: \"9\"; each row begins on a new record, so a full square matrix gives its lower "
-        "triangle",
-        "proxscreen: job.PRX: warning: 2 more rows with values left over in year 1 (Y1)"}},
+      // 0,5 2.0 reads as 0 and 5, which shifts the row: its own cell is
+      // 5 / 4 = 1.25, no correlation.
+      {"a decimal comma inside a row", head + options("WCCN") + block_with_row2("0,5 2.0"), kSmallNaq,
+       {"proxscreen: job.PRX:5: warning: \"0,5\" reads as the two values 0 and 5: a decimal comma? Numbers take a "
+        "point (row 2 of the proximities (PII), year 1 (Y1))",
+        "proxscreen: job.PRX:5: warning: year 1 (Y1): correlation 1.25 outside [-1, 1] in cell (2,2), location 2 "
+        "\"L2\" with itself; a correlation lies between -1 and 1"},
+       head + options("WCCN") + block_with_row2("0 5 2.0")},
+      // Commas between values written with points are separators.
+      {"commas between reals", head + options("WCCN") + block_with_row2("0.5,2.0"), kSmallNaq, {},
+       head + options("WCCN") + block_with_row2("0.5 2.0")},
+      // 6.0 / 4 = 1.5.
+      {"a correlation above 1", head + options("WCCN") + block_with_row2("6.0 2.0"), kSmallNaq,
+       {"proxscreen: job.PRX:5: warning: year 1 (Y1): correlation 1.5 outside [-1, 1] in cell (2,1), between "
+        "locations 2 \"L2\" and 1 \"L1\"; a correlation lies between -1 and 1"}},
+      // r 0.25 and 0.5 on the diagonal, 2.0 / 4 = 0.5 between: SED 0.25 + 0.5
+      // - 2 x 0.5 = -0.25.
+      {"an SED below 0 after the conversion", head + options("WRCN") + block_with_row2("2.0 2.0"), kSmallNaq,
+       {"proxscreen: job.PRX:5: warning: year 1 (Y1): SED -0.25 below 0 in cell (2,1), between locations 2 \"L2\" "
+        "and 1 \"L1\"; an SED is never negative: d = Pii + Pjj - 2 Pij is negative where Pij exceeds the mean of "
+        "the two locations' own r"}},
+      // PRXTYP S without Z: the file holds SEDs; -2.0 / 4 = -0.5.
+      {"an SED below 0 as read", head + options("WSCN") + block_with_row2("-2.0 2.0"), kSmallNaq,
+       {"proxscreen: job.PRX:2: warning: PRXTYP (column 12) is \"S\": no conversion to SEDs: only R converts "
+        "correlations to SEDs, whatever the label \"SED (S) or COR (C)\" suggests",
+        "proxscreen: job.PRX:5: warning: year 1 (Y1): SED -0.5 below 0 in cell (2,1), between locations 2 \"L2\" "
+        "and 1 \"L1\"; an SED is never negative"}},
+      {"letters that leave the measure open", head + options("W CN") + block_with_row2("6.0 2.0"), kSmallNaq,
+       {"proxscreen: job.PRX:2: warning: PRXTYP (column 12) is blank: none of R, S or C: no conversion to SEDs",
+        "proxscreen: job.PRX:5: warning: year 1 (Y1): correlation 1.5 outside [-1, 1] in cell (2,1), between "
+        "locations 2 \"L2\" and 1 \"L1\"; a correlation lies between -1 and 1; the option letters (PRXTYP blank, "
+        "CORTYP \"N\") leave open what the values are: they were checked as correlations"}},
+      // -1.7E308 over 1 genotype comparison, then 0.25 + 0.5 + 3.4E308: beyond
+      // the largest 64-bit real.
+      {"a value not finite", head + options("WRCN") + "1\n1.0\n-1.7E308 2.0\n4 4\n4 1 4\n2 2\n2 2 2\n1 1\n1 1 1\n",
+       kSmallNaq,
+       {"proxscreen: job.PRX:5: warning: year 1 (Y1): correlation -1.7e+308 outside [-1, 1] in cell (2,1), between "
+        "locations 2 \"L2\" and 1 \"L1\"; a correlation lies between -1 and 1, and the SEDs are converted from "
+        "these values",
+        "proxscreen: job.PRX:5: warning: year 1 (Y1): value inf is not a finite number in cell (2,1), between "
+        "locations 2 \"L2\" and 1 \"L1\" of the SEDs"}},
       {"a negative count and a negative marginal",
        head + options("UCCN") + "1\n1.0\n0.5 2.0\n4 4\n4 -1 4\n2 2\n-2 2 2\n1 1\n1 1 1\n", kSmallNaq,
        {"proxscreen: job.PRX:7: warning: year 1 (Y1): negative count -1 in cell (2,1) of the genotype comparisons "
@@ -451,10 +554,20 @@ TEST(Cli, WarningsReachStandardErrorOnly) {
         "proxscreen: job.PRX:9: warning: year 1 (Y1): negative marginal -2 (l_com) of location 2 in the location "
         "comparisons (ZII); counts are used as read"}},
       {"names cut and the same after the cut", kSmallPrx, "Small\n1 2 1\nY1\nWaite Campus\nWaite Cattle yard\nG1\n",
-       {"proxscreen: job.NAQ:4: warning: location 1 \"Waite Campus\" has 12 characters; it is cut to \"Waite Ca\"",
+       {"proxscreen: job.NAQ:4: warning: location 1 \"Waite Campus\" has 12 letters; only the first 8 count: \"Waite Ca\"",
         "proxscreen: job.NAQ:5: warning: location 2 \"Waite Ca\" is the same as location 1 (record 4) after the cut "
         "to 8 characters; the listings cannot tell them apart",
         "proxscreen: job.NAQ: warning: 1 more name cut to 8 characters"}},
+      {"a name in UTF-8 cut inside a letter", kSmallPrx, "Small\n1 2 1\nY1\nSankt P\xC3\xB6lten\nL2\nG1\n",
+       {"proxscreen: job.NAQ:4: warning: location 1 \"Sankt P\xC3\xB6lten\" has 12 letters; only the first 8 bytes "
+        "count: \"Sankt P\" and half of \"\xC3\xB6\""}},
+      // A byte-order mark: the files and the console are those of the file
+      // without it.
+      {"a PRX file with a byte-order mark", bom + kSmallPrx, kSmallNaq, {"proxscreen: job.PRX: " + bom_line}, kSmallPrx},
+      {"a NAQ file with a byte-order mark", kSmallPrx, bom + kSmallNaq, {"proxscreen: job.NAQ: " + bom_line}, {},
+       kSmallNaq},
+      {"both with a byte-order mark", bom + kSmallPrx, bom + kSmallNaq,
+       {"proxscreen: job.PRX: " + bom_line, "proxscreen: job.NAQ: " + bom_line}, kSmallPrx, kSmallNaq},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -467,10 +580,12 @@ TEST(Cli, WarningsReachStandardErrorOnly) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(lines(r.err), c.err);
     // The files: the reference implementation's for the same input.
-    const reference::Job want = reference::run_job(c.reference_prx.empty() ? c.prx : c.reference_prx, c.naq);
-    EXPECT_EQ(dir.read("job.ELM"), want.elm);
-    EXPECT_EQ(dir.read("job.EMA"), want.ema);
-    EXPECT_EQ(dir.read("job.MAE"), want.mae);
+    const reference::Job want = reference::run_job(c.reference_prx.empty() ? c.prx : c.reference_prx,
+                                                   c.reference_naq.empty() ? c.naq : c.reference_naq);
+    const std::string elm = dir.read("job.ELM"), ema = dir.read("job.EMA"), mae = dir.read("job.MAE");
+    EXPECT_EQ(elm, want.elm);
+    EXPECT_EQ(ema, want.ema);
+    EXPECT_EQ(mae, want.mae);
     // The console: the same as the dialogue path's, which is as it always
     // was (the fixtures test it), and free of the warnings.
     const RunResult typed = testing_support::run_program(dir.path(), "Y\njob\n");
@@ -478,6 +593,27 @@ TEST(Cli, WarningsReachStandardErrorOnly) {
     EXPECT_EQ(testing_support::default_dialogue() + r.out, typed.out);
     EXPECT_EQ(r.out.find("proxscreen"), std::string::npos);
     EXPECT_EQ(r.out.find("warning"), std::string::npos);
+    // The files without the mark give the same console.
+    if (!c.reference_naq.empty() || c.prx.rfind(bom, 0) == 0) {
+      TempDir plain;
+      plain.write("job.PRX", c.reference_prx.empty() ? c.prx : c.reference_prx);
+      plain.write("job.NAQ", c.reference_naq.empty() ? c.naq : c.reference_naq);
+      const RunResult p = testing_support::run_program(plain.path(), "", opt);
+      EXPECT_EQ(p.out, r.out);
+      EXPECT_EQ(plain.read("job.ELM"), elm);
+      EXPECT_EQ(p.err, "");
+    }
+    // --strict: status 4 when there was a warning, and not a byte else
+    // changed.
+    RunOptions strict = opt;
+    strict.args = {"--strict", "job"};
+    const RunResult s = testing_support::run_program(dir.path(), "", strict);
+    EXPECT_EQ(s.status, c.err.empty() ? 0 : 4);
+    EXPECT_EQ(s.err, r.err);
+    EXPECT_EQ(s.out, r.out);
+    EXPECT_EQ(dir.read("job.ELM"), elm);
+    EXPECT_EQ(dir.read("job.EMA"), ema);
+    EXPECT_EQ(dir.read("job.MAE"), mae);
   }
 }
 

@@ -19,6 +19,18 @@ namespace {
 
 const std::vector<std::string> kBoth = {"--tables", "--report"};
 
+// The added outputs of the named-files path, beside the ELM file listing.out.
+const char* const kAdded[] = {"listing.pairs.csv", "listing.locations.csv", "listing.html"};
+
+// Files of the directory whose names hold ".tmp-": temporary names left
+// behind, one a line.
+std::string temporary_files(const TempDir& dir) {
+  std::string found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+    if (e.path().filename().string().find(".tmp-") != std::string::npos) found += e.path().string() + "\n";
+  return found;
+}
+
 struct Collision {
   const char* what;
   std::array<std::string, 5> names;  // PRX, NAQ, ELM, EMA, MAE; empty: the default-names path, job "job"
@@ -105,11 +117,15 @@ TEST(MatrixFileCollisions, RefusedWhenItsBlockComes) {
     const RunResult r = run_program(dir.path(), named_answers(), o);
     expect_fatal(r, {"cannot open", "matrix table", c.link, 0, "the same file as the " + c.other});
     EXPECT_EQ(dir.read(kNames[0]), long_prx(2));
-    if (c.target == "listing.matrix-1.csv") {
-      const std::string first = dir.read("listing.matrix-1.csv");
-      EXPECT_FALSE(first.empty());
-      EXPECT_EQ(first.back(), '\n');
+    // The job stopped: no table stays, under its own name or a temporary
+    // one, and the link is left as it was.
+    for (const char* table : {"listing.pairs.csv", "listing.matrix-1.csv"}) {
+      if (c.link != table) {
+        EXPECT_FALSE(std::filesystem::exists(dir.file(table))) << table;
+      }
     }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file(c.link)));
+    EXPECT_EQ(temporary_files(dir), "");
   }
 }
 
@@ -126,9 +142,9 @@ class AddedOutputOnFullDevice : public ::testing::TestWithParam<FullCase> {};
 
 // The added output is a link to /dev/full: the run stops when it first hands
 // text on, at the end of a short job or, for a table, in the middle of a
-// long one. The
-// specified files keep whole records, the other added files whole lines, all
-// of them the start of what a complete run writes.
+// long one. The specified files keep whole records, the start of what a
+// complete run writes; the other added outputs are not left behind, under
+// their own names or temporary ones, and the link stays a link.
 TEST_P(AddedOutputOnFullDevice, StopsWithWriteFailedNamingTheFile) {
   if (testing_support::kWindows) GTEST_SKIP() << "Windows has no device that is always full like /dev/full";
   const FullCase c = GetParam();
@@ -160,11 +176,12 @@ TEST_P(AddedOutputOnFullDevice, StopsWithWriteFailedNamingTheFile) {
     if (std::string(ext) == c.ext) continue;
     SCOPED_TRACE(ext);
     const std::string name = std::string("listing") + ext;
-    const std::string got = dir.read(name), complete = whole.read(name);
-    ASSERT_FALSE(complete.empty());
-    EXPECT_TRUE(got.empty() || got.back() == '\n') << "ends inside a line: ..." << got.substr(got.size() - 40);
-    EXPECT_EQ(complete.compare(0, got.size(), got), 0) << "not the start of the complete run's file";
+    EXPECT_FALSE(whole.read(name).empty());
+    EXPECT_FALSE(dir.exists(name));
   }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file(failing)));
+  EXPECT_EQ(temporary_files(dir), "");
+  EXPECT_TRUE(ends_with(r.err, "; the tables and the report were not written\n")) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachAddedOutput, AddedOutputOnFullDevice,
@@ -184,6 +201,147 @@ INSTANTIATE_TEST_SUITE_P(EachAddedOutput, AddedOutputOnFullDevice,
                              if (ch == ' ') ch = '_';
                            return n + "_" + std::to_string(info.param.blocks) + "_blocks";
                          });
+
+// A job that stops with a fatal error leaves no table and no report: not
+// under their own names (an earlier run's files of those names are removed,
+// as the three files were emptied when they were opened), not under
+// temporary ones; the message says they were not written.
+TEST(AddedOutputs, AFailedJobLeavesNone) {
+  struct Case {
+    const char* what;
+    std::string prx;
+    std::vector<std::string> args;
+    const char* kind;
+    const char* note;
+    const char* elm_link = nullptr;  // the ELM file a link to this device
+    std::int64_t file_size = -1;     // largest file the run may write
+  };
+  const std::vector<std::string> records(kPrxRecords.begin(), kPrxRecords.begin() + 16);
+  const Case cases[] = {
+      {"a PRX file cut short in year 2", lines(records), kBoth, "end of file",
+       "; the tables and the report were not written"},
+      {"an unreadable value in year 2", prx_with(14, "0.25 x"), kBoth, "unreadable value",
+       "; the tables and the report were not written"},
+      {"tables alone", prx_with(14, "0.25 x"), {"--tables"}, "unreadable value", "; the tables were not written"},
+      {"report alone", lines(records), {"--report"}, "end of file", "; the report was not written"},
+      {"an ELM file on a full device", long_prx(2), kBoth, "write failed",
+       "; the tables and the report were not written", "/dev/full"},
+      // Every file of the run is limited: the first to reach the limit stops it.
+      {"a file size limit", long_prx(2000), kBoth, "write failed", "; the tables and the report were not written",
+       nullptr, 64 * 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (testing_support::kWindows && (c.elm_link != nullptr || c.file_size >= 0)) continue;  // POSIX devices and limits
+    TempDir dir;
+    write_inputs(dir, c.prx, naq_text());
+    // An earlier run's added outputs.
+    for (const char* name : kAdded) dir.write(name, "an earlier run's file\n");
+    if (c.elm_link != nullptr) std::filesystem::create_symlink(c.elm_link, dir.file(kNames[2]));
+    RunOptions o;
+    o.args = c.args;
+    o.file_size = c.file_size;
+    const RunResult r = run_program(dir.path(), named_answers(), o);
+    expect_fatal(r, {c.kind, "", ""});
+    EXPECT_TRUE(ends_with(r.err, std::string(c.note) + "\n")) << r.err;
+    // The outputs not asked for are not this job's: they stay.
+    const bool tables = contains(testing_support::join(c.args, " "), "--tables");
+    const bool report = contains(testing_support::join(c.args, " "), "--report");
+    for (const char* name : kAdded) {
+      const bool asked = contains(name, ".csv") ? tables : report;
+      EXPECT_EQ(dir.exists(name), !asked) << name;
+      if (!asked) {
+        EXPECT_EQ(dir.read(name), "an earlier run's file\n");
+      }
+    }
+    EXPECT_EQ(temporary_files(dir), "");
+  }
+}
+
+// A job that fails before its outputs are opened (an input missing, an
+// output that would be an input) touches nothing: an earlier run's tables
+// and report stay.
+TEST(AddedOutputs, AJobStoppedBeforeItsOutputsKeepsAnEarlierRunsFiles) {
+  struct Case {
+    const char* what;
+    std::array<std::string, 5> names;
+    const char* folder;  // an added output's name taken by a folder
+    std::string err;
+  };
+  const std::string note = "; the tables and the report were not written\n";
+  const Case cases[] = {
+      {"a missing NAQ file", {kNames[0], "missing.dat", kNames[2], kNames[3], kNames[4]}, nullptr,
+       "proxscreen: missing.dat: cannot open: NAQ file (No such file or directory)" + note},
+      {"an ELM file that is the PRX file", {kNames[0], kNames[1], kNames[0], kNames[3], kNames[4]}, nullptr,
+       "proxscreen: matrices.dat: cannot open: ELM file (the same file as the PRX file \"matrices.dat\")" + note},
+      {"a folder where the report goes", kNames, "listing.html",
+       "proxscreen: listing.html: cannot open: report file (is a directory)" + note},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_inputs(dir, prx_text(), naq_text());
+    for (const char* name : kAdded) {
+      if (c.folder != nullptr && std::string(name) == c.folder) {
+        ASSERT_TRUE(std::filesystem::create_directory(dir.file(name)));
+      } else {
+        dir.write(name, "an earlier run's file\n");
+      }
+    }
+    const auto before = snapshot(dir.path());
+    RunOptions o;
+    o.args = kBoth;
+    const RunResult r = run_program(dir.path(), named_answers(c.names), o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(changes(before, snapshot(dir.path())), "");
+  }
+}
+
+// A job that ends normally: its tables and report replace an earlier run's
+// under their own names, as a complete run writes them, and no temporary
+// file stays. A refused job's report says why; its tables hold their
+// header rows.
+TEST(AddedOutputs, TakeTheirNamesWhenTheJobEnds) {
+  TempDir fresh;
+  write_inputs(fresh, prx_text(), naq_text());
+  RunOptions o;
+  o.args = kBoth;
+  ASSERT_EQ(run_program(fresh.path(), named_answers(), o).status, 0);
+
+  TempDir dir;
+  write_inputs(dir, prx_text(), naq_text());
+  for (const char* name : kAdded) dir.write(name, "an earlier run's file\n");
+  const RunResult r = run_program(dir.path(), named_answers(), o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : kAdded) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(fresh.read(name).empty());
+    EXPECT_EQ(dir.read(name), fresh.read(name));
+  }
+  EXPECT_EQ(temporary_files(dir), "");
+
+  // Refused: the NAQ file counts 3 locations.
+  TempDir refused;
+  write_inputs(refused, prx_text(), "Fault test job\n2 3 1\n");
+  for (const char* name : kAdded) refused.write(name, "an earlier run's file\n");
+  const RunResult q = run_program(refused.path(), named_answers(), o);
+  EXPECT_EQ(q.status, 3);
+  const std::string line =
+      "proxscreen: labels.dat:2: job refused: the NAQ file gives 3 locations, the PRX header 2 (MAXL)";
+  EXPECT_EQ(q.err, line + "\n");
+  EXPECT_EQ(refused.read(kAdded[0]),
+            "year,year_index,block,loc1,loc1_name,loc2,loc2_name,measure,value,n_genotypes,n_locations,n_years,"
+            "in_reduced\n");
+  EXPECT_EQ(refused.read(kAdded[1]),
+            "year,year_index,block,loc,loc_name,status,elimination_order,empty_cells,decided_n_genotypes,"
+            "decided_n_locations,decided_n_years,reason,n_genotypes,n_locations,n_years,own_r,partners,mean_value,"
+            "min_value,max_value,nearest,nearest_name,group\n");
+  const std::string page = refused.read(kAdded[2]);
+  EXPECT_TRUE(contains(page, "<section id=\"refused\">")) << page;
+  EXPECT_TRUE(contains(page, line)) << page;
+  EXPECT_EQ(temporary_files(refused), "");
+}
 
 }  // namespace
 }  // namespace faults

@@ -43,33 +43,61 @@ TEST(InputFaults, InputThatIsAFolderOrMissing) {
 }
 
 // The PRX file cut at every kind of place. Records 12 to 20 are the second
-// year block.
+// year block. The message says what was cut short: the header, the option
+// record, or in a year block the year, the matrix, the row and how much of
+// it was there.
 TEST(InputFaults, PrxFileCutShort) {
   struct Case {
     const char* where;
     std::size_t whole;     // records kept whole
     std::string partial;   // then this much of the next record
     long record;           // where the end of file is met
+    std::string detail;    // the message after "end of file: "
   };
+  const std::string block = "; the year block of the PRX file is incomplete";
   const Case cases[] = {
-      {"inside the header", 0, "2 2 1", 1},
-      {"after a short header record", 0, "2 2 1\n", 2},
-      {"before the option record", 1, "", 2},
-      {"before the first row of year 1", 3, "", 4},
-      {"in the middle of PII row 2 of year 1", 4, "0.5", 5},
-      {"before the first row of year 2", 12, "", 13},
-      {"between the PII rows", 13, "", 14},
-      {"in the middle of a PII row", 13, "0.25", 14},
-      {"in the middle of a PII row, after a blank", 13, "0.25 ", 14},
-      {"between PII and EII", 14, "", 15},
-      {"between the EII rows", 15, "", 16},
-      {"in the middle of an EII row", 15, "6 6", 16},
-      {"between EII and ZII", 16, "", 17},
-      {"between the ZII rows", 17, "", 18},
-      {"in the middle of a ZII row", 17, "3 3", 18},
-      {"between ZII and KII", 18, "", 19},
-      {"between the KII rows", 19, "", 20},
-      {"in the middle of a KII row", 19, "1 1", 20},
+      {"inside the header", 0, "2 2 1", 1,
+       "the PRX file ends in its header (MAXY, MAXL, MAXG, IYS, IYF), after 3 of its 5 values"},
+      {"after a short header record", 0, "2 2 1\n", 2,
+       "the PRX file ends in its header (MAXY, MAXL, MAXG, IYS, IYF), after 3 of its 5 values"},
+      {"an empty file", 0, "", 1, "the PRX file ends in its header (MAXY, MAXL, MAXG, IYS, IYF), before the first value"},
+      {"before the option record", 1, "", 2, "the PRX file ends before the option record"},
+      {"before the first row of year 1", 3, "", 4,
+       "year 1 (Y1): the proximities (PII) end in row 1 of 2, before its first value" + block},
+      {"in the middle of PII row 2 of year 1", 4, "0.5", 5,
+       "year 1 (Y1): the proximities (PII) end in row 2 of 2, after 1 of its 2 values" + block},
+      {"before the first row of year 2", 12, "", 13,
+       "year 2 (Y2): the proximities (PII) end in row 1 of 2, before its first value" + block},
+      {"between the PII rows", 13, "", 14,
+       "year 2 (Y2): the proximities (PII) end in row 2 of 2, before its first value" + block},
+      {"in the middle of a PII row", 13, "0.25", 14,
+       "year 2 (Y2): the proximities (PII) end in row 2 of 2, after 1 of its 2 values" + block},
+      {"in the middle of a PII row, after a blank", 13, "0.25 ", 14,
+       "year 2 (Y2): the proximities (PII) end in row 2 of 2, after 1 of its 2 values" + block},
+      {"between PII and EII", 14, "", 15,
+       "year 2 (Y2): the genotype comparisons (EII) end in row 1 of 2, before its marginal g_com" + block},
+      {"between the EII rows", 15, "", 16,
+       "year 2 (Y2): the genotype comparisons (EII) end in row 2 of 2, before its marginal g_com" + block},
+      {"after a marginal", 15, "6", 16,
+       "year 2 (Y2): the genotype comparisons (EII) end in row 2 of 2, after its marginal g_com and 0 of its 2 "
+       "cells" + block},
+      {"in the middle of an EII row", 15, "6 6", 16,
+       "year 2 (Y2): the genotype comparisons (EII) end in row 2 of 2, after its marginal g_com and 1 of its 2 "
+       "cells" + block},
+      {"between EII and ZII", 16, "", 17,
+       "year 2 (Y2): the location comparisons (ZII) end in row 1 of 2, before its marginal l_com" + block},
+      {"between the ZII rows", 17, "", 18,
+       "year 2 (Y2): the location comparisons (ZII) end in row 2 of 2, before its marginal l_com" + block},
+      {"in the middle of a ZII row", 17, "3 3", 18,
+       "year 2 (Y2): the location comparisons (ZII) end in row 2 of 2, after its marginal l_com and 1 of its 2 "
+       "cells" + block},
+      {"between ZII and KII", 18, "", 19,
+       "year 2 (Y2): the year comparisons (KII) end in row 1 of 2, before its marginal y_com" + block},
+      {"between the KII rows", 19, "", 20,
+       "year 2 (Y2): the year comparisons (KII) end in row 2 of 2, before its marginal y_com" + block},
+      {"in the middle of a KII row", 19, "1 1", 20,
+       "year 2 (Y2): the year comparisons (KII) end in row 2 of 2, after its marginal y_com and 1 of its 2 cells" +
+           block},
   };
   const Outputs complete = complete_run(prx_text(), naq_text());
   const std::string year2_label = "     2    Y2      \r\n";
@@ -81,6 +109,7 @@ TEST(InputFaults, PrxFileCutShort) {
     write_inputs(dir, prx, naq_text());
     const RunResult r = testing_support::run_program(dir.path(), named_answers());
     expect_fatal(r, {"end of file", "PRX", kNames[0], c.record, ""});
+    EXPECT_EQ(r.err, "proxscreen: " + kNames[0] + ":" + std::to_string(c.record) + ": end of file: " + c.detail + "\n");
     const Outputs got = read_outputs(dir);
     expect_whole_prefixes(got, complete);
     EXPECT_EQ(dir.read(kNames[0]), prx) << "the input was changed";
@@ -99,18 +128,24 @@ TEST(InputFaults, PrxFileCutShort) {
   }
 }
 
+// The NAQ file cut short: the title, the counts (how many were there), and
+// which name of which table is missing.
 TEST(InputFaults, NaqFileCutShort) {
   struct Case {
     const char* where;
     std::size_t whole;
     std::string partial;
     long record;
+    std::string detail;
   };
   const Case cases[] = {
-      {"empty file", 0, "", 1},
-      {"before the counts", 1, "", 2},
-      {"inside the counts", 1, "2 2", 2},
-      {"inside the names", 5, "", 6},
+      {"empty file", 0, "", 1, "the NAQ file ends before the job title"},
+      {"before the counts", 1, "", 2, "the NAQ file ends in its counts of years, locations and genotypes, before the first"},
+      {"inside the counts", 1, "2 2", 2, "the NAQ file ends in its counts of years, locations and genotypes, after 2 of the 3"},
+      {"before the year names", 2, "", 3, "the NAQ file ends in the year names, before name 1 of 2"},
+      {"inside the year names", 3, "", 4, "the NAQ file ends in the year names, before name 2 of 2"},
+      {"inside the location names", 5, "", 6, "the NAQ file ends in the location names, before name 2 of 2"},
+      {"before the genotype names", 6, "", 7, "the NAQ file ends in the genotype names, before name 1 of 1"},
   };
   const Outputs complete = complete_run(prx_text(), naq_text());
   for (const Case& c : cases) {
@@ -120,6 +155,7 @@ TEST(InputFaults, NaqFileCutShort) {
     write_inputs(dir, prx_text(), lines(kept) + c.partial);
     const RunResult r = testing_support::run_program(dir.path(), named_answers());
     expect_fatal(r, {"end of file", "NAQ", kNames[1], c.record, ""});
+    EXPECT_EQ(r.err, "proxscreen: " + kNames[1] + ":" + std::to_string(c.record) + ": end of file: " + c.detail + "\n");
     // The title is the only NAQ record that reaches the outputs before the
     // names, so a cut file leaves at most the header records and the title.
     Outputs got = read_outputs(dir);

@@ -56,7 +56,7 @@ TEST(ExampleJob, OutputFilesEqualTheCheckedFixtures) {
   // warning is for location 5 (record 10: title, counts, 3 years), whose
   // name is longer than 8 characters.
   EXPECT_EQ(r.err,
-            "proxscreen: trial.NAQ:10: warning: location 5 \"Roseworthy\" has 10 characters; it is cut to "
+            "proxscreen: trial.NAQ:10: warning: location 5 \"Roseworthy\" has 10 letters; only the first 8 count: "
             "\"Rosewort\"\n");
 
   for (const char* ext : {"ELM", "EMA", "MAE"}) {

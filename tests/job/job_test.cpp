@@ -186,7 +186,13 @@ struct Recorder : screening::AddedOutput {
     s.retained = y.retained;
     years.push_back(std::move(s));
   }
-  void end() override { ++ends; }
+  void end(const screening::JobEnd& e) override {
+    ++ends;
+    warnings.assign(e.warnings.begin(), e.warnings.end());
+    refusal = e.refusal;
+  }
+  std::vector<std::string> warnings;
+  std::string refusal;
 };
 
 // Cell (i, j), j <= i, of a packed triangle.
@@ -212,6 +218,11 @@ TEST(JobObserver, SeesTheExampleJobAsWorkedOutByHand) {
 
   EXPECT_EQ(rec.begins, 1);
   EXPECT_EQ(rec.ends, 1);
+  // The end brings the job's one warning, as standard error shows it.
+  EXPECT_EQ(o.outcome.warnings, 1);
+  EXPECT_EQ(rec.warnings, std::vector<std::string>{"proxscreen: job.NAQ:10: warning: location 5 \"Roseworthy\" has 10 "
+                                                   "letters; only the first 8 count: \"Rosewort\""});
+  EXPECT_EQ(rec.refusal, "");
   EXPECT_EQ(rec.title, "Wheat quality trials, southern and northern zones ");
   EXPECT_EQ(rec.maxy, 3);
   EXPECT_EQ(rec.maxl, 6);
@@ -254,6 +265,25 @@ TEST(JobObserver, SeesTheExampleJobAsWorkedOutByHand) {
     EXPECT_EQ(rec.years[k].status, std::vector<std::int32_t>(6, 1));
   }
   EXPECT_EQ(rec.years[2].name, "1996    ");
+}
+
+// A refused job shows an observer no facts and no year, only its end with
+// the refusal line, and the warnings given before the refusal.
+TEST(JobObserver, IsToldWhyAJobWasRefused) {
+  const std::string prx = example("PRX");
+  Recorder rec;
+  // An option letter warned of, then NAQ counts that differ.
+  std::string warned = prx;
+  warned.replace(warned.find("     W"), 6, "     w");
+  const Outputs o = run_in_memory(warned, "Wrong counts\n3 5 12\n", {&rec});
+  ASSERT_FALSE(o.outcome.completed());
+  EXPECT_EQ(rec.begins, 0);
+  EXPECT_EQ(rec.ends, 1);
+  EXPECT_TRUE(rec.years.empty());
+  EXPECT_EQ(rec.refusal, "proxscreen: job.NAQ:2: job refused: the NAQ file gives 5 locations, the PRX header 6 (MAXL)");
+  ASSERT_EQ(rec.warnings.size(), 1u);
+  EXPECT_EQ(rec.warnings[0].rfind("proxscreen: job.PRX:2: warning: WEIGHT (column 6) is \"w\"", 0), 0u) << rec.warnings[0];
+  EXPECT_EQ(o.outcome.warnings, 1);
 }
 
 }  // namespace

@@ -93,16 +93,36 @@ TEST(Warnings, Names) {
       {"names of 8 characters and less", NameTable::Locations, {"Wagga", "Narrabri", "", " Moree"}, {}},
       {"blanks after the 8 characters are nothing lost", NameTable::Locations, {"Narrabri     ", "Wagga\r"}, {}},
       {"a long name", NameTable::Locations, {"Wagga", "Roseworthy"},
-       {{cut, 12, "location 2 \"Roseworthy\" has 10 characters; it is cut to \"Rosewort\""}}},
+       {{cut, 12, "location 2 \"Roseworthy\" has 10 letters; only the first 8 count: \"Rosewort\""}}},
       {"a long year name", NameTable::Years, {"1994", "1995 north"},
-       {{cut, 12, "year 2 \"1995 north\" has 10 characters; it is cut to \"1995 nor\""}}},
+       {{cut, 12, "year 2 \"1995 north\" has 10 letters; only the first 8 count: \"1995 nor\""}}},
       {"a long genotype name with blanks after it", NameTable::Genotypes, {"Dollarbird  "},
-       {{cut, 11, "genotype 1 \"Dollarbird\" has 10 characters; it is cut to \"Dollarbi\""}}},
+       {{cut, 11, "genotype 1 \"Dollarbird\" has 10 letters; only the first 8 count: \"Dollarbi\""}}},
+      // Names in UTF-8: letters counted, not bytes; the name shown as text.
+      // "Sankt Pölten": S a n k t blank P take 7 bytes, ö the 8th and 9th.
+      {"a letter cut in half", NameTable::Locations, {"Sankt P\xC3\xB6lten"},
+       {{cut, 11,
+         "location 1 \"Sankt P\xC3\xB6lten\" has 12 letters; only the first 8 bytes count: \"Sankt P\" and half of "
+         "\"\xC3\xB6\""}}},
+      // "Zürich-Süd": Z ü r i c h - take 8 bytes; the cut falls between letters.
+      {"cut between letters", NameTable::Locations, {"Z\xC3\xBCrich-S\xC3\xBC" "d"},
+       {{cut, 11, "location 1 \"Z\xC3\xBCrich-S\xC3\xBC" "d\" has 10 letters; only the first 8 bytes count: "
+                  "\"Z\xC3\xBCrich-\""}}},
+      // 8 letters in 9 bytes are cut too: "Mönchhof".
+      {"8 letters in 9 bytes", NameTable::Genotypes, {"M\xC3\xB6nchhof"},
+       {{cut, 11, "genotype 1 \"M\xC3\xB6nchhof\" has 8 letters; only the first 8 bytes count: \"M\xC3\xB6nchho\""}}},
+      // The euro sign takes 3 bytes: 7 before it leave it 1 of them.
+      {"a third of a letter", NameTable::Years, {"Ernte 2\xE2\x82\xAC"},
+       {{cut, 11,
+         "year 1 \"Ernte 2\xE2\x82\xAC\" has 8 letters; only the first 8 bytes count: \"Ernte 2\" and 1 of the 3 "
+         "bytes of \"\xE2\x82\xAC\""}}},
+      {"a control character and a byte that is no UTF-8", NameTable::Locations, {"Tab\there\xFF!"},
+       {{cut, 11, "location 1 \"Tab\\x09here\\xFF!\" has 10 letters; only the first 8 count: \"Tab\\x09here\""}}},
       {"the same name twice", NameTable::Locations, {"Wagga", "Moree", "Wagga"},
        {{repeated, 13,
          "location 3 \"Wagga\" is the same as location 1 (record 11); the listings cannot tell them apart"}}},
       {"the same after the cut", NameTable::Genotypes, {"Rosella1", "Rosella12"},
-       {{cut, 12, "genotype 2 \"Rosella12\" has 9 characters; it is cut to \"Rosella1\""},
+       {{cut, 12, "genotype 2 \"Rosella12\" has 9 letters; only the first 8 count: \"Rosella1\""},
         {repeated, 12,
          "genotype 2 \"Rosella1\" is the same as genotype 1 (record 11) after the cut to 8 characters; "
          "the listings cannot tell them apart"}}},
@@ -182,41 +202,63 @@ TEST(Warnings, LeftoverValues) {
     const char* what;
     Matrix matrix;
     std::int32_t row;
-    std::string line;
-    std::size_t rest;  // where the read stopped
+    std::string left;  // what the read of the row left on its record
     bool found;
     std::vector<std::string> says = {};
   };
   const Case cases[] = {
-      {"a filled row", Matrix::PII, 2, "2.370357 19.001006", 18, false},
-      {"blanks after it", Matrix::PII, 2, "2.370357 19.001006   \t\r", 18, false},
-      {"separators after it", Matrix::PII, 2, "2.370357 19.001006 , ,", 18, false},
-      {"a slash after it", Matrix::PII, 2, "2.370357 19.001006 / note 7", 18, false},
-      {"a full square row", Matrix::PII, 2, "2.370357 19.001006 2.303444", 18, true,
+      {"a filled row", Matrix::PII, 2, "", false},
+      {"blanks after it", Matrix::PII, 2, "   \t\r", false},
+      {"separators after it", Matrix::PII, 2, " , ,", false},
+      {"a slash after it", Matrix::PII, 2, " / note 7", false},
+      {"a full square row", Matrix::PII, 2, " 2.303444", true,
        {"row 2 of the proximities (PII)", "\"2.303444\"", "full square matrix"}},
-      // 34,201811 reads as 34 and 201811; row 1 takes 34 alone.
-      {"a decimal comma in row 1", Matrix::PII, 1, "34,201811", 2, true,
-       {"row 1 of the proximities (PII)", "\"201811\"", "\"34,201811\" reads as two", "decimal point"}},
-      {"decimal commas in row 2", Matrix::PII, 2, "2,370357 19,001006", 8, true,
-       {"\"19,001006\"", "\"2,370357\" reads as two"}},
-      {"a negative decimal comma", Matrix::PII, 1, "-0,5", 2, true, {"\"-0,5\" reads as two"}},
-      // Commas with points are separators: no decimal comma.
-      {"commas between reals", Matrix::PII, 1, "1.5,2.5", 3, true, {"full square matrix"}},
-      // Counts are whole numbers: a comma among them separates.
-      {"a count row of a full matrix", Matrix::EII, 1, "16,9,3", 4, true,
+      {"after a comma", Matrix::PII, 1, ",2.5", true, {"\"2.5\"", "full square matrix"}},
+      {"a count row of a full matrix", Matrix::EII, 1, ",3", true,
        {"row 1 of the genotype comparisons (EII)", "\"3\"", "full square matrix"}},
-      {"a rest past the end", Matrix::ZII, 1, "1 2", 9, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto got = job::leftover_values(c.matrix, c.row, c.line, c.rest, 42);
+    const auto got = job::leftover_values(c.matrix, c.row, c.left, 42);
     ASSERT_EQ(got.has_value(), c.found);
     if (!got) continue;
     EXPECT_EQ(got->kind, WarningKind::LeftoverValues);
     EXPECT_EQ(got->record, 42);
     EXPECT_EQ(got->cases, 1);
     for (const std::string& s : c.says) EXPECT_TRUE(has(got->detail, s)) << got->detail;
-    EXPECT_EQ(has(got->detail, "reads as two"), has(c.what, "decimal comma")) << got->detail;
+  }
+}
+
+// A decimal comma: the text as written and the two values it was read as,
+// or the one value and what was left over when the row ended at it.
+TEST(Warnings, DecimalComma) {
+  struct Case {
+    std::int32_t row;
+    std::int64_t record;
+    const char* text;
+    std::size_t comma;
+    bool second_read;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {3, 6, "5,419161", 1, true,
+       "\"5,419161\" reads as the two values 5 and 419161: a decimal comma? Numbers take a point (row 3 of the "
+       "proximities (PII), year 1 (1994))"},
+      {1, 4, "34,201811", 2, false,
+       "\"34,201811\" reads as the value 34, and 201811 is left over: a decimal comma? Numbers take a point (row 1 of "
+       "the proximities (PII), year 1 (1994))"},
+      {2, 9, "-0,5E-01", 2, true,
+       "\"-0,5E-01\" reads as the two values -0 and 5E-01: a decimal comma? Numbers take a point (row 2 of the "
+       "proximities (PII), year 1 (1994))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const matrices::CommaRow row{c.row, c.record, c.text, c.comma, c.second_read};
+    const Warning w = job::decimal_comma(row, "year 1 (1994)");
+    EXPECT_EQ(w.kind, WarningKind::DecimalComma);
+    EXPECT_EQ(w.record, c.record);
+    EXPECT_TRUE(w.names_year);
+    EXPECT_EQ(w.detail, c.detail);
   }
 }
 

@@ -545,6 +545,162 @@ TEST(FreeForm, ValuesLeftOverOnTheRecordOfTheLastValue) {
   EXPECT_FALSE(slash.in.left_over());
 }
 
+// A value written with a decimal comma reads as two; the read notes it
+// with what was written and whether the digits after the comma were read
+// as the next value or left over. Only a value read into a real, written
+// as digits alone, followed by a comma and digits (with an exponent, if any).
+TEST(FreeForm, DecimalCommaIsNoted) {
+  struct Case {
+    std::string text;
+    std::size_t reals;       // variables of the read
+    std::string noted;       // empty: nothing noted
+    std::size_t comma = 0;   // where the comma stands in it
+    std::int64_t record = 0;
+    bool second_read = false;
+  };
+  const Case cases[] = {
+      {"5,419161 2.303444 30.401609\n", 3, "5,419161", 1, 1, true},
+      {"34,201811\n", 1, "34,201811", 2, 1, false},
+      {"\n\n2.370357 19,001006\n", 2, "19,001006", 2, 3, false},
+      {"-0,72 1\n", 2, "-0,72", 2, 1, true},
+      {"+1,5E-01 7\n", 2, "+1,5E-01", 2, 1, true},
+      {"1,5d3 7\n", 2, "1,5d3", 1, 1, true},
+      // The first of several: the rest of the record tells nothing more.
+      {"1,5 2,5 3,5\n", 3, "1,5", 1, 1, true},
+      // Not the form of a decimal comma.
+      {"1.5,2.5\n", 2, ""},     // a point before the comma: CSV
+      {"1,2.5\n", 2, ""},       // a point after it
+      {"1, 2\n", 2, ""},        // a blank after the comma
+      {"1 ,2\n", 2, ""},        // a blank before it
+      {"1,,2 3\n", 3, ""},      // a null value
+      {"1,x\n", 1, ""},         // letters after it: left over, no number
+      {"1,5E\n", 1, ""},        // an exponent without digits
+      {"1E2,5 7\n", 2, ""},     // an exponent before the comma
+      // A repeated value: the value as written, after its repeat count.
+      {"2*1,5 7\n", 3, "1,5", 1, 1, true},
+      {"1.0\n2,5", 2, "2,5", 1, 2, false},
+  };
+  // A buffer of 12 bytes refills between the comma and the digits after it.
+  for (const std::size_t buffer : {std::size_t{4096}, std::size_t{12}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(record::quote_text(c.text) + " buffer " + std::to_string(buffer));
+      Source s(c.text, buffer);
+      std::vector<double> v(c.reals, -1.0);
+      ASSERT_TRUE(s.in.read_free({std::span<double>(v)}));
+      const record::SplitValue got = s.in.decimal_comma();
+      EXPECT_EQ(got.text, c.noted);
+      if (c.noted.empty()) continue;
+      EXPECT_EQ(got.comma, c.comma);
+      EXPECT_EQ(got.record, c.record);
+      EXPECT_EQ(got.second_read, c.second_read);
+    }
+  }
+  // Integers are counts: a comma between them separates.
+  Source counts("16,9 3\n");
+  std::array<std::int32_t, 3> n{};
+  ASSERT_TRUE(counts.in.read_free({std::span<std::int32_t>(n)}));
+  EXPECT_EQ(n, (std::array<std::int32_t, 3>{16, 9, 3}));
+  EXPECT_EQ(counts.in.decimal_comma().text, "");
+  // The values are what the comma made of them, and the next read forgets.
+  Source two("5,419161 2.5\n1 2\n");
+  std::array<double, 3> v{};
+  ASSERT_TRUE(two.in.read_free({std::span<double>(v)}));
+  EXPECT_EQ(v, (std::array<double, 3>{5.0, 419161.0, 2.5}));
+  ASSERT_TRUE(two.in.read_free({std::span<double>(v).first(2)}));
+  EXPECT_EQ(two.in.decimal_comma().text, "");
+  // The look past the comma may reach the end of the file while the rest
+  // still waits in the buffer: later reads find their values and show their
+  // offending text where it stands (a finding of the free-form fuzz target).
+  for (const std::size_t buffer : {std::size_t{1} << 16, std::size_t{12}}) {
+    SCOPED_TRACE(buffer);
+    Source end("30,401609\n12.303444 30,401609\n1<5E-", buffer);
+    ASSERT_TRUE(end.in.read_free({std::span<double>(v)}));
+    EXPECT_EQ(v, (std::array<double, 3>{30.0, 401609.0, 12.303444}));
+    double r = 0;
+    try {
+      end.in.read_free({r});
+      ADD_FAILURE() << "read 1<5E-";
+    } catch (const RecordError& e) {
+      EXPECT_EQ(std::string(e.what()), "proxscreen: job.prx:3: unreadable value: PRX file: \"1<5E-\" (real expected)");
+    }
+  }
+}
+
+// How far a read had come when the file ended: the variables that a value
+// or a null value reached.
+TEST(FreeForm, VariablesReachedWhenTheFileEnds) {
+  struct Case {
+    std::string text;
+    std::size_t reached;
+  };
+  const Case cases[] = {{"", 0}, {"\n\n", 0}, {"7", 1}, {"7 8\n", 2}, {"7,,", 2}, {"2*7 1*\n", 3}, {"7\n8\n\n9", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(record::quote_text(c.text));
+    Source s(c.text);
+    std::int32_t marginal = 0;
+    std::array<std::int32_t, 4> cells{};
+    try {
+      s.in.read_free({marginal, std::span<std::int32_t>(cells)});
+      ADD_FAILURE() << "no end of file";
+    } catch (const RecordError& e) {
+      EXPECT_EQ(e.fault(), Fault::EndOfFile);
+      EXPECT_EQ(s.in.reached_at_end(), c.reached);
+    }
+  }
+}
+
+// A file that begins with a UTF-8 byte-order mark is read from after it, in
+// records and columns as without it; a mark anywhere else is a byte like
+// any other, and the console takes what is typed as it is.
+TEST(FreeForm, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string mark = "\xEF\xBB\xBF";
+  for (const std::size_t buffer : {std::size_t{4096}, std::size_t{8}}) {
+    SCOPED_TRACE(buffer);
+    Source s(mark + "3 6\n7\n", buffer);
+    std::int32_t a = 0, b = 0, c = 0;
+    ASSERT_TRUE(s.in.read_free({a, b}));
+    EXPECT_TRUE(s.in.byte_order_mark());
+    EXPECT_EQ(a, 3);
+    EXPECT_EQ(b, 6);
+    EXPECT_EQ(s.in.value_record(), 1);
+    ASSERT_TRUE(s.in.read_free({c}));
+    EXPECT_EQ(c, 7);
+    EXPECT_EQ(s.in.value_record(), 2);
+  }
+  // A text read takes its columns after the mark.
+  Source title(mark + "Wheat trials\n");
+  char t[5];
+  title.in.read(record::Layout("A5"), {std::span<char>(t)});
+  EXPECT_EQ(std::string(t, 5), "Wheat");
+  EXPECT_TRUE(title.in.byte_order_mark());
+  // Only the whole mark, only at the start.
+  const std::string not_marks[] = {"\xEF\xBB" "3\n", "3\n" + mark + "4\n", "\xEF\xBB"};
+  for (const std::string& text : not_marks) {
+    Source s(text);
+    std::int32_t v = 0;
+    try {
+      s.in.read_free({v});
+      s.in.read_free({v});
+    } catch (const RecordError& e) {
+      EXPECT_TRUE(e.fault() == Fault::Unreadable || e.fault() == Fault::EndOfFile) << e.what();
+    }
+    EXPECT_FALSE(s.in.byte_order_mark()) << record::quote_text(text);
+  }
+  // A file that is the mark alone ends before any value.
+  Source empty(mark);
+  std::int32_t v = 0;
+  EXPECT_FALSE(empty.in.read_free({v}, true));
+  EXPECT_TRUE(empty.in.byte_order_mark());
+  // The console: typed as it is.
+  const std::string typed = mark + "Y\n";
+  InStream console(Role::Console);
+  console.attach_text(typed, "standard input");
+  char answer[1];
+  console.read(record::Layout("A1"), {std::span<char>(answer)});
+  EXPECT_EQ(answer[0], '\xEF');
+  EXPECT_FALSE(console.byte_order_mark());
+}
+
 TEST(FreeForm, AFailedReadIsReadFailed) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows opens no directory for reading; a read of one cannot be tried";

@@ -42,6 +42,58 @@ TEST(RecordText, ValidUtf8WithOneReplacementPerIllFormedPart) {
   }
 }
 
+// Names in messages: letters counted as code points, shown as UTF-8 with
+// only controls escaped.
+TEST(RecordText, LettersAndTextShownInMessages) {
+  struct Case {
+    std::string in;
+    std::size_t letters;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"Wagga", 5, "Wagga"},
+      {"", 0, ""},
+      {"Sankt P\xC3\xB6lten", 12, "Sankt P\xC3\xB6lten"},
+      {"\xE2\x82\xAC 5", 3, "\xE2\x82\xAC 5"},
+      {"\xF0\x9F\x8C\xBE", 1, "\xF0\x9F\x8C\xBE"},
+      {"a\tb\x7F", 4, "a\\x09b\\x7F"},
+      {"line\r\nend", 9, "line\\x0D\\x0Aend"},
+      {"\xC2\x85x", 2, "\\xC2\\x85x"},                  // U+0085, a C1 control
+      {"\xC2\xA0x", 2, "\xC2\xA0x"},                       // U+00A0, no control
+      {"Br\xFCnn", 5, "Br\\xFCnn"},                        // a Latin-1 byte: one letter
+      {"\xE2\x82x", 2, "\\xE2\\x82x"},                    // cut short: one letter
+      {"\\ \"q\"", 5, "\\ \"q\""},                       // quotes and backslashes as they are
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    EXPECT_EQ(record::count_letters(c.in), c.letters);
+    EXPECT_EQ(record::shown_text(c.in), c.shown);
+  }
+}
+
+// Where a text is cut without cutting a letter.
+TEST(RecordText, WholeLettersWithinABytes) {
+  struct Case {
+    std::string in;
+    std::size_t bytes, expected;
+  };
+  const Case cases[] = {
+      {"Roseworthy", 8, 8},
+      {"Wagga", 8, 5},
+      {"", 8, 0},
+      {"Sankt P\xC3\xB6lten", 8, 7},       // ö takes bytes 8 and 9
+      {"Z\xC3\xBCrich-S\xC3\xBC" "d", 8, 8},  // Zürich- ends at byte 8
+      {"Ernte 2\xE2\x82\xAC", 8, 7},        // the euro sign takes 3
+      {"\xF0\x9F\x8C\xBE!", 3, 0},          // one letter of 4 bytes
+      {"Br\xFCnn", 3, 3},                   // a Latin-1 byte is one letter
+      {"ab\xE2\x82", 3, 2},                 // a cut-short letter is one, of 2 bytes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    EXPECT_EQ(record::whole_letters(c.in, c.bytes), c.expected);
+  }
+}
+
 TEST(RecordText, TrimsTrailingBlanksOnly) {
   EXPECT_EQ(record::trim_blanks("Wagga   "), "Wagga");
   EXPECT_EQ(record::trim_blanks("  Mo re "), "  Mo re");

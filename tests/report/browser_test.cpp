@@ -27,6 +27,17 @@ using report_support::elements;
 // eliminated in their first year.
 synthetic::Job browser_job() { return synthetic::make_job(30, 3, false, 11); }
 
+// Why no browser can be run here; empty when one can.
+std::string no_browser() {
+#ifdef _WIN32
+  return report_support::kNoClients;
+#else
+  if (::access(report_support::kChromium, X_OK) != 0)
+    return std::string(report_support::kChromium) + " is not installed (Debian package chromium)";
+  return {};
+#endif
+}
+
 // Runs headless Chromium on the page with the given action; its own profile
 // in `dir`, no network services, at most 60 s.
 int chromium(const testing_support::TempDir& dir, const std::string& page, const std::string& action) {
@@ -93,12 +104,7 @@ Shot read_shot(const testing_support::TempDir& dir, const std::string& png) {
 class ReportBrowser : public testing::Test {
  protected:
   void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << report_support::kNoClients;
-#else
-    if (::access(report_support::kChromium, X_OK) != 0)
-      GTEST_SKIP() << report_support::kChromium << " is not installed (Debian package chromium)";
-#endif
+    if (const std::string why = no_browser(); !why.empty()) GTEST_SKIP() << why;
     dir_.write("report.html", report_support::page_of(job_));
   }
   const synthetic::Job job_ = browser_job();
@@ -148,16 +154,37 @@ TEST_F(ReportBrowser, ScreenshotIsNotBlank) {
   EXPECT_GT(inked, 0.05);
 }
 
+// A job that warned: the browser shows its warning lines first, as text
+// (the markup of a name is no markup), before the title.
+TEST_F(ReportBrowser, WarningsPanelComesFirst) {
+  const std::vector<std::string> lines = {
+      "proxscreen: a<b>.PRX:6: warning: \"5,419161\" reads as the two values 5 and 419161: a decimal comma? Numbers "
+      "take a point (row 3 of the proximities (PII), year 1 (Y01))",
+      "proxscreen: a<b>.PRX:6: warning: year 1 (Y01): SED -0.25 below 0 in cell (3,1) & 1 more cell"};
+  dir_.write("warned.html", report_support::page_of(job_, {lines, {}}));
+  ASSERT_EQ(chromium(dir_, dir_.file("warned.html"), "--dump-dom > " + dir_.file("dom.html")), 0)
+      << dir_.read("chromium.err");
+  const std::string dom = dir_.read("dom.html");
+  ASSERT_FALSE(dom.empty()) << dir_.read("chromium.err");
+  const std::size_t panel = dom.find("<section id=\"warnings\">");
+  ASSERT_NE(panel, std::string::npos) << dom.substr(0, 400);
+  EXPECT_LT(panel, dom.find("<h1>"));
+  const auto sections = elements(dom, "<section id=\"warnings\">", "</section>");
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(count(sections[0], "<li>"), lines.size());
+  // As parsed and serialised again: text, with < and & as references.
+  EXPECT_NE(sections[0].find("<code>proxscreen: a&lt;b&gt;.PRX:6: warning: \"5,419161\" reads as the two values"),
+            std::string::npos)
+      << sections[0];
+  EXPECT_NE(sections[0].find("below 0 in cell (3,1) &amp; 1 more cell</code>"), std::string::npos) << sections[0];
+  EXPECT_EQ(dom.find("<b>"), std::string::npos);
+}
+
 // The example job's own report, written by the program: three years, six
 // locations; 1994 retains Wagga, Narrabri, Moree and Horsham (Rosewort has
 // no comparisons, Esperanc is eliminated), 1995 and 1996 retain all six.
 TEST(ExampleReportInBrowser, DomAndScreenshot) {
-#ifdef _WIN32
-  GTEST_SKIP() << report_support::kNoClients;
-#else
-  if (::access(report_support::kChromium, X_OK) != 0)
-    GTEST_SKIP() << report_support::kChromium << " is not installed (Debian package chromium)";
-#endif
+  if (const std::string why = no_browser(); !why.empty()) GTEST_SKIP() << why;
   const std::string source = PROXSCREEN_SOURCE_DIR;
   testing_support::TempDir dir;
   dir.write("trial.PRX", testing_support::slurp(source + "/examples/trial.PRX"));
@@ -199,6 +226,41 @@ TEST(ExampleReportInBrowser, DomAndScreenshot) {
   EXPECT_EQ(shot.w, 1280);
   EXPECT_GE(shot.distinct, 50);
   EXPECT_GT(shot.inked, 0.05);
+}
+
+// The example job with a decimal comma (5,419161 for 5.419161 in year 1994):
+// the program's report opens with every line the run wrote on standard
+// error, in the browser as there.
+TEST(ExampleReportInBrowser, AWarnedJobOpensWithItsWarnings) {
+  if (const std::string why = no_browser(); !why.empty()) GTEST_SKIP() << why;
+  const std::string source = PROXSCREEN_SOURCE_DIR;
+  std::string prx = testing_support::slurp(source + "/examples/trial.PRX");
+  const std::size_t at = prx.find("\n5.419161 ");
+  ASSERT_NE(at, std::string::npos);
+  prx[at + 2] = ',';
+  testing_support::TempDir dir;
+  dir.write("trial.PRX", prx);
+  dir.write("trial.NAQ", testing_support::slurp(source + "/examples/trial.NAQ"));
+  testing_support::RunOptions o;
+  o.args = {"--report", "--strict", "trial"};
+  const testing_support::RunResult r = testing_support::run_program(dir.path(), "", o);
+  ASSERT_EQ(r.status, 4) << r.err;
+  std::vector<std::string> err;
+  for (std::size_t p = 0, lf; (lf = r.err.find('\n', p)) != std::string::npos; p = lf + 1) err.push_back(r.err.substr(p, lf - p));
+  ASSERT_GE(err.size(), 3u) << r.err;  // the cut name, the comma, the SEDs below 0
+
+  ASSERT_EQ(chromium(dir, dir.file("trial.html"), "--dump-dom > " + dir.file("dom.html")), 0)
+      << dir.read("chromium.err");
+  const std::string dom = dir.read("dom.html");
+  const auto panel = elements(dom, "<section id=\"warnings\">", "</section>");
+  ASSERT_EQ(panel.size(), 1u) << dom.substr(0, 400);
+  EXPECT_LT(dom.find("<section id=\"warnings\">"), dom.find("<h1>"));
+  const auto items = elements(panel[0], "<li><code>", "</code></li>");
+  ASSERT_EQ(items.size(), err.size());
+  for (std::size_t k = 0; k < err.size(); ++k) {
+    const std::string_view item = items[k].substr(10, items[k].size() - 10 - 12);
+    EXPECT_EQ(item, err[k]);
+  }
 }
 
 }  // namespace

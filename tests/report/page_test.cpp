@@ -154,4 +154,51 @@ TEST(ReportPage, ManyMidSizedYearsStayUnderTheSizeLimit) {
   EXPECT_EQ(count(maps.back(), "<image "), 1u);
 }
 
+// A job that warned: its warning lines, as standard error showed them, open
+// the page before anything else, escaped; a job without warnings has no
+// such panel.
+TEST(ReportPage, WarningsOpenThePage) {
+  const std::vector<std::string> lines = {
+      "proxscreen: t<1>.PRX:6: warning: \"5,419161\" reads as the two values 5 and 419161: a decimal comma? "
+      "Numbers take a point (row 3 of the proximities (PII), year 1 (1994))",
+      "proxscreen: t<1>.PRX:6: warning: year 1 (1994): SED -0.0852946 below 0 in cell (3,1) & more",
+      "proxscreen: t<1>.PRX: warning: 2 more rows with a decimal comma in year 1 (1994)"};
+  const std::string page = page_of(small_job(), {lines, {}});
+  const std::size_t body = page.find("<body>\n");
+  ASSERT_NE(body, std::string::npos);
+  const std::string open = "<section id=\"warnings\">";
+  EXPECT_EQ(page.compare(body + 7, open.size(), open), 0) << page.substr(body, 200);
+  const auto panel = elements(page, "<section id=\"warnings\">", "</section>");
+  ASSERT_EQ(panel.size(), 1u);
+  EXPECT_LT(page.find("<section id=\"warnings\">"), page.find("<h1>"));
+  EXPECT_EQ(count(panel[0], "<li>"), lines.size());
+  EXPECT_NE(panel[0].find("<li><code>proxscreen: t&lt;1&gt;.PRX:6: warning: &quot;5,419161&quot; reads as the two "
+                          "values 5 and 419161"),
+            std::string::npos)
+      << panel[0];
+  EXPECT_NE(panel[0].find("below 0 in cell (3,1) &amp; more</code></li>"), std::string::npos) << panel[0];
+  EXPECT_EQ(panel[0].find("t<1>"), std::string::npos);
+  // The rest of the page is the page without warnings.
+  const std::string plain = page_of(small_job());
+  EXPECT_EQ(plain.find("id=\"warnings\""), std::string::npos);
+  std::string without = page;
+  without.erase(page.find("<section id=\"warnings\">"), panel[0].size() + 1);
+  EXPECT_EQ(without, plain);
+}
+
+// A job refused before its first year: the page says why, with the
+// refusal line, and shows the warnings given before it.
+TEST(ReportPage, ARefusedJobSaysWhy) {
+  const std::string line = "proxscreen: c.NAQ:2: job refused: the NAQ file gives 3 locations, the PRX header 2 (MAXL)";
+  const std::vector<std::string> warned = {"proxscreen: c.PRX:2: warning: WEIGHT (column 6) is \"w\""};
+  const std::string page = report_support::refused_page({warned, line});
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  const auto refused = elements(page, "<section id=\"refused\">", "</section>");
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_NE(refused[0].find(line), std::string::npos) << refused[0];
+  EXPECT_LT(page.find("<section id=\"warnings\">"), page.find("<section id=\"refused\">"));
+  EXPECT_EQ(page.find("<svg"), std::string::npos);
+  EXPECT_NE(page.find("</html>\n"), std::string::npos);
+}
+
 }  // namespace

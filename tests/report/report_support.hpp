@@ -22,8 +22,9 @@ namespace report_support {
 inline constexpr const char* kPython = "/usr/bin/python3";
 inline constexpr const char* kChromium = "/usr/bin/chromium";
 
-// The page the writer makes of the job's years.
-inline std::string page_of(const synthetic::Job& job) {
+// The page the writer makes of the job's years, ended with `end` (the
+// job's warning lines).
+inline std::string page_of(const synthetic::Job& job, const screening::JobEnd& end = {}) {
   record::OutStream html(record::Role::Report, 4096);
   std::string text;
   html.capture(&text);
@@ -31,7 +32,18 @@ inline std::string page_of(const synthetic::Job& job) {
   const matrices::JobFacts facts = job.facts();
   w.begin(facts);
   for (const synthetic::Year& y : job.years) w.year(y.view());
-  w.end();
+  w.end(end);
+  html.flush();
+  return text;
+}
+
+// The page of a job refused before its first year: no facts, no years.
+inline std::string refused_page(const screening::JobEnd& end) {
+  record::OutStream html(record::Role::Report, 4096);
+  std::string text;
+  html.capture(&text);
+  report::Writer w(html);
+  w.end(end);
   html.flush();
   return text;
 }

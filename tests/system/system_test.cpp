@@ -9,6 +9,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #else
 #include <unistd.h>
 #endif
@@ -177,6 +178,79 @@ TEST_F(Files, ReadOnlyOutputIsRefused) {
   EXPECT_LT(out.fd, 0);
   EXPECT_EQ(out.error, EACCES) << sys::error_text(out.error);
   EXPECT_EQ(contents("locked.out"), "kept\r\n");
+}
+
+// A finished output takes its own name in one step, replacing an earlier
+// run's file of that name, on Windows as on POSIX; nothing is left under
+// the name it was written under.
+TEST_F(Files, RenameReplacesWhatWasThere) {
+  // The folder's own spelling of the name, and the program's (UTF-8).
+  const fs::path shown = u8"Zürich.html";
+  const std::string name = utf8(u8"Zürich.html");
+  put(shown, "an earlier run's report, longer than the new one\n");
+  put("report.tmp-1", "new\n");
+  EXPECT_EQ(sys::rename("report.tmp-1", name), 0);
+  EXPECT_EQ(contents(shown), "new\n");
+  EXPECT_FALSE(fs::exists("report.tmp-1"));
+  // Where nothing had the name.
+  put("tables.tmp-1", "rows\n");
+  EXPECT_EQ(sys::rename("tables.tmp-1", "trial.pairs.csv"), 0);
+  EXPECT_EQ(contents("trial.pairs.csv"), "rows\n");
+  // Failures, as errno values; the file keeps its name.
+  fs::create_directory("folder");
+  put("kept.tmp-1", "kept\n");
+  EXPECT_EQ(sys::rename("missing.tmp-1", "x.html"), ENOENT);
+  EXPECT_EQ(sys::rename("kept.tmp-1", "no-folder/x.html"), ENOENT);
+  const int into_folder = sys::rename("kept.tmp-1", "folder");
+  EXPECT_TRUE(into_folder == EISDIR || into_folder == EACCES || into_folder == EEXIST) << sys::error_text(into_folder);
+  EXPECT_EQ(contents("kept.tmp-1"), "kept\n");
+}
+
+// Whether a finished output may take a name: nothing there, or a file; not
+// a folder, nor on Windows a read-only file.
+TEST_F(Files, ReplaceableNames) {
+  put("earlier.html", "x\n");
+  fs::create_directory("folder.html");
+  EXPECT_EQ(sys::replaceable("new.html"), 0);
+  EXPECT_EQ(sys::replaceable("earlier.html"), 0);
+  EXPECT_EQ(sys::replaceable("folder.html"), EISDIR);
+  EXPECT_EQ(sys::replaceable("no-folder/x.html"), 0);  // the open of the file beside it says why
+  if (kWindows) {
+    put("locked.html", "kept\n");
+    fs::permissions("locked.html", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_EQ(sys::replaceable("locked.html"), EACCES);
+  }
+}
+
+TEST_F(Files, RemoveTakesTheNameAway) {
+  put("old.html", "an earlier run's report\n");
+  EXPECT_EQ(sys::remove("old.html"), 0);
+  EXPECT_FALSE(fs::exists("old.html"));
+  EXPECT_EQ(sys::remove("old.html"), ENOENT);
+  const fs::path shown = u8"Écija.locations.csv";
+  put(shown, "x\n");
+  EXPECT_EQ(sys::remove(utf8(u8"Écija.locations.csv")), 0);
+  EXPECT_FALSE(fs::exists(shown));
+}
+
+#ifndef _WIN32
+// A link is removed itself: what it points to stays.
+TEST_F(Files, RemoveOfALinkKeepsItsTarget) {
+  put("target.csv", "kept\n");
+  fs::create_symlink("target.csv", "link.csv");
+  EXPECT_EQ(sys::remove("link.csv"), 0);
+  EXPECT_FALSE(fs::is_symlink("link.csv"));
+  EXPECT_EQ(contents("target.csv"), "kept\n");
+}
+#endif
+
+TEST(Process, NumberIsThisProcesssOwn) {
+#ifdef _WIN32
+  EXPECT_EQ(sys::process_id(), static_cast<std::uint64_t>(_getpid()));
+#else
+  EXPECT_EQ(sys::process_id(), static_cast<std::uint64_t>(::getpid()));
+#endif
 }
 
 TEST(Console, ClosedReaderIsAWriteFailure) {

@@ -85,7 +85,7 @@ TEST(ExampleTables, EqualTheIndependentlyComputedFixtures) {
     const testing_support::RunResult r = testing_support::run_program(dir.path(), "Y\ntrial\n", o);
     EXPECT_EQ(r.status, 0) << r.err;
     // The example's one warning: a location name longer than a name holds.
-    EXPECT_EQ(r.err, "proxscreen: trial.NAQ:10: warning: location 5 \"Roseworthy\" has 10 characters; it is cut to "
+    EXPECT_EQ(r.err, "proxscreen: trial.NAQ:10: warning: location 5 \"Roseworthy\" has 10 letters; only the first 8 count: "
                      "\"Rosewort\"\n");
     for (const char* table : {"pairs.csv", "locations.csv", "matrix-1.csv", "matrix-2.csv", "matrix-3.csv"}) {
       SCOPED_TRACE(table);

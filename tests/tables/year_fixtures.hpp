@@ -105,7 +105,7 @@ inline void write_tables(const Job& job, const std::vector<const Year*>& years, 
     view.block = ++block;
     w.year(view);
   }
-  w.end();
+  w.end({});
 }
 
 using synthetic::elimination;
