@@ -144,12 +144,14 @@ class Page:
         """, files)
         return self.wait(lambda: self.state() == "ready", 60, "the preview")
 
-    def set_options(self, tables, report):
-        for name, on in (("opt-tables", tables), ("opt-report", report)):
+    def set_options(self, tables, report, workspace=False):
+        if not getattr(self, "options_set", False):
+            check(not self.by_id("opt-workspace").is_selected(), "--workspace auto is not ticked by default")
+            self.options_set = True
+        for name, on in (("opt-tables", tables), ("opt-report", report), ("opt-workspace", workspace)):
             box = self.by_id(name)
             if box.is_selected() != on:
                 box.click()
-        check(not self.by_id("opt-workspace").is_selected(), "--workspace auto is not ticked by default")
 
     def run(self, seconds=600, while_running=None):
         self.by_id("run").click()
@@ -328,6 +330,14 @@ def case_faults(page, work, args):
     shown = page.run()
     compare_run(page, folder, "wide", ["--report"], shown, page.download_all(), "682 locations")
     check(shown["status"] == "3" and "job refused" in shown["errors"], "the refusal: %r" % shown["errors"])
+
+    # The same job with the workspace sized to it runs to its end.
+    page.set_options(tables=True, report=True, workspace=True)
+    shown = page.run()
+    compare_run(page, folder, "wide", ["--tables", "--report", "--workspace", "auto"], shown, page.download_all(),
+                "682 locations, --workspace auto")
+    check(shown["status"] == "0" and shown["errors"] == "", "the sized job: %r" % shown["errors"])
+    page.set_options(tables=False, report=True, workspace=False)
 
 
 def case_second_job(page, work, args):
