@@ -23,7 +23,10 @@ ClosePairs::ClosePairs(std::int32_t locations, bool sed)
       sed_(sed),
       together_(matrices::row_start(locations + 1), 0),
       close_(together_.size(), 1),
-      sum_(together_.size(), 0.0) {}
+      sum_(together_.size(), 0.0) {
+  // Taken from the system as far as it is used; never copied as it grows.
+  scratch_.reserve(together_.size());
+}
 
 double ClosePairs::add(const screening::ScreenedYear& year) {
   retained_.clear();

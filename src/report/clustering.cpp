@@ -18,7 +18,8 @@ struct SlotMerge {
 
 // The full square of distances, so that a cluster's row is contiguous
 // however the slots are numbered; a missing distance becomes the largest.
-std::vector<double> square(std::int32_t n, std::span<const double> distances, std::int64_t& filled) {
+// The diagonal is never read.
+void square(std::int32_t n, std::span<const double> distances, std::int64_t& filled, std::vector<double>& D) {
   const auto N = static_cast<std::size_t>(n);
   double largest = 0.0;
   bool any = false;
@@ -26,7 +27,7 @@ std::vector<double> square(std::int32_t n, std::span<const double> distances, st
     if (!std::isnan(d) && (!any || d > largest)) largest = d;
     any = any || !std::isnan(d);
   }
-  std::vector<double> D(N * N, 0.0);
+  D.resize(N * N);
   for (std::size_t i = 1; i < N; ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       double d = distances[matrices::strict_cell(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j))];
@@ -38,7 +39,6 @@ std::vector<double> square(std::int32_t n, std::span<const double> distances, st
       D[j * N + i] = d;
     }
   }
-  return D;
 }
 
 // The nearest-neighbour chain: follows nearest neighbours until two clusters
@@ -103,11 +103,16 @@ std::vector<SlotMerge> nn_chain(std::int32_t n, std::vector<double>& D) {
 }  // namespace
 
 Dendrogram average_linkage(std::int32_t n, std::span<const double> distances) {
+  LinkageScratch scratch;
+  return average_linkage(n, distances, scratch);
+}
+
+Dendrogram average_linkage(std::int32_t n, std::span<const double> distances, LinkageScratch& scratch) {
   Dendrogram out;
   if (n <= 0) return out;
   const auto N = static_cast<std::size_t>(n);
-  std::vector<double> D = square(n, distances, out.filled);
-  std::vector<SlotMerge> found = nn_chain(n, D);
+  square(n, distances, out.filled, scratch.square);
+  std::vector<SlotMerge> found = nn_chain(n, scratch.square);
   std::stable_sort(found.begin(), found.end(),
                    [](const SlotMerge& l, const SlotMerge& r) { return l.height < r.height; });
 

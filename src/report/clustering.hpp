@@ -33,4 +33,11 @@ struct Dendrogram {
 // included.
 Dendrogram average_linkage(std::int32_t n, std::span<const double> distances);
 
+// The memory of the clustering, kept by a caller that clusters year after
+// year, so that each time costs no fresh memory.
+struct LinkageScratch {
+  std::vector<double> square;
+};
+Dendrogram average_linkage(std::int32_t n, std::span<const double> distances, LinkageScratch& scratch);
+
 }  // namespace report
