@@ -16,11 +16,17 @@ std::int32_t count_width(std::int32_t lo, std::int32_t hi) {
   return 4;
 }
 
-float as_float32(double value) {
+float viewer_value(double value) {
   constexpr double kMax = std::numeric_limits<float>::max();
   if (value > kMax) return std::numeric_limits<float>::infinity();
   if (value < -kMax) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(value);  // NaN stays NaN
+  const float f = static_cast<float>(value);
+  if (!std::isfinite(f)) return f;  // NaN stays NaN
+  // The mantissa rounded at its eighth bit, half away from zero; a carry
+  // into the exponent is the next power of two, as rounding wants.
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
+  const float rounded = std::bit_cast<float>((bits + 0x80u) & ~0xFFu);
+  return std::isfinite(rounded) ? rounded : std::bit_cast<float>(bits & ~0xFFu);
 }
 
 PackedCells pack_cells(const screening::ScreenedYear& y, std::span<const std::int32_t> retained, bool sed,
@@ -54,7 +60,7 @@ PackedCells pack_cells(const screening::ScreenedYear& y, std::span<const std::in
   each_cell([&](std::size_t i, std::size_t c, bool diagonal) {
     // An empty cell's value means nothing; a zero keeps the planes plain.
     const bool empty = y.year_counts[c] == 0;
-    const float v = empty ? 0.0f : as_float32(y.values[c]);
+    const float v = empty ? 0.0f : viewer_value(y.values[c]);
     const auto bits = std::bit_cast<std::uint32_t>(v);
     for (std::size_t k = 0; k < 4; ++k) raw[k * n + i] = static_cast<char>(bits >> (8 * k));
     if (sed && !empty && !diagonal && std::isfinite(v) && v >= 0.0f && (std::isnan(packed.max) || v > packed.max))

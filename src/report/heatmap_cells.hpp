@@ -6,6 +6,11 @@
 // planes of sign and exponent, nearly constant, compress to little), then
 // the genotype, location and year counts, each in the fewest bytes that
 // hold it; the whole one zlib stream.
+//
+// The viewer colours a cell by its value and shows it to 4 significant
+// digits. A value keeps 15 bits of its mantissa, which is better than that
+// (a relative error of at most 2^-16) and leaves the lowest byte plane all
+// zeros: a quarter of the values' bytes that zlib passes almost for free.
 
 #include <array>
 #include <cstdint>
@@ -26,9 +31,9 @@ struct PackedCells {
 // hi: 1, 2 or 4.
 std::int32_t count_width(std::int32_t lo, std::int32_t hi);
 
-// A value as the viewer holds it: the nearest float32, and an infinity of
-// its sign beyond float32's range.
-float as_float32(double value);
+// A value as the viewer holds it: the nearest float32 with 15 bits of
+// mantissa; an infinity of its sign beyond float32's range, NaN as NaN.
+float viewer_value(double value);
 
 // The cells of year `y` between its retained locations (numbers from 1,
 // ascending). For SED, `max` is the largest float32 SED between two

@@ -59,7 +59,7 @@ PictureSample sample_picture(const screening::ScreenedYear& y, std::span<const s
       const std::int32_t lv = loc[static_cast<std::size_t>(v)];
       const std::size_t c = matrices::cell(std::max(lu, lv), std::min(lu, lv));
       const bool empty = y.year_counts[c] == 0;
-      const float value = empty ? 0.0f : as_float32(y.values[c]);
+      const float value = empty ? 0.0f : viewer_value(y.values[c]);
       s.values.push_back(value);
       s.kinds.push_back(cell_kind(sed, lu == lv, empty, value));
       if (with_counts) {

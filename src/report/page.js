@@ -85,7 +85,8 @@ At the end of <body>, in this order:
   triangle over the retained locations in ascending order (cell (a, b),
   b <= a, 0-based positions into retained, at a (a + 1) / 2 + b):
     the values as float32 in 4 byte planes (plane k holds byte k of every
-      little-endian float32, the planes one after another),
+      little-endian float32, the planes one after another), to 4
+      significant digits or better, which is what the viewer shows,
     n genotype counts of wg bytes, n location counts of wl bytes,
     n year counts of wy bytes.
   A cell is empty when its year count is 0, whatever its value. For SED the
@@ -997,10 +998,12 @@ as markup.
   }
 
   // ---- what a cell holds ----
+  // The values hold 4 significant digits or better (the writer keeps 15
+  // bits of each float32's mantissa): no more are shown.
   function formatValue(v) {
     if (Number.isNaN(v)) return "NaN";
     if (!Number.isFinite(v)) return v > 0 ? "∞" : "-∞";
-    return String(Number(v.toPrecision(6)));
+    return String(Number(v.toPrecision(4)));
   }
 
   function describe(year, la, lb) {

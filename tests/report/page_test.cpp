@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -255,8 +256,8 @@ TEST(ReportPage, TheViewersDataAsAClientReadsIt) {
   EXPECT_EQ(lines_of(facts, "elim"),
             std::vector<std::string>{"2 4 1 300 30 1 2 \"empty cells: y_com 1 below the 3 other locations then retained\""});
 
-  // Every cell of each year's reduced triangle: the value as float32 holds
-  // it and the three counts as the fixture set them; an empty cell 0.
+  // Every cell of each year's reduced triangle: the value as the viewer
+  // holds it and the three counts as the fixture set them; an empty cell 0.
   std::map<std::string, std::string> got;
   for (const std::string& line : lines_of(facts, "cell")) {
     std::istringstream in(line);
@@ -271,8 +272,11 @@ TEST(ReportPage, TheViewersDataAsAClientReadsIt) {
       for (std::int32_t b = 1; b <= a; ++b) {
         if (y.status[static_cast<std::size_t>(a - 1)] != 1 || y.status[static_cast<std::size_t>(b - 1)] != 1) continue;
         const std::size_t c = synthetic::cell(a, b);
-        // The bits of the value as float32 holds it.
-        const float v = y.y[c] == 0 ? 0.0f : static_cast<float>(y.values[c]);
+        // The value to 16 significant bits (15 of them stored), half away
+        // from zero, as float32 holds it.
+        int e = 0;
+        const double m = std::frexp(y.values[c], &e);  // y.values[c] = m 2^e, 0.5 <= |m| < 1
+        const float v = y.y[c] == 0 ? 0.0f : static_cast<float>(std::ldexp(std::round(std::ldexp(m, 16)), e - 16));
         char text[9];
         std::snprintf(text, sizeof text, "%08x", std::bit_cast<std::uint32_t>(v));
         const std::string key = std::to_string(k + 1) + " " + std::to_string(a) + " " + std::to_string(b);

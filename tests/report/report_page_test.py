@@ -172,8 +172,13 @@ class ProgramReports(unittest.TestCase):
         value = float(want["value"]) if want["value"] not in ("NA", "Inf", "-Inf", "NaN") else number(want["value"])
         got = number(shown.group(1))
         if math.isfinite(value):
-            # float32 shown to six digits: within a relative 1e-5.
-            self.assertLessEqual(abs(got - value), 1e-5 * max(abs(value), 1e-12), f"{text!r} against {value!r}")
+            # Shown to 4 significant digits: the table's value rounded there;
+            # where it lies near a half of the last digit, the viewer's value
+            # (15 bits of mantissa) may round to the other neighbour.
+            want = float(f"{value:.4g}")
+            if got != want:
+                self.assertLessEqual(abs(abs(value - want) - abs(value - got)), 4e-5 * abs(value),
+                                     f"{text!r} against {value!r}")
         else:
             self.assertEqual(str(got), str(value))
 
