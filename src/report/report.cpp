@@ -73,7 +73,7 @@ struct Writer::State {
     // only as far as it is used: the retained locations grow from year to
     // year, and a buffer that grows is copied into fresh memory.
     const auto L = static_cast<std::size_t>(std::max(facts.dims.maxl, 0));
-    distances.reserve(L * (L - (L > 0)) / 2);
+    distances.reserve(L > 0 ? L * (L - 1) / 2 : 0);
     linkage.square.reserve(L * L);
     cell_bytes.reserve(L * (L + 1) / 2 * 16);
   }
