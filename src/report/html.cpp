@@ -16,10 +16,19 @@ void Attr::append_to(std::string& out) const {
   out += '"';
 }
 
-void open_tag(std::string& out, std::string_view tag, Attrs attrs) {
+namespace {
+
+// "<tag" and the attributes, to be closed by > or />.
+void start_tag(std::string& out, std::string_view tag, Attrs attrs) {
   out += '<';
   out += tag;
   for (const Attr& a : attrs) a.append_to(out);
+}
+
+}  // namespace
+
+void open_tag(std::string& out, std::string_view tag, Attrs attrs) {
+  start_tag(out, tag, attrs);
   out += '>';
 }
 
@@ -30,9 +39,7 @@ void close_tag(std::string& out, std::string_view tag) {
 }
 
 void empty_tag(std::string& out, std::string_view tag, Attrs attrs) {
-  out += '<';
-  out += tag;
-  for (const Attr& a : attrs) a.append_to(out);
+  start_tag(out, tag, attrs);
   out += "/>";
 }
 

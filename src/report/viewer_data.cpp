@@ -39,6 +39,14 @@ void append_ints(std::string& out, std::span<const std::int32_t> values) {
   append_array(out, values, [&out](std::int32_t v) { append_int(out, v); });
 }
 
+// ,"name": and the whole number.
+void append_field(std::string& out, std::string_view name, long long value) {
+  out += ",\"";
+  out += name;
+  out += "\":";
+  append_int(out, value);
+}
+
 void append_colour(std::string& out, Rgb c) {
   out += '"';
   append_hex(out, c);
@@ -48,8 +56,7 @@ void append_colour(std::string& out, Rgb c) {
 void append_year(std::string& out, const KeptYear& y) {
   out += "{\"block\":";
   append_int(out, y.block);
-  out += ",\"index\":";
-  append_int(out, y.index);
+  append_field(out, "index", y.index);
   out += ",\"name\":";
   append_json_string(out, y.name);
   out += ",\"status\":";
@@ -82,16 +89,11 @@ void append_year(std::string& out, const KeptYear& y) {
   append_array(out, std::span<const EliminationRow>(y.eliminations), [&out](const EliminationRow& e) {
     out += "{\"loc\":";
     append_int(out, e.location);
-    out += ",\"order\":";
-    append_int(out, e.order);
-    out += ",\"g\":";
-    append_int(out, e.g_com);
-    out += ",\"l\":";
-    append_int(out, e.l_com);
-    out += ",\"y\":";
-    append_int(out, e.y_com);
-    out += ",\"empty_cells\":";
-    append_int(out, e.empty_cells);
+    append_field(out, "order", e.order);
+    append_field(out, "g", e.g_com);
+    append_field(out, "l", e.l_com);
+    append_field(out, "y", e.y_com);
+    append_field(out, "empty_cells", e.empty_cells);
     out += ",\"reason\":";
     append_json_string(out, e.reason);
     out += '}';
