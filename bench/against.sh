@@ -2,9 +2,9 @@
 # Measures this tree against another revision of the program in one run, so
 # that both meet the same machine load: builds both in Release, runs the
 # micro-benchmarks of the per-value paths (free-form reading, E16.8, the EMA
-# rows, the CSV tables) alternately, then whole runs of a generated job with
-# --tables --report pairwise. Prints each figure's ratio this/other: below 1
-# is faster.
+# rows, the CSV tables) and of a whole year's pipeline alternately, then
+# whole runs of a generated job with --tables --report pairwise. Prints each
+# figure's ratio this/other: below 1 is faster.
 #
 #   bench/against.sh REV [--runs N] [--years N]
 #
@@ -42,13 +42,13 @@ echo "== machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.6g\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-echo "== micro-benchmarks: cpu time per iteration, medians of $RUNS alternating runs"
-filter='BM_ReadReals|BM_ReadInts|BM_FormatExp|BM_EmaRows|BM_TablesYear|BM_WriteRealRow'
+echo "== micro-benchmarks: cpu time per iteration (ns), medians of $RUNS alternating runs"
+filter='BM_ReadReals|BM_ReadInts|BM_FormatExp|BM_EmaRows|BM_TablesYear|BM_WriteRealRow|BM_Year/1'
 : >"$BUILD/micro.csv"
 for _ in $(seq "$RUNS"); do
   for side in this other; do
-    "$BUILD/$side/bench/micro_bench" --benchmark_filter="$filter" --benchmark_min_time=0.2 --benchmark_format=csv 2>/dev/null |
-      awk -F, -v side=$side '$1 ~ /^"BM_/ { gsub(/"/, "", $1); print side, $1, $4 }' >>"$BUILD/micro.csv"
+    "$BUILD/$side/bench/micro_bench" --benchmark_filter="$filter" --benchmark_min_time=0.2 --benchmark_color=false 2>/dev/null |
+      awk -v side=$side '$1 ~ /^BM_/ { m = $5 == "ns" ? 1 : $5 == "us" ? 1e3 : $5 == "ms" ? 1e6 : 1e9; print side, $1, $4 * m }' >>"$BUILD/micro.csv"
   done
 done
 for name in $(awk '{ print $2 }' "$BUILD/micro.csv" | sort -u); do

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "job_model.hpp"
@@ -25,6 +26,7 @@
 #include "matrices/prx_reader.hpp"
 #include "record/fields.hpp"
 #include "record/units.hpp"
+#include "screening/added_output.hpp"
 #include "screening/elimination.hpp"
 #include "screening/marginals.hpp"
 #include "screening/no_comparisons.hpp"
@@ -382,10 +384,22 @@ void BM_Year(benchmark::State& state) {
 }
 BENCHMARK(BM_Year)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// The CSV tables of one 681-location year (232 221 pair rows and 681
-// location rows), from the year as the screening leaves it. Against
-// BM_EmaRows below, the E16.8 rows of the same triangle, this is what the
-// tables add to a year.
+// The matrix file of each block kept in one sink, which the benchmark
+// empties between rounds.
+struct MatrixSink final : screening::OutputFiles {
+  std::string* sink;
+  record::OutStream stream{record::Role::Matrix, 1 << 18};
+  explicit MatrixSink(std::string* s) : sink(s) {}
+  record::OutStream& open(std::string_view) override {
+    stream.capture(sink);
+    return stream;
+  }
+};
+
+// The CSV tables of one 681-location year (231 540 pair rows, 681 location
+// rows and the square matrix of the retained), from the year as the
+// screening leaves it. Against BM_EmaRows below, the E16.8 rows of the same
+// triangle, this is what the tables add to a year.
 void BM_TablesYear(benchmark::State& state) {
   const Year& y = year_of(bench::Elimination::Few);
   Work w(y);
@@ -400,6 +414,7 @@ void BM_TablesYear(benchmark::State& state) {
   job.options.prxtyp = 'R';
   job.locations = y.names;
   screening::ScreenedYear sy;
+  sy.block = 2;
   sy.year = 2;
   sy.year_name = y.years[1];
   sy.values = y.PII;  // before screening, as the tables show them
@@ -413,20 +428,22 @@ void BM_TablesYear(benchmark::State& state) {
   sy.retained = w.state.retained;
   sy.eliminations = w.taken;
 
-  static std::string pairs_sink(32u << 20, ' '), locations_sink(1u << 20, ' ');
+  static std::string pairs_sink(32u << 20, ' '), locations_sink(1u << 20, ' '), matrix_sink(16u << 20, ' ');
   record::OutStream pairs(record::Role::Pairs, 1 << 18), locations(record::Role::Locations, 1 << 18);
   pairs.capture(&pairs_sink);
   locations.capture(&locations_sink);
-  tables::Writer writer(pairs, locations);
+  MatrixSink matrices(&matrix_sink);
+  tables::Writer writer(pairs, locations, matrices);
   writer.begin(job);
   std::size_t bytes = 0;
   for (auto _ : state) {
     pairs_sink.clear();
     locations_sink.clear();
+    matrix_sink.clear();
     writer.year(sy);
     pairs.flush();
     locations.flush();
-    bytes = pairs_sink.size() + locations_sink.size();
+    bytes = pairs_sink.size() + locations_sink.size() + matrix_sink.size();
   }
   state.counters["out_MB"] = static_cast<double>(bytes) / 1e6;
   state.SetItemsProcessed(state.iterations() * (y.ntm + y.maxl));

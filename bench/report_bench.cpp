@@ -7,10 +7,10 @@
 #include <string>
 
 #include "record/out_stream.hpp"
-#include "report/clustering.hpp"
 #include "report/heatmap_picture.hpp"
 #include "report/png.hpp"
 #include "report/report.hpp"
+#include "sites/clustering.hpp"
 #include "synthetic_years.hpp"
 
 namespace {
@@ -27,7 +27,7 @@ void BM_AverageLinkage(benchmark::State& state) {
   for (std::int32_t i = 1; i < n; ++i)
     for (std::int32_t j = 0; j < i; ++j) d[matrices::strict_cell(i, j)] = 1.0 - y.values[synthetic::cell(i + 1, j + 1)];
   for (auto _ : state) {
-    report::Dendrogram t = report::average_linkage(n, d);
+    sites::Dendrogram t = sites::average_linkage(n, d);
     benchmark::DoNotOptimize(t.merges.data());
   }
 }

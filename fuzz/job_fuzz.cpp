@@ -1,7 +1,9 @@
 // The whole job, in process, on one arbitrary input file and one valid one:
 // job_prx_fuzz takes the PRX file from the fuzzer and a NAQ file made to fit
 // its header; job_naq_fuzz takes the NAQ file from the fuzzer and a fixed PRX
-// file. The inputs are read through real descriptors, the outputs and the
+// file; job_sized_fuzz is job_prx_fuzz with the workspace sized to the job
+// (--workspace auto) within a memory limit of 16 MiB, so that any header
+// reaches the memory test and the allocation. The inputs are read through real descriptors, the outputs and the
 // console are kept in memory. A run either ends normally or with a
 // RecordError that names the fuzzed file and a record of it; the outputs hold
 // whole records only. Anything else is a finding.
@@ -23,6 +25,9 @@
 
 #ifndef FUZZ_NAQ
 #define FUZZ_NAQ 0
+#endif
+#ifndef FUZZ_SIZED
+#define FUZZ_SIZED 0
 #endif
 
 namespace {
@@ -127,8 +132,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.ema.capture(&ema);
   files.mae.capture(&mae);
   console.out.capture(&con);
+  job::WorkspaceSetting setting;
+#if FUZZ_SIZED
+  setting.sized_to_job = true;
+  setting.memory_limit = std::int64_t{16} << 20;
+#endif
   try {
-    job->run_attached();
+    job->run_attached(setting);
     console.out.close();
   } catch (const record::RecordError& e) {
     console.out.close_quietly();

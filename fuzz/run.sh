@@ -13,18 +13,21 @@ out=build-fuzz
 # -O1 -g: fast enough to fuzz, and the sanitizers' reports name the lines.
 cmake -S . -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DPROXSCREEN_FUZZ=ON -DPROXSCREEN_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
-cmake --build "$out" --target free_form_fuzz job_prx_fuzz job_naq_fuzz
+cmake --build "$out" --target free_form_fuzz job_prx_fuzz job_naq_fuzz job_sized_fuzz
 
 failed=()
-for target in free_form_fuzz job_prx_fuzz job_naq_fuzz; do
+for target in free_form_fuzz job_prx_fuzz job_naq_fuzz job_sized_fuzz; do
   work="$out/corpus/$target"
+  # The sized target starts from the PRX target's seeds.
+  seeds="fuzz/corpus/$target"
+  [ "$target" = job_sized_fuzz ] && seeds="fuzz/corpus/job_prx_fuzz"
   mkdir -p "$work" "$out/findings"
   log="$out/$target.log"
   echo "== $target for ${secs}s"
   # The job prints its warnings on standard error: -close_fd_mask=2 keeps
   # them out of the log, while the fuzzer's and the sanitizers' reports stay.
   status=0
-  nice -n 19 "./$out/fuzz/$target" "$work" "fuzz/corpus/$target" \
+  nice -n 19 "./$out/fuzz/$target" "$work" "$seeds" \
     -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
     -close_fd_mask=2 -print_final_stats=1 \
     -artifact_prefix="$out/findings/$target-" >"$log" 2>&1 || status=$?

@@ -3,10 +3,10 @@
 //   generate [--maxl N] [--years N] [--genotypes N] [--seed N]
 //            [--mode none|few|half] --out PATH_WITHOUT_EXTENSION
 //
-// Defaults: 681 locations (the most the workspace takes), 10 years, as many
-// genotypes as the name workspace allows up to 300, seed 1, mode few. With
-// 681 locations the name workspace (1500 names) leaves room for at most
-// 137 - years genotypes, so "about 300 genotypes" fits only smaller jobs.
+// Defaults: 681 locations (the most the present workspace takes), 10 years,
+// 300 genotypes, seed 1, mode few. A job the present workspace does not hold
+// (with 681 locations its 1500 names leave room for 137 - years genotypes)
+// runs with proxscreen --workspace auto; generate says so.
 //
 // Modes (see job_model.hpp for how the counts are built):
 //   none  every location compares with every other in every year block:
@@ -20,7 +20,6 @@
 // and the number the screening should eliminate, to be checked against the
 // ELM listing.
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +66,8 @@ int main(int argc, char** argv) {
     } else if (!numeric || n < 0 || n > 100000) {
       usage(("bad value for " + opt).c_str());
     } else if (opt == "--maxl") {
+      // The model keeps four triangles in memory, counted in 32 bits.
+      if (n > 20000) usage("at most 20000 locations");
       shape.maxl = static_cast<std::int32_t>(n);
     } else if (opt == "--years") {
       shape.years = static_cast<std::int32_t>(n);
@@ -80,12 +81,10 @@ int main(int argc, char** argv) {
   }
   if (out.empty()) usage("--out is required");
   if (shape.years < 1) usage("at least one year");
-  const std::int32_t room = bench::max_genotypes(shape.maxl, shape.years);
-  if (genotypes < 0) genotypes = std::max(1, std::min(300, room));
-  if (genotypes > room)
-    std::fprintf(stderr, "generate: warning: %d genotypes exceed the name workspace (at most %d here); "
-                 "proxscreen will refuse the job\n", genotypes, room);
-  shape.genotypes = genotypes;
+  shape.genotypes = genotypes < 0 ? 300 : genotypes;
+  if (!bench::fits_present_workspace(shape))
+    std::fprintf(stderr, "generate: note: %d locations, %d years and %d genotypes exceed the present workspace; "
+                 "run proxscreen with --workspace auto\n", shape.maxl, shape.years, shape.genotypes);
 
   bench::JobModel model(shape);
   if (!write_file(out + ".NAQ", model.naq_text(), "wb") || !write_file(out + ".PRX", model.prx_head(), "wb")) {

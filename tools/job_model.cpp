@@ -1,5 +1,6 @@
 #include "job_model.hpp"
 
+#include "job/workspace.hpp"
 #include "matrices/triangle.hpp"
 
 #include <algorithm>
@@ -56,7 +57,14 @@ const char* elimination_name(Elimination e) {
   return "?";
 }
 
-std::int32_t max_genotypes(std::int32_t maxl, std::int32_t years) { return 1500 - 1 - years - 2 * maxl; }
+std::int32_t max_genotypes(std::int32_t maxl, std::int32_t years) {
+  return static_cast<std::int32_t>(job::present_workspace().az - 1 - years - 2 * std::int64_t{maxl});
+}
+
+bool fits_present_workspace(const JobShape& shape) {
+  return job::fits(job::needs(matrices::dimensions(shape.years, shape.maxl, shape.genotypes, 1, shape.years)),
+                   job::present_workspace());
+}
 
 std::uint64_t JobModel::hash(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) const {
   return splitmix(splitmix(splitmix(splitmix(shape_.seed ^ a) ^ b) ^ c) ^ d);
@@ -116,8 +124,10 @@ JobModel::JobModel(const JobShape& shape)
     const std::uint64_t h = hash(6, i, 0, 0);
     for (int k = 0; k < 3; ++k) s += kSyl[(h >> (8 * k)) % nsyl];
     s[0] = static_cast<char>(s[0] - 'a' + 'A');
-    s.resize(std::min<std::size_t>(s.size(), 5));
-    s += std::to_string(i % 1000);
+    // The location's number makes each of the 8 characters unique.
+    const std::string number = std::to_string(i);
+    s.resize(std::min<std::size_t>(s.size(), std::max<std::size_t>(8 - number.size(), 3)));
+    s += number;
     loc_names_.push_back(make_name(s));
   }
   for (int t = 1; t <= shape.years; ++t) year_names_.push_back(make_name(std::to_string(1990 + t)));

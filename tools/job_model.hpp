@@ -53,9 +53,13 @@ struct JobShape {
   Elimination mode = Elimination::Few;
 };
 
-// The largest MAXG the program's name workspace (1500 names of 8 characters)
-// holds next to the year and location names.
+// The largest MAXG the present name workspace holds next to the year and
+// location names (negative when not even the locations fit).
 std::int32_t max_genotypes(std::int32_t maxl, std::int32_t years);
+
+// Whether the present workspace holds a job of this shape; a larger one runs
+// with --workspace auto.
+bool fits_present_workspace(const JobShape& shape);
 
 class JobModel {
  public:

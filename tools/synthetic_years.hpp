@@ -25,6 +25,29 @@ inline record::Name name8(std::string_view s) {
   return n;
 }
 
+// An elimination with what its pass saw of the candidates: (location,
+// g_com, l_com, y_com, empty cells), then the retained count, whether it was
+// retained, the candidates, the fewest y_com, how many have it, the first of
+// them, the candidates with its own counts, and when the first with the
+// fewest was passed over, the location held then and its g_com.
+inline screening::Elimination elimination(std::int32_t loc, std::int32_t g, std::int32_t l, std::int32_t y,
+                                          std::int32_t empty, std::int32_t retained, bool was_retained,
+                                          std::int32_t candidates, std::int32_t fewest, std::int32_t count,
+                                          std::int32_t first, std::int32_t same, std::int32_t passed_for = 0,
+                                          std::int32_t passed_for_g_com = 0) {
+  screening::Elimination e{loc, g, l, y, empty};
+  e.retained = retained;
+  e.was_retained = was_retained;
+  e.candidates = candidates;
+  e.fewest_y_com = fewest;
+  e.fewest_count = count;
+  e.fewest_first = first;
+  e.same_counts = same;
+  e.passed_for = passed_for;
+  e.passed_for_g_com = passed_for_g_com;
+  return e;
+}
+
 // Cell (i, j) in either order.
 inline std::size_t cell(std::int32_t i, std::int32_t j) { return matrices::cell(std::max(i, j), std::min(i, j)); }
 
@@ -65,13 +88,14 @@ struct Year {
     v.retained = retained;
     return v;
   }
-  // Sets a cell with counts, or empty (all counts 0) when `empty`.
-  void set(std::int32_t i, std::int32_t j, double v, bool empty = false) {
+  // Sets a cell with counts, or empty (all counts 0) when `empty`; its year
+  // comparisons are `years`.
+  void set(std::int32_t i, std::int32_t j, double v, bool empty = false, std::int32_t years = 1) {
     const std::size_t c = cell(i, j);
     values[c] = v;
     g[c] = empty ? 0 : 20 + (i * 7 + j * 3) % 40;
     l[c] = empty ? 0 : 1 + (i + j) % 5;
-    y[c] = empty ? 0 : 1;
+    y[c] = empty ? 0 : years;
   }
 };
 
@@ -153,7 +177,10 @@ inline Job make_job(std::int32_t L, std::int32_t n_years, bool sed, unsigned see
       std::int32_t empties = 0;
       for (std::int32_t j = 1; j <= joined; ++j)
         if (j != loc && yr.status[static_cast<std::size_t>(j - 1)] == 1 && yr.y[cell(loc, j)] == 0) ++empties;
-      yr.eliminations.push_back({loc, 100, 10, 5 + empty_after++, empties});
+      // Taken alone with the fewest year comparisons of its pass.
+      const std::int32_t retained = joined - empty_after, y = 5 + empty_after;
+      yr.eliminations.push_back(elimination(loc, 100, 10, y, empties, retained, true, retained, y, 1, loc, 1));
+      ++empty_after;
     }
     for (std::int32_t i = 1; i <= L; ++i) {
       yr.retained += yr.status[static_cast<std::size_t>(i - 1)] == 1;

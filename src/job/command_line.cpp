@@ -1,5 +1,8 @@
 #include "job/command_line.hpp"
 
+#include <charconv>
+#include <limits>
+
 #include "record/record_error.hpp"
 
 namespace job {
@@ -35,8 +38,18 @@ constexpr std::string_view kHelp =
     "Options:\n"
     "  -q, --quiet    leave out the console records of each job; warnings and\n"
     "                 errors still go to standard error\n"
-    "      --tables   also write <base>.pairs.csv and <base>.locations.csv\n"
+    "      --tables   also write <base>.pairs.csv, <base>.locations.csv and\n"
+    "                 <base>.matrix-<block>.csv for each year block\n"
     "      --report   also write <base>.html\n"
+    "      --workspace auto\n"
+    "                 size the workspace to each job: a job too large for the\n"
+    "                 present workspace (DZ=300000 Z=1 MZ=700000 AZ=1500) runs\n"
+    "      --workspace DZ,MZ,AZ\n"
+    "                 test each job against these capacities instead\n"
+    "      --memory-limit SIZE\n"
+    "                 refuse a job whose workspace needs more than SIZE bytes\n"
+    "                 (K, M, G or T after the number: KiB to TiB); the default\n"
+    "                 is the machine's physical memory\n"
     "  -h, --help     show this text\n"
     "      --version  show the version and the licence\n"
     "  --             end of the options: every later argument is a JOB\n"
@@ -48,8 +61,9 @@ constexpr std::string_view kHelp =
     "  1  a fatal error: cannot open, end of file, unreadable value, value out\n"
     "     of range, read or write failed\n"
     "  2  a wrong command line\n"
-    "  3  a job refused: the workspace is too small for the PRX header, a count\n"
-    "     in the PRX header is negative, or the NAQ counts differ from it\n"
+    "  3  a job refused: the workspace is too small for the PRX header or needs\n"
+    "     more memory than allowed, a count in the PRX header is negative, or\n"
+    "     the NAQ counts differ from it\n"
     "After a fatal error or a refusal the next JOB still runs; the status is then\n"
     "1 if any job had a fatal error, else 3 if any job was refused.\n"
     "\n"
@@ -100,6 +114,68 @@ std::string quoted(std::string_view s) {
   return q;
 }
 
+// A whole number of 0 or more, digits only, that fits 64 bits.
+bool whole_number(std::string_view text, std::int64_t& value) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+// --workspace auto, or the capacities DZ,MZ,AZ as three whole numbers; the
+// Z array keeps its one element. An empty text when it is sound, else what
+// is wrong with it.
+std::string parse_workspace(std::string_view value, WorkspaceSetting& setting) {
+  if (value == "auto") {
+    setting.sized_to_job = true;
+    setting.capacities = present_workspace();
+    return {};
+  }
+  std::int64_t caps[3];
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::size_t comma = k < 2 ? value.find(',', start) : value.size();
+    if (comma == std::string_view::npos || !whole_number(value.substr(start, comma - start), caps[k]) ||
+        (k == 2 && value.find(',', start) != std::string_view::npos)) {
+      return "option '--workspace' takes 'auto' or three whole numbers DZ,MZ,AZ, not " + quoted(value);
+    }
+    start = comma + 1;
+  }
+  setting.sized_to_job = false;
+  setting.capacities = {caps[0], kCapZ, caps[1], caps[2]};
+  return {};
+}
+
+// --memory-limit: a whole number of bytes above 0, or of KiB, MiB, GiB or
+// TiB with K, M, G or T after it.
+std::string parse_memory_limit(std::string_view value, WorkspaceSetting& setting) {
+  std::string_view digits = value;
+  int shift = 0;
+  if (!value.empty()) {
+    const std::string_view units = "KMGT";
+    if (const std::size_t u = units.find(value.back()); u != std::string_view::npos) {
+      shift = 10 * static_cast<int>(u + 1);
+      digits.remove_suffix(1);
+    }
+  }
+  std::int64_t n = 0;
+  if (!whole_number(digits, n) || n == 0 || n > (std::numeric_limits<std::int64_t>::max() >> shift)) {
+    return "option '--memory-limit' takes a whole number of bytes above 0, with K, M, G or T after it for KiB "
+           "to TiB, not " + quoted(value);
+  }
+  setting.memory_limit = n << shift;
+  return {};
+}
+
+// The long options that take a value, and what reads it.
+struct ValueOption {
+  std::string_view name;
+  std::string (*parse)(std::string_view value, WorkspaceSetting& setting);
+};
+constexpr ValueOption kValueOptions[] = {
+    {"--workspace", parse_workspace},
+    {"--memory-limit", parse_memory_limit},
+};
+
 }  // namespace
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
@@ -124,6 +200,21 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
       const std::size_t eq = arg.find('=');
       const std::string_view name = arg.substr(0, eq);
       bool known = false;
+      for (const ValueOption& o : kValueOptions) {
+        if (o.name != name) continue;
+        known = true;
+        std::string_view value;
+        if (eq != std::string_view::npos) {
+          value = arg.substr(eq + 1);
+        } else if (k + 1 < argc && argv[k + 1] != nullptr) {
+          value = argv[++k];
+        } else {
+          parsed.error = "option " + quoted(name) + " needs a value";
+          return parsed;
+        }
+        parsed.error = o.parse(value, cl.workspace);
+        if (!parsed.ok()) return parsed;
+      }
       for (const LongOption& o : kLongOptions) {
         if (o.name != name) continue;
         known = true;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "job/workspace.hpp"
 #include "record/values.hpp"
 
 namespace job {
@@ -29,6 +30,8 @@ struct CommandLine {
   bool quiet = false;    // -q, --quiet: no console records
   bool tables = false;   // --tables: <base>.pairs.csv and <base>.locations.csv
   bool report = false;   // --report: <base>.html
+  // --workspace auto or DZ,MZ,AZ; --memory-limit SIZE.
+  WorkspaceSetting workspace;
   std::vector<JobArgument> jobs;  // in the order given; none: the dialogue
 };
 
@@ -41,8 +44,10 @@ struct ParsedCommandLine {
 
 // Reads argv[1] to argv[argc - 1]. Options may stand before, between and after
 // the JOB arguments; "--" ends the options, so that a job named "-x" can be run;
-// a lone "-" is a job name. An unknown option, a value given to an option or an
-// empty JOB argument is an error, and the first one found is the one named.
+// a lone "-" is a job name. --workspace and --memory-limit take a value, as
+// the next argument or after "=". An unknown option, a value given to an
+// option that takes none, a value missing or malformed, or an empty JOB
+// argument is an error, and the first one found is the one named.
 ParsedCommandLine parse_command_line(int argc, const char* const* argv);
 
 // The text of --help and of --version, each ending in a line end.

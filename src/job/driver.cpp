@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "job/input_heads.hpp"
 #include "job/names.hpp"
 #include "matrices/averages.hpp"
 #include "screening/elimination.hpp"
@@ -18,9 +19,6 @@ namespace job {
 namespace {
 
 using record::Layout;
-
-const Layout TITLE_RECORD{"A"};
-const Layout OPTION_RECORD{"4(5X, A1)"};
 
 const Layout SEPARATOR{"()"};
 const Layout JOB_LINE{R"(" Job is ", A50)"};
@@ -127,11 +125,10 @@ void Driver::read_names() {
   eliminations_.reserve(static_cast<std::size_t>(dims.maxl));
   row_records_.assign(4 * static_cast<std::size_t>(dims.maxl), 0);
   if (!outputs_.empty()) {
-    const std::size_t ntm = year_.cells();
-    values_before_.resize(ntm);
-    genotype_before_.resize(ntm);
-    location_before_.resize(ntm);
-    year_before_.resize(ntm);
+    values_before_ = workspace_.values_copy();
+    genotype_before_ = workspace_.counts_copy(0);
+    location_before_ = workspace_.counts_copy(1);
+    year_before_ = workspace_.counts_copy(2);
   }
   progress(" Read names of years, locations & entries in job");
   for (const Warning& w : job::read_names(files_.naq, files_.elm, names_)) warnings_.report(files_.naq.name(), w);

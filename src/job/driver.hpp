@@ -57,10 +57,10 @@ class Driver {
   matrices::NameTables names_;
   std::vector<screening::Elimination> eliminations_;  // reserved for MAXL
   std::vector<std::int64_t> row_records_;  // where each row of a year block began
-  // For the added outputs only: the proximities after the transforms and
-  // the counts as read, before screening clears anything.
-  std::vector<double> values_before_;
-  std::vector<std::int32_t> genotype_before_, location_before_, year_before_;
+  // For the added outputs only, in the workspace: the proximities after the
+  // transforms and the counts as read, before screening clears anything.
+  std::span<double> values_before_;
+  std::span<std::int32_t> genotype_before_, location_before_, year_before_;
 };
 
 }  // namespace job

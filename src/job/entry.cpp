@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,11 +53,11 @@ int role_index(record::Role role) {
 // Runs one job on `names` with fresh state and says on standard error how it
 // ended when it did not run to its end. `cut` holds the names that were cut
 // to 50 characters, as the user gave them.
-void run_one(record::Console& console, const FileNames& names, const AddedOutputs& added, const CutNames& cut,
-             Tally& tally) {
+void run_one(record::Console& console, const FileNames& names, const AddedOutputs& added,
+             const WorkspaceSetting& setting, const CutNames& cut, Tally& tally) {
   try {
     Job job(console);
-    const Outcome outcome = job.run(names, added);
+    const Outcome outcome = job.run(names, added, setting);
     console.out.flush();
     // A refused job has said why on the console and in the ELM listing;
     // the numbers go to standard error.
@@ -80,6 +81,14 @@ void run_one(record::Console& console, const FileNames& names, const AddedOutput
       }
     }
     line_to_stderr(std::move(message));
+  } catch (const std::bad_alloc&) {
+    // The workspace is tested and allocated before the job starts; this is
+    // memory asked for later (by an added output, or in a browser's page
+    // that gives no more), and the job stops where it was, its files holding
+    // the records written before.
+    tally.fatal = true;
+    line_to_stderr("proxscreen: out of memory: the job needs more memory than the system gives the program; "
+                   "its files hold the records written before");
   } catch (const std::exception& e) {
     tally.fatal = true;
     line_to_stderr(std::string("proxscreen: internal error: ") + e.what());
@@ -124,7 +133,7 @@ int run_utf8(int argc, const char* const* argv) {
       return kFatal;
     }
     if (cl.quiet) console.out.discard();
-    run_one(console, names, added, cut, tally);
+    run_one(console, names, added, cl.workspace, cut, tally);
   } else {
     if (cl.quiet) console.out.discard();
     // Each job as if Y and its name had been typed.
@@ -132,7 +141,7 @@ int run_utf8(int argc, const char* const* argv) {
       added.base = base_of_job_name(job.name);
       CutNames cut;
       if (job.cut()) cut.job = job.given;
-      run_one(console, default_names(job.name), added, cut, tally);
+      run_one(console, default_names(job.name), added, cl.workspace, cut, tally);
     }
   }
   console.out.close_quietly();

@@ -18,9 +18,18 @@ struct AddedFile {
   record::OutStream* stream;
 };
 
+// Opens an input file for reading; a blank name or a failure is CannotOpen.
+int open_input(record::Role role, const std::string& name);
+
 // Opens the files onto the job's streams, then the added outputs, which take
 // part in the same test: no output is an input or another output. A fault
 // is a fatal open error.
 void open_files(const FileNames& typed, record::JobFiles& files, std::span<const AddedFile> added = {});
+
+// Opens an output the job decides on as it goes (a matrix file of a year
+// block) under the same test: it may be none of the five files `typed` nor
+// any of `before` (the added outputs opened so far). A fault is a fatal open
+// error.
+void open_later(const AddedFile& file, const FileNames& typed, std::span<const AddedFile> before);
 
 }  // namespace job

@@ -10,14 +10,16 @@
 
 #include "job/dialogue.hpp"
 #include "job/refusal.hpp"
+#include "job/workspace.hpp"
 #include "record/units.hpp"
 #include "screening/added_output.hpp"
 
 namespace job {
 
 // The outputs a job writes beside its three files when asked, named from
-// one base: <base>.pairs.csv and <base>.locations.csv (the tables),
-// <base>.html (the report).
+// one base: <base>.pairs.csv, <base>.locations.csv and one
+// <base>.matrix-<block>.csv a year block (the tables), <base>.html (the
+// report).
 struct AddedOutputs {
   bool tables = false;
   bool report = false;
@@ -34,21 +36,22 @@ class Job {
   Job(const Job&) = delete;
   Job& operator=(const Job&) = delete;
 
-  // Opens the five files and the added outputs and runs the job on them.
-  // The outputs are closed at the end; a fatal fault is a
-  // record::RecordError, thrown once every file of the job has been closed
-  // quietly.
-  Outcome run(const FileNames& names, const AddedOutputs& added = {});
+  // Opens the five files and the added outputs and runs the job on them,
+  // with its workspace sized and limited by `setting`. The outputs are
+  // closed at the end; a fatal fault is a record::RecordError, thrown once
+  // every file of the job has been closed quietly.
+  Outcome run(const FileNames& names, const AddedOutputs& added = {}, const WorkspaceSetting& setting = {});
   // The same on files attached beforehand (in memory, for tests and the
   // fuzz targets), with the outputs given to the constructor.
-  Outcome run_attached();
+  Outcome run_attached(const WorkspaceSetting& setting = {});
 
   record::JobFiles& files() { return files_; }
 
  private:
   // Runs the job on the open files; `added` are the streams of the added
   // outputs, closed with the three files.
-  Outcome run_open(std::span<screening::AddedOutput* const> outputs, std::span<record::OutStream* const> added);
+  Outcome run_open(std::span<screening::AddedOutput* const> outputs, std::span<record::OutStream* const> added,
+                   const WorkspaceSetting& setting);
   void close_quietly(std::span<record::OutStream* const> added) noexcept;
 
   record::Console& console_;

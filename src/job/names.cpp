@@ -18,8 +18,11 @@ constexpr std::size_t kKept = 256;
 std::vector<Warning> read_table(record::InStream& naq, matrices::Names table, NameTable which) {
   std::vector<std::string> texts;
   std::vector<NameRecord> records;
-  texts.reserve(table.size());
-  records.reserve(table.size());
+  // Room for the tables of real jobs; a header may promise more names than
+  // the NAQ file holds.
+  const std::size_t room = std::min<std::size_t>(table.size(), std::size_t{1} << 16);
+  texts.reserve(room);
+  records.reserve(room);
   char line[kKept];
   for (record::Name& name : table) {
     naq.read(NAME_RECORD, {std::span<char>(line)});

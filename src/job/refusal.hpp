@@ -12,17 +12,35 @@ namespace job {
 
 using matrices::Dimensions;
 
+// The capacities of the four workspace arrays, in elements.
+struct Capacities {
+  std::int64_t dz = 0;
+  std::int64_t z = 0;
+  std::int64_t mz = 0;
+  std::int64_t az = 0;
+};
+
 struct Refusal {
   enum class Kind : std::uint8_t {
     None,               // not refused
     NegativeDimension,  // a count in the PRX header is negative
-    Capacity,           // the fixed workspace is too small for the job
+    Capacity,           // the workspace's capacities are too small for the job
+    Memory,             // the job's storage exceeds the memory limit, or the system cannot provide it
     CountMismatch,      // the NAQ file's counts differ from the PRX header's
   };
 
   Kind kind = Kind::None;
   Dimensions prx;  // the PRX header
   Dimensions naq;  // CountMismatch: the NAQ file's counts in MAXY, MAXL and MAXG
+  // Capacity and Memory: the capacities tested.
+  Capacities capacities;
+  // Memory: the bytes the job's storage needs, the limit in force, whether
+  // the limit was set (else it is the machine's physical memory), and
+  // whether the storage was within it but the system could not provide it.
+  std::int64_t storage = 0;
+  std::int64_t memory_limit = 0;
+  bool limit_set = false;
+  bool not_provided = false;
   // The file whose counts refused the job (the PRX file for its header, the
   // NAQ file for its counts) and the record those counts end on.
   std::string file;

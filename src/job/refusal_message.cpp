@@ -1,5 +1,8 @@
 #include "job/refusal_message.hpp"
 
+#include <cstdio>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "record/record_error.hpp"
@@ -83,7 +86,38 @@ std::string workspace_refusal(std::string_view prx_file, std::int64_t record, co
     if (names_bind) detail += " beside " + beside;
     detail += " with the present workspace, and this job has " + std::to_string(dims.maxl);
   }
+  detail += "; run with --workspace auto to size the workspace to this job";
   return record::message_line(prx_file, record, kKind, detail);
+}
+
+std::string amount_of_memory(std::int64_t bytes) {
+  if (bytes == std::numeric_limits<std::int64_t>::max()) return "more than 8 EiB";
+  std::string s = std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  if (bytes < 1024) return s;
+  static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  double v = static_cast<double>(bytes) / 1024.0;
+  std::size_t u = 0;
+  while (v >= 1024.0 && u + 1 < std::size(kUnits)) {
+    v /= 1024.0;
+    ++u;
+  }
+  char shown[32];
+  std::snprintf(shown, sizeof shown, " (%.1f %s)", v, kUnits[u]);
+  return s + shown;
+}
+
+std::string memory_refusal(const Refusal& r) {
+  std::string detail = "not enough memory: the workspace of this job needs " + amount_of_memory(r.storage);
+  const std::string limit = r.memory_limit == std::numeric_limits<std::int64_t>::max()
+                                ? "no memory limit in force"
+                                : "the memory limit allows " + amount_of_memory(r.memory_limit) +
+                                      (r.limit_set ? ", as --memory-limit sets it" : ", the machine's physical memory");
+  if (r.not_provided) {
+    detail += ", which the system could not provide; " + limit;
+  } else {
+    detail += " and " + limit;
+  }
+  return record::message_line(r.file, r.record, kKind, detail);
 }
 
 std::string count_refusal(std::string_view naq_file, std::int64_t record, const Dimensions& prx,
@@ -99,11 +133,13 @@ std::string count_refusal(std::string_view naq_file, std::int64_t record, const 
                       "the NAQ file gives " + listed(given) + ", the PRX header " + listed(header));
 }
 
-std::string refusal_line(const Refusal& refusal, const Capacities& caps) {
+std::string refusal_line(const Refusal& refusal) {
   switch (refusal.kind) {
     case Refusal::Kind::None: break;
     case Refusal::Kind::NegativeDimension:
-    case Refusal::Kind::Capacity: return workspace_refusal(refusal.file, refusal.record, refusal.prx, caps);
+    case Refusal::Kind::Capacity:
+      return workspace_refusal(refusal.file, refusal.record, refusal.prx, refusal.capacities);
+    case Refusal::Kind::Memory: return memory_refusal(refusal);
     case Refusal::Kind::CountMismatch: return count_refusal(refusal.file, refusal.record, refusal.prx, refusal.naq);
   }
   return {};

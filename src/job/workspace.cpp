@@ -1,8 +1,12 @@
 #include "job/workspace.hpp"
 
 #include <algorithm>
+#include <limits>
+#include <string>
 #include <string_view>
 #include <utility>
+
+#include "system/system.hpp"
 
 namespace job {
 
@@ -24,6 +28,7 @@ const Layout DZ_MESSAGE{R"(" INCREASE DIMENSION OF DZ ARRAY TO", I8)"};
 const Layout Z_MESSAGE{R"(" INCREASE DIMENSION OF Z ARRAY TO", I8)"};
 const Layout MZ_MESSAGE{R"(" INCREASE DIMENSION OF MZ ARRAY TO", I8)"};
 const Layout AZ_MESSAGE{R"(" INCREASE DIMENSION OF AZ ARRAY TO", I8)"};
+const Layout MEMORY_MESSAGE{"A"};
 const Layout DIMENSION_REPORT{
     R"(/, " DIMENSIONS OF ARRAYS:", /, )"
     R"(" PRESENT DIMENSIONS:  DZ=", I6, " Z=", I6, " MZ=", I6, " AZ=", I6, /, )"
@@ -40,6 +45,24 @@ std::int64_t largest(Fits fits) {
     (fits(mid) ? lo : hi) = mid;
   }
   return lo;
+}
+
+constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
+
+// a * b + c for counts of 0 or more, saturating at kNoLimit.
+std::int64_t saturating(std::int64_t a, std::int64_t b, std::int64_t c) {
+  if (a < 0 || b < 0 || c < 0) return 0;
+  if (b != 0 && a > (kNoLimit - c) / b) return kNoLimit;
+  return a * b + c;
+}
+
+// `n` elements of T, all bits zero (0, 0.0, names of NUL bytes), or null;
+// the pages of a large array come from the system already cleared and cost
+// memory only once written. Every name is written whole when the NAQ file
+// is read, before anything reads it.
+template <class T>
+T* cleared(std::int64_t n) noexcept {
+  return static_cast<T*>(std::calloc(static_cast<std::size_t>(std::max<std::int64_t>(n, 1)), sizeof(T)));
 }
 
 }  // namespace
@@ -62,7 +85,58 @@ std::int64_t largest_location_count(const Capacities& caps, std::int64_t years, 
   });
 }
 
-Sizing size_workspace(record::JobFiles& files, record::OutStream& con, Workspace& workspace) {
+Capacities capacities_for(const WorkspaceSetting& setting, const Needs& need) {
+  Capacities caps = setting.capacities;
+  if (setting.sized_to_job) {
+    caps.dz = std::max(caps.dz, need.dz);
+    caps.z = std::max(caps.z, need.z);
+    caps.mz = std::max(caps.mz, need.mz);
+    caps.az = std::max(caps.az, need.az);
+  }
+  return caps;
+}
+
+std::int64_t storage_bytes(const Needs& need, bool copies) {
+  std::int64_t bytes = saturating(need.dz, sizeof(double), 0);
+  bytes = saturating(need.mz, sizeof(std::int32_t), bytes);
+  bytes = saturating(need.az, sizeof(record::Name), bytes);
+  // The copies: a year's proximities and its three count triangles.
+  if (copies) bytes = saturating(need.dz - 1, sizeof(double) + 3 * sizeof(std::int32_t), bytes);
+  return bytes;
+}
+
+std::int64_t memory_limit(const WorkspaceSetting& setting) {
+  if (setting.memory_limit > 0) return setting.memory_limit;
+  const std::uint64_t physical = sys::physical_memory();
+  return physical == 0 || physical > static_cast<std::uint64_t>(kNoLimit) ? kNoLimit
+                                                                            : static_cast<std::int64_t>(physical);
+}
+
+bool Workspace::allocate(const Needs& need, bool copies) noexcept {
+  *this = Workspace();
+  const std::int64_t ntm = need.dz - 1;
+  dz_.reset(cleared<double>(need.dz));
+  mz_.reset(cleared<std::int32_t>(need.mz));
+  az_.reset(cleared<record::Name>(need.az));
+  bool ok = dz_ && mz_ && az_;
+  if (ok && copies) {
+    values_copy_.reset(cleared<double>(ntm));
+    counts_copy_.reset(cleared<std::int32_t>(saturating(ntm, 3, 0)));
+    ok = values_copy_ && counts_copy_;
+  }
+  if (!ok) {
+    *this = Workspace();
+    return false;
+  }
+  dz_size_ = static_cast<std::size_t>(need.dz);
+  mz_size_ = static_cast<std::size_t>(need.mz);
+  az_size_ = static_cast<std::size_t>(need.az);
+  copy_size_ = copies ? static_cast<std::size_t>(ntm) : 0;
+  return true;
+}
+
+Sizing size_workspace(record::JobFiles& files, record::OutStream& con, const WorkspaceSetting& setting, bool copies,
+                      Workspace& workspace) {
   Sizing sizing;
   std::int32_t maxy = 0, maxl = 0, maxg = 0, iys = 0, iyf = 0;
   files.prx.read_free({maxy, maxl, maxg, iys, iyf});
@@ -88,45 +162,61 @@ Sizing size_workspace(record::JobFiles& files, record::OutStream& con, Workspace
   }
 
   const Needs need = needs(refusal.prx);
+  const Capacities cap = refusal.capacities = capacities_for(setting, need);
   const auto too_small = [&] {
     if (refusal.kind == Refusal::Kind::None) refusal.kind = Refusal::Kind::Capacity;
   };
-  if (need.dz > kCapDZ) {
+  if (need.dz > cap.dz) {
     con.write(DZ_MESSAGE, {need.dz});
     too_small();
-  } else if (need.dz > 0) {
-    std::fill_n(workspace.DZ.get(), need.dz, 0.0);
   }
-  if (kCapZ < need.z) {
+  if (cap.z < need.z) {
     con.write(Z_MESSAGE, {need.z});
     too_small();
   }
-  if (need.mz > kCapMZ) {
+  if (need.mz > cap.mz) {
     con.write(MZ_MESSAGE, {need.mz});
     too_small();
-  } else if (need.mz > 0) {
-    std::fill_n(workspace.MZ.get(), need.mz, 0);
   }
-  if (need.az > kCapAZ) {
+  if (need.az > cap.az) {
     con.write(AZ_MESSAGE, {need.az});
     too_small();
-  } else if (need.az > 0) {
-    std::fill_n(workspace.AZ.get(), need.az, record::Name{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '});
   }
 
-  const std::int32_t cap[] = {kCapDZ, kCapZ, kCapMZ, kCapAZ};
-  con.write(DIMENSION_REPORT, {cap[0], cap[1], cap[2], cap[3], need.dz, need.z, need.mz, need.az});
-  files.elm.write(DIMENSION_REPORT, {cap[0], cap[1], cap[2], cap[3], need.dz, need.z, need.mz, need.az});
+  // Arrays that fit their capacities are tested against the memory the job
+  // may take before any of it is asked for, then allocated, cleared, once.
+  if (refusal.kind == Refusal::Kind::None) {
+    refusal.storage = storage_bytes(need, copies);
+    refusal.memory_limit = memory_limit(setting);
+    refusal.limit_set = setting.memory_limit > 0;
+    // A storage that saturated stands for more than the largest count.
+    const std::string needed = std::string(" NOT ENOUGH MEMORY: THE WORKSPACE NEEDS ") +
+                               (refusal.storage == kNoLimit ? "MORE THAN " : "") + std::to_string(refusal.storage) +
+                               " BYTES, ";
+    if (refusal.storage > refusal.memory_limit) {
+      refusal.kind = Refusal::Kind::Memory;
+      const std::string text = needed + "THE MEMORY LIMIT IS " + std::to_string(refusal.memory_limit) + " BYTES";
+      con.write(MEMORY_MESSAGE, {std::string_view(text)});
+    } else if (!workspace.allocate(need, copies)) {
+      refusal.kind = Refusal::Kind::Memory;
+      refusal.not_provided = true;
+      const std::string text = needed + "MORE THAN THE SYSTEM CAN PROVIDE";
+      con.write(MEMORY_MESSAGE, {std::string_view(text)});
+    }
+  }
+
+  con.write(DIMENSION_REPORT, {cap.dz, cap.z, cap.mz, cap.az, need.dz, need.z, need.mz, need.az});
+  files.elm.write(DIMENSION_REPORT, {cap.dz, cap.z, cap.mz, cap.az, need.dz, need.z, need.mz, need.az});
   return sizing;
 }
 
-matrices::YearState year_state(Workspace& workspace, const Dimensions& dims) {
+matrices::YearState year_state(const Workspace& workspace, const Dimensions& dims) {
   const std::size_t ntm = static_cast<std::size_t>(dims.ntm);
   const std::size_t L = static_cast<std::size_t>(dims.maxl);
-  const std::span<std::int32_t> MZ(workspace.MZ.get(), kCapMZ);
+  const std::span<std::int32_t> MZ = workspace.MZ();
   matrices::YearState year;
   year.maxl = dims.maxl;
-  year.proximity = std::span<double>(workspace.DZ.get(), ntm);
+  year.proximity = workspace.DZ().first(ntm);
   year.genotype = {MZ.subspan(0, ntm), MZ.subspan(3 * ntm, L)};
   year.location = {MZ.subspan(ntm, ntm), MZ.subspan(3 * ntm + L, L)};
   year.year = {MZ.subspan(2 * ntm, ntm), MZ.subspan(3 * ntm + 2 * L, L)};
@@ -134,11 +224,11 @@ matrices::YearState year_state(Workspace& workspace, const Dimensions& dims) {
   return year;
 }
 
-matrices::NameTables name_tables(Workspace& workspace, const Dimensions& dims) {
+matrices::NameTables name_tables(const Workspace& workspace, const Dimensions& dims) {
   const std::size_t L = static_cast<std::size_t>(dims.maxl);
   const std::size_t Y = static_cast<std::size_t>(dims.maxy);
   const std::size_t G = static_cast<std::size_t>(dims.maxg);
-  const std::span<record::Name> AZ(workspace.AZ.get(), kCapAZ);
+  const std::span<record::Name> AZ = workspace.AZ();
   return {AZ.subspan(0, Y), AZ.subspan(Y, L), AZ.subspan(Y + L, G), AZ.subspan(Y + L + G, L)};
 }
 

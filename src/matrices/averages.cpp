@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "matrices/rounded_exp.hpp"
+
 namespace matrices {
 
 void average_sums(Reals sums, std::span<const std::int32_t> counts) {
@@ -13,7 +15,7 @@ void z_to_correlation(Reals proximity, std::span<const std::int32_t> location_co
   // Every cell, diagonal included: the triangle in storage order.
   for (std::size_t p = 0; p < proximity.size(); ++p) {
     if (location_counts[p] == 0) continue;
-    const double e = std::exp(2.0 * proximity[p]);
+    const double e = rounded_exp(2.0 * proximity[p]);
     // Beyond the range of a 64-bit real the correlation is 1.
     proximity[p] = std::isinf(e) ? 1.0 : (e - 1.0) / (e + 1.0);
   }

@@ -4,12 +4,17 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "record/buffer.hpp"
 #include "system/system.hpp"
 
 namespace record {
 
 InStream::InStream(Role role, std::size_t buffer_size)
-    : role_(role), buf_(new char[buffer_size]), cap_(buffer_size) {}
+    : role_(role), cap_(buffer_size), size_(std::min(buffer_size, kFirstBuffer)) {
+  buf_.reset(new char[size_]);
+}
+
+bool InStream::grow() { return grow_buffer(buf_, size_, cap_, end_); }
 
 InStream::~InStream() { close(); }
 
@@ -18,6 +23,7 @@ void InStream::attach(int fd, std::string name, bool owned) {
   name_ = std::move(name);
   owned_ = owned;
   eof_ = false;
+  filled_ = false;
   pos_ = end_ = 0;
   line_ = 0;
   unbroken_ = 0;
@@ -29,6 +35,7 @@ void InStream::attach_text(std::string_view text, std::string name) {
   name_ = std::move(name);
   fd_ = -1;
   eof_ = false;
+  filled_ = false;
   pos_ = end_ = 0;
   line_ = 0;
   unbroken_ = 0;
@@ -49,17 +56,21 @@ bool InStream::fill(std::size_t keep_from) {
   if (keep_from > 0 && keep > 0) std::memmove(buf_.get(), buf_.get() + keep_from, keep);
   pos_ -= keep_from;
   end_ = keep;
-  if (end_ == cap_) return false;  // a single field fills the whole buffer
+  // A file that filled the buffer at the last read gets a larger one; a
+  // single field that fills the largest is more than a value can be.
+  if ((end_ == size_ || filled_) && !grow() && end_ == size_) return false;
+  const std::size_t room = size_ - end_;
   std::size_t got = 0;
   if (fd_ >= 0) {
-    const sys::Moved m = sys::read(fd_, buf_.get() + end_, cap_ - end_);
+    const sys::Moved m = sys::read(fd_, buf_.get() + end_, room);
     if (m.error != 0) fail(Fault::ReadFailed, {}, std::strerror(m.error));
     got = m.count;
   } else {
-    got = std::min(cap_ - end_, text_.size() - text_pos_);
+    got = std::min(room, text_.size() - text_pos_);
     std::memcpy(buf_.get() + end_, text_.data() + text_pos_, got);
     text_pos_ += got;
   }
+  filled_ = got == room;
   if (got == 0) {
     eof_ = true;
     return false;

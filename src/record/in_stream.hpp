@@ -14,6 +14,7 @@
 
 #include "record/layout.hpp"
 #include "record/record_error.hpp"
+#include "record/values.hpp"
 
 namespace record {
 
@@ -40,8 +41,9 @@ struct Target {
 
 class InStream {
  public:
-  // An unbound stream with a buffer of `buffer_size` bytes, which bounds the
-  // length of a single free-form value.
+  // An unbound stream whose buffer grows to `buffer_size` bytes while the
+  // file fills it, and which bounds the length of a single free-form value:
+  // a short file never takes more than it holds.
   explicit InStream(Role role, std::size_t buffer_size = 1 << 18);
   // Closes the descriptor if the stream owns it.
   ~InStream();
@@ -138,8 +140,14 @@ class InStream {
   std::string_view text_;  // memory source
   std::size_t text_pos_ = 0;
   bool eof_ = false;
+  // Doubles the buffer, up to cap_, keeping buf_[0, end_); false when it is
+  // already as large as it grows.
+  bool grow();
+
   std::unique_ptr<char[]> buf_;
-  std::size_t cap_;
+  std::size_t cap_;   // the most the buffer grows to
+  std::size_t size_;  // the buffer as it stands
+  bool filled_ = false;  // the last read filled the room it was given
   std::size_t pos_ = 0, end_ = 0;
   static constexpr std::size_t kMaxRecordLength = std::size_t{256} << 20;
   std::size_t unbroken_ = 0;  // bytes read since the last line feed met

@@ -11,26 +11,6 @@
 
 namespace record {
 
-Conversion parse_int(std::string_view t, std::int32_t& out) {
-  std::size_t i = 0;
-  bool neg = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-  if (i == t.size()) return Conversion::Unreadable;
-  std::uint64_t v = 0;
-  bool big = false;
-  for (; i < t.size(); ++i) {
-    const unsigned d = static_cast<unsigned char>(t[i]) - '0';
-    if (d > 9) return Conversion::Unreadable;
-    if (!big) {
-      v = v * 10 + d;
-      if (v > (std::uint64_t{1} << 31)) big = true;
-    }
-  }
-  if (big || (!neg && v > 0x7FFFFFFFu)) return Conversion::OutOfRange;
-  out = neg ? static_cast<std::int32_t>(-static_cast<std::int64_t>(v)) : static_cast<std::int32_t>(v);
-  return Conversion::Ok;
-}
-
 namespace {
 
 // from_chars of [first, last) whose exponent letter, at `letter`, is a D: the
@@ -132,8 +112,10 @@ namespace {
 // trailing zeros taken out) and the decimal exponent of the first of them:
 // text = 0.d1d2... x 10^(exp10 + 1). The text is fmt's, of a finite non-zero
 // value: digits with at most one point, then perhaps e and a signed exponent.
+constexpr int kExactDigits = 780;
+
 struct Digits {
-  char digits[800];
+  char digits[kExactDigits + 20];
   int count = 0;
   int exp10 = 0;
 };
@@ -171,18 +153,31 @@ constexpr double kTwoTo53 = 9007199254740992.0;
 }  // namespace
 
 void round_exact(double value, int digits, char* out_digits, int& exp10) {
-  // A double is a binary fraction with at most 767 significant decimal
-  // digits, so its text with more digits than that is its exact decimal
-  // expansion; the rounding half away from zero is done on those digits.
-  constexpr int kExactDigits = 780;
-  char buf[kExactDigits + 40];
   const double a = value < 0 ? -value : value;
-  const char* const end = fmt::format_to(buf, FMT_COMPILE("{:.780e}"), a);
+  char buf[kExactDigits + 40];
   Digits d;
-  split_digits(buf, end, d);
+  // First 20 digits more than asked, correctly rounded at the last: they
+  // decide the rounding at `digits` unless they lie within one unit of the
+  // half-way point (5000...), where only the exact expansion can. A carry
+  // out of nines into the asked digits comes out the same either way.
+  constexpr int kMore = 20;
+  split_digits(buf, fmt::format_to(buf, "{:.{}e}", a, digits + kMore - 1), d);
+  int n = d.count;
+  for (int k = n; k < digits + kMore; ++k) d.digits[k] = '0';  // the zeros taken off
+  const std::string_view more(d.digits + digits, kMore);
+  const bool near_half = more == "50000000000000000000" || more == "50000000000000000001" ||
+                         more == "49999999999999999999";
+  if (near_half) {
+    // A double is a binary fraction with at most 767 significant decimal
+    // digits, so its text with more digits than that is its exact decimal
+    // expansion.
+    split_digits(buf, fmt::format_to(buf, FMT_COMPILE("{:.780e}"), a), d);
+    n = d.count;
+  } else {
+    n = digits + kMore;
+  }
   exp10 = d.exp10;
   // The digits beyond the exact expansion are zeros.
-  const int n = d.count;
   for (int k = 0; k < digits; ++k) out_digits[k] = k < n ? d.digits[k] : '0';
   if (n > digits && d.digits[digits] >= '5') {
     // Any digit 5 or more in the next place is at or beyond the half-way
@@ -200,56 +195,103 @@ void round_exact(double value, int digits, char* out_digits, int& exp10) {
 
 char* write_int(char* out, std::int64_t value) { return std::to_chars(out, out + kMaxNumberText, value).ptr; }
 
-char* write_shortest(char* out, double value) {
-  char text[kMaxNumberText];
-  const char* const end = fmt::format_to(text, FMT_COMPILE("{}"), value);
-  if (value == 0.0) {
-    std::memcpy(out, text, static_cast<std::size_t>(end - text));
-    return out + (end - text);
+namespace {
+
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The count of decimal digits of a significand of at most 17 digits, most
+// of which have 16 or 17.
+inline int digit_count(std::uint64_t u) {
+  int n = 17;
+  for (std::uint64_t p = 10000000000000000ull; n > 1 && u < p; p /= 10) --n;
+  return n;
+}
+
+// Writes the `n` digits of `u` (below 10^8) ending at `end`, two at a time
+// in 32-bit arithmetic.
+inline void put_digits32(char* end, std::uint32_t u, int n) {
+  for (; n >= 2; n -= 2) {
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * (u % 100), 2);
+    u /= 100;
   }
-  Digits d;
-  split_digits(text, end, d);
-  const int n = d.count, e = d.exp10;
+  if (n == 1) *--end = static_cast<char>('0' + u);
+}
+
+// Writes the `n` digits of `u` ending at `end`: the last eight, then the
+// rest.
+inline void put_digits(char* end, std::uint64_t u, int n) {
+  if (n > 8) {
+    put_digits32(end, static_cast<std::uint32_t>(u % 100000000), 8);
+    put_digits32(end - 8, static_cast<std::uint32_t>(u / 100000000), n - 8);
+  } else {
+    put_digits32(end, static_cast<std::uint32_t>(u), n);
+  }
+}
+
+inline char* copy(char* to, const char* from, int n) {
+  for (int k = 0; k < n; ++k) to[k] = from[k];
+  return to + n;
+}
+
+}  // namespace
+
+char* write_shortest(char* out, double value) {
+  char* p = out;
+  if (std::signbit(value)) *p++ = '-';
+  if (value == 0.0) {
+    *p++ = '0';
+    return p;
+  }
+  // The shortest digits that read back to the value, and their place: fmt's
+  // Dragonbox, the search that fmt's own shortest form runs, without fmt's
+  // choice of layout, which is not the one of the tables.
+  const auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(value));
+  std::uint64_t sig = dec.significand;
+  int exp = dec.exponent;
+  while (sig % 10 == 0) {
+    sig /= 10;
+    ++exp;
+  }
+  char digits[20];
+  const int n = digit_count(sig);
+  put_digits(digits + n, sig, n);
+  const int e = exp + n - 1;  // value = d1.d2... x 10^e
   const int ea = e < 0 ? -e : e;
   const int exp_len = n + (n > 1 ? 1 : 0) + 2 + (ea >= 100 ? 3 : 2);
   const int fixed_len = e >= 0 ? (n <= e + 1 ? e + 1 : n + 1) : n - e + 1;
-  char* p = out;
-  if (value < 0) *p++ = '-';
   if (fixed_len <= exp_len) {
     if (e < 0) {
       *p++ = '0';
       *p++ = '.';
-      std::memset(p, '0', static_cast<std::size_t>(-e - 1));
-      p += -e - 1;
-      std::memcpy(p, d.digits, static_cast<std::size_t>(n));
-      return p + n;
+      for (int k = -e - 1; k > 0; --k) *p++ = '0';
+      return copy(p, digits, n);
     }
     if (n > e + 1) {
-      std::memcpy(p, d.digits, static_cast<std::size_t>(e + 1));
-      p += e + 1;
+      p = copy(p, digits, e + 1);
       *p++ = '.';
-      std::memcpy(p, d.digits + e + 1, static_cast<std::size_t>(n - e - 1));
-      return p + (n - e - 1);
+      return copy(p, digits + e + 1, n - e - 1);
     }
     // A whole number: as many characters whichever of the numbers that
     // read back to it is written, so the exact one, as printf writes it.
     if (std::fabs(value) >= kTwoTo53) return fmt::format_to(out, FMT_COMPILE("{:.0f}"), value);
-    std::memcpy(p, d.digits, static_cast<std::size_t>(n));
-    std::memset(p + n, '0', static_cast<std::size_t>(e + 1 - n));
-    return p + e + 1;
+    p = copy(p, digits, n);
+    for (int k = e + 1 - n; k > 0; --k) *p++ = '0';
+    return p;
   }
-  *p++ = d.digits[0];
+  *p++ = digits[0];
   if (n > 1) {
     *p++ = '.';
-    std::memcpy(p, d.digits + 1, static_cast<std::size_t>(n - 1));
-    p += n - 1;
+    p = copy(p, digits + 1, n - 1);
   }
   *p++ = 'e';
   *p++ = e < 0 ? '-' : '+';
   if (ea >= 100) *p++ = static_cast<char>('0' + ea / 100);
-  *p++ = static_cast<char>('0' + ea / 10 % 10);
-  *p++ = static_cast<char>('0' + ea % 10);
-  return p;
+  std::memcpy(p, kPairs + 2 * (ea % 100), 2);
+  return p + 2;
 }
 
 char* write_fixed(char* out, char* end, double value, int decimals) {

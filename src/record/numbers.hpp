@@ -15,7 +15,28 @@ namespace record {
 enum class Conversion : std::uint8_t { Ok, Unreadable, OutOfRange };
 
 // Converts an optionally signed run of decimal digits to a 32-bit integer.
-Conversion parse_int(std::string_view token, std::int32_t& out);
+// Inline: integers are most of what a PRX file holds, and the free-form
+// read takes each through this.
+inline Conversion parse_int(std::string_view t, std::int32_t& out) {
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+  if (i == t.size()) return Conversion::Unreadable;
+  std::uint64_t v = 0;
+  bool big = false;
+  for (; i < t.size(); ++i) {
+    const unsigned d = static_cast<unsigned char>(t[i]) - '0';
+    if (d > 9) return Conversion::Unreadable;
+    if (!big) {
+      v = v * 10 + d;
+      if (v > (std::uint64_t{1} << 31)) big = true;
+    }
+  }
+  if (big || (!neg && v > 0x7FFFFFFFu)) return Conversion::OutOfRange;
+  out = neg ? static_cast<std::int32_t>(-static_cast<std::int64_t>(v)) : static_cast<std::int32_t>(v);
+  return Conversion::Ok;
+}
+
 // Converts a real to the nearest 64-bit real; a value too small for one is
 // zero (with its sign), one too large is OutOfRange.
 Conversion parse_real(std::string_view token, double& out);

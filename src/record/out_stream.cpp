@@ -5,14 +5,18 @@
 #include <stdexcept>
 
 #include "record/fields.hpp"
+#include "record/buffer.hpp"
 #include "system/system.hpp"
 
 namespace record {
 
 OutStream::OutStream(Role role, std::size_t buffer_size)
-    : role_(role), buf_(new char[buffer_size]), cap_(buffer_size) {
+    : role_(role), cap_(buffer_size), size_(std::min(buffer_size, kFirstBuffer)) {
   if (buffer_size < 2 * kMaxRecord) throw std::logic_error("output buffer too small");
+  buf_.reset(new char[size_]);
 }
+
+bool OutStream::grow() { return grow_buffer(buf_, size_, cap_, len_); }
 
 OutStream::~OutStream() { close_quietly(); }
 
@@ -69,9 +73,11 @@ void OutStream::flush() {
 void OutStream::write_bytes(std::string_view bytes) {
   // Flushed only between calls, so that the file holds whole lines whenever
   // a later write fails; only text longer than the buffer goes in pieces.
-  if (bytes.size() > cap_ - len_) flush();
+  while (bytes.size() > size_ - len_ && grow()) {
+  }
+  if (bytes.size() > size_ - len_) flush();
   while (!bytes.empty()) {
-    const std::size_t n = std::min(bytes.size(), cap_ - len_);
+    const std::size_t n = std::min(bytes.size(), size_ - len_);
     std::memcpy(buf_.get() + len_, bytes.data(), n);
     len_ += n;
     rec_ = len_;
@@ -103,7 +109,7 @@ void OutStream::close_quietly() noexcept {
 }
 
 void OutStream::begin_record() {
-  if (cap_ - len_ < kMaxRecord + 2) flush();
+  if (size_ - len_ < kMaxRecord + 2 && !grow()) flush();
   rec_ = len_;
   col_ = 0;
   hwm_ = 0;

@@ -21,8 +21,9 @@ class OutStream {
   // The longest record a layout may build, in columns.
   static constexpr std::size_t kMaxRecord = 1024;
 
-  // An unbound stream with a buffer of `buffer_size` bytes (at least two
-  // records); throws std::logic_error on a smaller one.
+  // An unbound stream whose buffer grows, as records pass through it, to
+  // `buffer_size` bytes (at least two records): a short file never takes
+  // more than it writes. Throws std::logic_error on a smaller size.
   OutStream(Role role, std::size_t buffer_size);
   // Hands on what complete records there are and closes, ignoring failures.
   ~OutStream();
@@ -94,8 +95,13 @@ class OutStream {
   bool broken_ = false;
   bool discard_ = false;
   std::string* sink_ = nullptr;
+  // Doubles the buffer, up to cap_, keeping what it holds; false when it is
+  // already as large as it grows.
+  bool grow();
+
   std::unique_ptr<char[]> buf_;
-  std::size_t cap_;
+  std::size_t cap_;   // the most the buffer grows to
+  std::size_t size_;  // the buffer as it stands
   std::uint64_t written_ = 0;  // bytes handed to the file so far
   std::size_t len_ = 0;  // complete records waiting in the buffer
   std::size_t rec_ = 0;  // start of the record being built

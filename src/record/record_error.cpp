@@ -15,6 +15,7 @@ std::string_view role_name(Role role) {
     case Role::Pairs: return "pairs table";
     case Role::Locations: return "locations table";
     case Role::Report: return "report";
+    case Role::Matrix: return "matrix table";
   }
   return "?";
 }

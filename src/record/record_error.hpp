@@ -14,7 +14,7 @@ namespace record {
 // The files a run touches, by the role they play in the job.
 // Pairs, Locations and Report are the added outputs: the two CSV tables and
 // the HTML report.
-enum class Role : std::uint8_t { PRX, NAQ, ELM, EMA, MAE, Console, Pairs, Locations, Report };
+enum class Role : std::uint8_t { PRX, NAQ, ELM, EMA, MAE, Console, Pairs, Locations, Report, Matrix };
 
 // The role as messages name it ("PRX", "console", "pairs table").
 std::string_view role_name(Role role);

@@ -16,6 +16,10 @@ inline constexpr std::size_t kNameLength = 8;
 inline constexpr std::size_t kTitleLength = 50;
 inline constexpr std::size_t kFileNameLength = 50;
 
+// Where the buffer of a record stream starts: room for a small job's whole
+// file; it grows from there as far as the file needs.
+inline constexpr std::size_t kFirstBuffer = std::size_t{1} << 14;
+
 // A name of the name tables: blank-filled.
 using Name = std::array<char, kNameLength>;
 

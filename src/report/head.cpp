@@ -4,6 +4,7 @@
 
 #include "record/text.hpp"
 #include "report/html.hpp"
+#include "report/option_words.hpp"
 #include "report/page_assets.hpp"
 #include "report/text.hpp"
 
@@ -60,24 +61,21 @@ void append_page_heading(std::string& out, const matrices::JobFacts& job, std::s
   append_warnings_panel(out, warnings);
 
   const matrices::Options& options = job.options;
-  const bool sed = options.measure() == matrices::Measure::Sed;
+  const OptionWords words = option_words(options);
   open_tag(out, "p");
-  append_escaped(out, options.weighted() ? "Weighted averages (sums divided by the genotype comparisons)"
-                                         : "Unweighted averages (sums divided by the location comparisons)");
+  append_escaped(out, words.averages);
   out += "; ";
-  append_escaped(out, options.back_transformed() ? "averaged Fisher z values transformed back to correlations"
-                                                 : "no back-transformation of z values");
+  append_escaped(out, words.transform);
   out += "; measure: ";
+  append_escaped(out, words.measure);
   if (options.to_sed()) {
-    out += "SED, converted from the correlations (d = P";
+    out += " (d = P";
     element(out, "sub", {}, "ii");
     out += " + P";
     element(out, "sub", {}, "jj");
     out += " − 2 P";
     element(out, "sub", {}, "ij");
     out += ')';
-  } else {
-    out += sed ? "SED, as the file holds them" : "the correlation r";
   }
   out += '.';
   close_tag(out, "p");

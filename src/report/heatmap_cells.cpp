@@ -1,8 +1,8 @@
 #include "report/heatmap_cells.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "matrices/triangle.hpp"
@@ -16,6 +16,23 @@ std::int32_t count_width(std::int32_t lo, std::int32_t hi) {
   return 4;
 }
 
+namespace {
+
+// A float32's bits and back; by copy, as the web build's library has no
+// std::bit_cast.
+std::uint32_t float_bits(float f) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+float bits_float(std::uint32_t bits) {
+  float f = 0.0f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+}  // namespace
+
 float viewer_value(double value) {
   constexpr double kMax = std::numeric_limits<float>::max();
   if (value > kMax) return std::numeric_limits<float>::infinity();
@@ -24,9 +41,9 @@ float viewer_value(double value) {
   if (!std::isfinite(f)) return f;  // NaN stays NaN
   // The mantissa rounded at its eighth bit, half away from zero; a carry
   // into the exponent is the next power of two, as rounding wants.
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
-  const float rounded = std::bit_cast<float>((bits + 0x80u) & ~0xFFu);
-  return std::isfinite(rounded) ? rounded : std::bit_cast<float>(bits & ~0xFFu);
+  const std::uint32_t bits = float_bits(f);
+  const float rounded = bits_float((bits + 0x80u) & ~0xFFu);
+  return std::isfinite(rounded) ? rounded : bits_float(bits & ~0xFFu);
 }
 
 PackedCells pack_cells(const screening::ScreenedYear& y, std::span<const std::int32_t> retained, bool sed,
@@ -61,7 +78,7 @@ PackedCells pack_cells(const screening::ScreenedYear& y, std::span<const std::in
     // An empty cell's value means nothing; a zero keeps the planes plain.
     const bool empty = y.year_counts[c] == 0;
     const float v = empty ? 0.0f : viewer_value(y.values[c]);
-    const auto bits = std::bit_cast<std::uint32_t>(v);
+    const std::uint32_t bits = float_bits(v);
     for (std::size_t k = 0; k < 4; ++k) raw[k * n + i] = static_cast<char>(bits >> (8 * k));
     if (sed && !empty && !diagonal && std::isfinite(v) && v >= 0.0f && (std::isnan(packed.max) || v > packed.max))
       packed.max = v;

@@ -9,20 +9,20 @@
 
 namespace report {
 
-void append_dendrogram(std::string& out, const Dendrogram& tree, double right, double width, const Rows& rows) {
+void append_dendrogram(std::string& out, const sites::Dendrogram& tree, double right, double width, const Rows& rows) {
   const std::size_t n = tree.leaves.size();
   if (n < 2) return;
   std::vector<double> xs(2 * n - 1, right), ys(2 * n - 1, 0.0);
   for (std::size_t p = 0; p < n; ++p)
     ys[static_cast<std::size_t>(tree.leaves[p])] = rows.centre(static_cast<std::int32_t>(p));
   double top = 0.0;
-  for (const Merge& mg : tree.merges)
+  for (const sites::Merge& mg : tree.merges)
     if (std::isfinite(mg.height)) top = std::max(top, mg.height);
   if (!(top > 0.0)) top = 1.0;
   std::string d;
   auto num = [&d](double v) { append_fixed(d, v, 1); };
   for (std::size_t k = 0; k < tree.merges.size(); ++k) {
-    const Merge& mg = tree.merges[k];
+    const sites::Merge& mg = tree.merges[k];
     const auto a = static_cast<std::size_t>(mg.a), b = static_cast<std::size_t>(mg.b);
     const double h = std::isfinite(mg.height) ? std::clamp(mg.height / top, 0.0, 1.0) : 1.0;
     const double x = right - width * h;

@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "report/clustering.hpp"
 #include "report/site_names.hpp"
+#include "sites/clustering.hpp"
 
 namespace report {
 
@@ -25,7 +25,7 @@ struct Rows {
 
 // The dendrogram as one SVG path, leaves at x = `right`, the root `width`
 // px to their left, drawn to the merge heights.
-void append_dendrogram(std::string& out, const Dendrogram& tree, double right, double width, const Rows& rows);
+void append_dendrogram(std::string& out, const sites::Dendrogram& tree, double right, double width, const Rows& rows);
 
 // Every `step`-th name of the rows (the location of row a is
 // locations[a]) beside the diagonal, starting at x = `left` + the row's

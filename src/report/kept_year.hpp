@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "report/clustering.hpp"
 #include "report/heatmap_cells.hpp"
 #include "report/heatmap_picture.hpp"
+#include "sites/clustering.hpp"
 
 namespace report {
 
@@ -31,7 +31,7 @@ struct KeptYear {
   // Groups of similar sites in this block, location numbers each.
   std::vector<std::vector<std::int32_t>> groups;
   double threshold = 0.0;  // closeness threshold of the close pairs; NaN when none
-  Dendrogram tree;         // over positions into `retained`
+  sites::Dendrogram tree;  // over positions into `retained`
   PackedCells cells;
   PictureSample picture;
 

@@ -6,9 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "matrices/triangle.hpp"
-#include "report/close_pairs.hpp"
-#include "report/clustering.hpp"
 #include "report/head.hpp"
 #include "report/heatmap.hpp"
 #include "report/heatmap_cells.hpp"
@@ -21,6 +18,8 @@
 #include "report/status_grid.hpp"
 #include "report/text.hpp"
 #include "report/viewer_data.hpp"
+#include "sites/close_pairs.hpp"
+#include "sites/groups.hpp"
 
 namespace report {
 
@@ -31,23 +30,6 @@ namespace {
 // that a job of many small years stays a file that mails and opens quickly.
 constexpr std::size_t kSvgCellsBudget = 4'000'000;
 
-// The year's retained locations clustered: the order of the heatmap rows
-// and the merges of the dendrogram, on 1 - r or the SED; `d` holds the
-// distances.
-Dendrogram cluster(const screening::ScreenedYear& y, const std::vector<std::int32_t>& retained, bool sed,
-                   std::vector<double>& d, LinkageScratch& scratch) {
-  const auto m = static_cast<std::int32_t>(retained.size());
-  d.resize(m > 1 ? matrices::strict_cell(m, 0) : 0);
-  for (std::int32_t a = 1; a < m; ++a) {
-    for (std::int32_t b = 0; b < a; ++b) {
-      const std::size_t c = matrices::cell(retained[static_cast<std::size_t>(a)], retained[static_cast<std::size_t>(b)]);
-      const double v = y.values[c];
-      d[matrices::strict_cell(a, b)] = has_value(y, c) ? (sed ? v : 1.0 - v) : std::numeric_limits<double>::quiet_NaN();
-    }
-  }
-  return average_linkage(m, d, scratch);
-}
-
 }  // namespace
 
 struct Writer::State {
@@ -55,26 +37,26 @@ struct Writer::State {
   bool sed = false;  // the measure: SEDs, or r
   SiteNames names;
   std::vector<KeptYear> years;
-  ClosePairs close;
+  sites::ClosePairs close;
+  // Each block's groups of similar sites, and with them the average-linkage
+  // tree that orders the heatmap's rows.
+  sites::GroupHistory groups;
   // The job's warning lines, for the warnings panel and the viewer.
   std::vector<std::string> warnings;
   // Kept from one year to the next, so that each year costs no fresh memory
-  // for its distances and its cells before compression.
-  std::vector<double> distances;
-  LinkageScratch linkage;
+  // for its cells before compression.
   std::string cell_bytes;
 
   explicit State(const matrices::JobFacts& facts)
       : job(facts),
         sed(facts.options.measure() == matrices::Measure::Sed),
         names(facts.locations, facts.dims.maxl),
-        close(facts.dims.maxl, sed) {
+        close(facts.dims.maxl, sed),
+        groups(facts.dims.maxl, sed) {
     // Room for the largest year the job can have, taken from the system
     // only as far as it is used: the retained locations grow from year to
     // year, and a buffer that grows is copied into fresh memory.
     const auto L = static_cast<std::size_t>(std::max(facts.dims.maxl, 0));
-    distances.reserve(L > 0 ? L * (L - 1) / 2 : 0);
-    linkage.square.reserve(L * L);
     cell_bytes.reserve(L * (L + 1) / 2 * 16);
   }
 
@@ -150,9 +132,13 @@ void Writer::year(const screening::ScreenedYear& y) {
     else
       ++kept.no_comparisons;
   }
-  kept.eliminations = elimination_rows(y);
+  kept.eliminations = elimination_rows(y, s.job.locations);
   kept.threshold = s.close.add(y);
-  kept.tree = cluster(y, kept.retained, s.sed, s.distances, s.linkage);
+  // The groups' points are the retained locations in ascending order, as
+  // are the heatmap's rows.
+  const sites::BlockGroups& block = s.groups.add(y);
+  kept.tree = block.tree;
+  kept.groups = group_lists(block);
   kept.cells = pack_cells(y, kept.retained, s.sed, s.cell_bytes);
   kept.picture = sample_picture(y, kept.retained, kept.tree.leaves, s.sed,
                                 static_cast<std::int32_t>(kept.retained.size()) <= kMaxSvgLocations);
@@ -188,7 +174,7 @@ void Writer::end() {
   }
 
   out.clear();
-  append_groups(out, s.years, s.names);
+  append_groups(out, s.groups.last_groups(), s.years, s.sed, s.names);
   append_close_pairs(out, s.close.pairs(), s.years, s.sed, s.names);
   element(out, "p", {{"class", "note"}}, "Written by proxscreen " PROXSCREEN_VERSION ".");
   out += '\n';

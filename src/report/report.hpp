@@ -9,6 +9,7 @@
 // needs of each year and writes the whole page at the end.
 
 #include <memory>
+#include <string_view>
 
 #include "record/out_stream.hpp"
 #include "screening/added_output.hpp"

@@ -4,13 +4,17 @@
 
 #include "report/html.hpp"
 #include "report/text.hpp"
+#include "sites/closeness.hpp"
+#include "sites/reasons.hpp"
 
 namespace report {
 
 namespace {
 
-// At most this many close pairs are listed; the page says how many there are.
+// At most this many close pairs and groups are listed; the page says how
+// many there are.
 constexpr std::size_t kMaxPairsListed = 500;
+constexpr std::size_t kMaxGroupsListed = 200;
 
 // A value as the tables show it: r with three decimals, SED with four digits.
 void append_value(std::string& out, double v, bool sed) {
@@ -49,18 +53,13 @@ void header_row(std::string& out, std::initializer_list<std::pair<const char*, b
 
 }  // namespace
 
-std::vector<EliminationRow> elimination_rows(const screening::ScreenedYear& y) {
+std::vector<EliminationRow> elimination_rows(const screening::ScreenedYear& y, std::span<const record::Name> names) {
   std::vector<EliminationRow> rows;
-  // Before the k-th elimination the retained locations were those retained
-  // at the end plus the ones taken from the k-th on.
   const auto taken = static_cast<std::int32_t>(y.eliminations.size());
   for (std::int32_t k = 0; k < taken; ++k) {
     const screening::Elimination& e = y.eliminations[static_cast<std::size_t>(k)];
-    EliminationRow r{e.location, k + 1, e.g_com, e.l_com, e.y_com, e.empty_cells, "empty cells: y_com "};
-    append_int(r.reason, e.y_com);
-    r.reason += " below the ";
-    append_int(r.reason, y.retained + taken - k - 1);
-    r.reason += " other locations then retained";
+    EliminationRow r{e.location, k + 1, e.g_com, e.l_com, e.y_com, e.empty_cells, {}};
+    sites::append_reason(r.reason, e, names);
     rows.push_back(std::move(r));
   }
   return rows;
@@ -93,54 +92,148 @@ void append_eliminations(std::string& out, std::span<const EliminationRow> rows,
   close_tag(out, "tbody");
   close_tag(out, "table");
   out += '\n';
+  open_tag(out, "details");
+  element(out, "summary", {}, "How a location is eliminated");
+  open_tag(out, "ol");
+  out += '\n';
+  for (const std::string_view step : sites::elimination_rule()) {
+    element(out, "li", {}, step);
+    out += '\n';
+  }
+  close_tag(out, "ol");
+  close_tag(out, "details");
+  out += '\n';
 }
 
-void append_groups(std::string& out, std::span<const KeptYear> years, const SiteNames& names) {
-  bool any = false;
-  for (const KeptYear& y : years) any = any || !y.groups.empty();
-  if (!any) return;
+std::vector<std::vector<std::int32_t>> group_lists(const sites::BlockGroups& block) {
+  std::vector<std::vector<std::int32_t>> lists(static_cast<std::size_t>(block.count));
+  for (std::size_t k = 0; k < block.locations.size(); ++k)
+    lists[static_cast<std::size_t>(block.group[k] - 1)].push_back(block.locations[k]);
+  std::erase_if(lists, [](const std::vector<std::int32_t>& g) { return g.size() < 2; });
+  return lists;
+}
+
+void append_groups(std::string& out, std::span<const sites::SiteGroup> groups, std::span<const KeptYear> years,
+                   bool sed, const SiteNames& names) {
+  if (years.empty()) return;
+  const KeptYear& last = years.back();
   open_tag(out, "section", {{"id", "groups"}});
-  element(out, "h2", {}, "Groups of similar sites");
-  open_tag(out, "ul");
   out += '\n';
-  for (const KeptYear& y : years) {
-    for (const std::vector<std::int32_t>& group : y.groups) {
-      open_tag(out, "li");
-      append_escaped(out, y.title());
-      out += ": ";
-      for (std::size_t k = 0; k < group.size(); ++k) {
-        if (k > 0) out += ", ";
-        open_tag(out, "span", {{"data-loc", group[k]}});
-        names.append_html(out, group[k]);
-        close_tag(out, "span");
+  element(out, "h2", {}, "Groups of similar sites");
+  std::string text = "In each year the retained locations are clustered by average linkage and the tree is cut at ";
+  if (sed) {
+    text += "that year's SED threshold (below, with the close pairs)";
+  } else {
+    text += "a distance 1 - r of ";
+    append_fixed(text, sites::kMaxRDistance, 1);
+    text += " (r of at least ";
+    append_fixed(text, sites::kMinR, 1);
+    text += " on average)";
+  }
+  text += "; an empty cell counts as the largest distance present. Every group of two or more sites is a set of "
+          "candidates for redundancy. Listed are the groups of the last year, ";
+  text += last.title();
+  text += ", which holds all the evidence, each site with its nearest retained neighbour and the counts behind "
+          "their cell.";
+  element(out, "p", {}, text);
+  out += '\n';
+  if (groups.empty()) {
+    open_tag(out, "p");
+    element(out, "strong", {}, "No group");
+    out += " of two or more sites in the last year.";
+    close_tag(out, "p");
+    out += '\n';
+    close_tag(out, "section");
+    out += '\n';
+    return;
+  }
+  text.clear();
+  append_int(text, static_cast<long long>(groups.size()));
+  text += groups.size() == 1 ? " group" : " groups";
+  if (groups.size() > kMaxGroupsListed) {
+    text += "; the first ";
+    append_int(text, static_cast<long long>(kMaxGroupsListed));
+    text += " are listed";
+  }
+  text += ", by their lowest-numbered site.";
+  element(out, "p", {}, text);
+  out += '\n';
+  const char* standings[] = {"the same group", "within a larger group", "split", "not all retained"};
+  for (std::size_t k = 0; k < groups.size() && k < kMaxGroupsListed; ++k) {
+    const sites::SiteGroup& g = groups[k];
+    std::string heading = "Group ";
+    append_int(heading, static_cast<long long>(k + 1));
+    heading += ": ";
+    append_int(heading, static_cast<long long>(g.sites.size()));
+    heading += " sites";
+    element(out, "h3", {}, heading);
+    out += '\n';
+    if (!g.earlier.empty()) {
+      // How stable the group was: its standing in each earlier year.
+      open_tag(out, "p");
+      out += "Earlier years: ";
+      for (std::size_t b = 0; b < g.earlier.size(); ++b) {
+        if (b > 0) out += "; ";
+        const std::int32_t block = g.earlier_blocks[b];
+        for (const KeptYear& y : years)
+          if (y.block == block) append_escaped(out, y.title());
+        out += ' ';
+        out += standings[static_cast<std::size_t>(g.earlier[b])];
       }
-      close_tag(out, "li");
+      out += '.';
+      close_tag(out, "p");
       out += '\n';
     }
+    open_tag(out, "table", {{"class", "group"}});
+    header_row(out, {{"Location", true}, {"Name", false}, {"Nearest", true}, {"Name", false},
+                     {sed ? "SED" : "r", true}, {"n_genotypes", true}, {"n_locations", true}, {"n_years", true}});
+    for (const sites::GroupSite& site : g.sites) {
+      open_tag(out, "tr");
+      std::string number;
+      append_int(number, site.location);
+      element(out, "td", {{"class", "n"}, {"data-loc", site.location}}, number);
+      open_tag(out, "td", {{"data-loc", site.location}});
+      names.append_html(out, site.location);
+      close_tag(out, "td");
+      const sites::Neighbour& n = site.nearest;
+      if (n.location == 0) {
+        element(out, "td", {{"colspan", 6}}, "no retained neighbour with a value");
+      } else {
+        number.clear();
+        append_int(number, n.location);
+        element(out, "td", {{"class", "n"}, {"data-loc", n.location}}, number);
+        open_tag(out, "td", {{"data-loc", n.location}});
+        names.append_html(out, n.location);
+        close_tag(out, "td");
+        std::string value;
+        append_value(value, n.value, sed);
+        element(out, "td", {{"class", "n"}}, value);
+        number_cell(out, n.n_genotypes);
+        number_cell(out, n.n_locations);
+        number_cell(out, n.n_years);
+      }
+      close_tag(out, "tr");
+      out += '\n';
+    }
+    close_tag(out, "tbody");
+    close_tag(out, "table");
+    out += '\n';
   }
-  close_tag(out, "ul");
   close_tag(out, "section");
   out += '\n';
 }
 
-void append_close_pairs(std::string& out, std::span<const ClosePair> pairs, std::span<const KeptYear> years,
+void append_close_pairs(std::string& out, std::span<const sites::ClosePair> pairs, std::span<const KeptYear> years,
                         bool sed, const SiteNames& names) {
   open_tag(out, "section", {{"id", "close-pairs"}});
   out += '\n';
   element(out, "h2", {}, "Pairs of locations that stay close");
-  std::string text =
-      "Candidates for redundant test sites: pairs of locations that are close in every year in which both were "
-      "retained, and that were retained together in at least ";
-  append_int(text, ClosePairs::kMinYears);
-  text += " years. Close means ";
-  if (sed) {
-    text += "an SED at most the year's 10th percentile of the SEDs between distinct retained locations (linear "
-            "interpolation between order statistics); an empty cell is never close. The thresholds:";
-  } else {
-    text += "r at least ";
-    append_fixed(text, ClosePairs::kMinR, 1);
-    text += "; an empty cell is never close.";
+  std::string text = "Candidates for redundant test sites.";
+  for (const std::string_view sentence : sites::close_pairs_rule(sed)) {
+    text += ' ';
+    text += sentence;
   }
+  if (sed) text += " The thresholds:";
   element(out, "p", {}, text);
   out += '\n';
   if (sed) {
@@ -181,14 +274,14 @@ void append_close_pairs(std::string& out, std::span<const ClosePair> pairs, std:
     append_int(text, static_cast<long long>(kMaxPairsListed));
     text += " are listed";
   }
-  text += ", most years together first, then the closest.";
+  text += ", most years of evidence first, then the closest.";
   element(out, "p", {}, text);
   out += '\n';
   open_tag(out, "table", {{"class", "pairs"}});
-  header_row(out, {{"Location", true}, {"Name", false}, {"Location", true}, {"Name", false}, {"Years together", true},
-                   {sed ? "Mean SED" : "Mean r", true}});
+  header_row(out, {{"Location", true}, {"Name", false}, {"Location", true}, {"Name", false}, {"Years compared", true},
+                   {"Blocks judged", true}, {sed ? "Mean SED" : "Mean r", true}});
   for (std::size_t k = 0; k < pairs.size() && k < kMaxPairsListed; ++k) {
-    const ClosePair& p = pairs[k];
+    const sites::ClosePair& p = pairs[k];
     open_tag(out, "tr");
     for (const std::int32_t loc : {p.loc1, p.loc2}) {
       std::string number;
@@ -199,6 +292,7 @@ void append_close_pairs(std::string& out, std::span<const ClosePair> pairs, std:
       close_tag(out, "td");
     }
     number_cell(out, p.years);
+    number_cell(out, p.judged);
     std::string mean;
     append_value(mean, p.mean, sed);
     element(out, "td", {{"class", "n"}}, mean);

@@ -66,7 +66,7 @@ void append_year(std::string& out, const KeptYear& y) {
   out += ",\"leaves\":";
   append_ints(out, y.tree.leaves);
   out += ",\"merges\":";
-  append_array(out, std::span<const Merge>(y.tree.merges), [&out](const Merge& m) {
+  append_array(out, std::span<const sites::Merge>(y.tree.merges), [&out](const sites::Merge& m) {
     out += '[';
     append_int(out, m.a);
     out += ',';

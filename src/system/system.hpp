@@ -100,6 +100,9 @@ bool started_alone();
 // messages stay readable before the window closes.
 void wait_for_enter(std::string_view prompt);
 
+// The machine's physical memory in bytes; 0 when the system does not say.
+std::uint64_t physical_memory();
+
 #ifdef _WIN32
 // UTF-8 to UTF-16 and back. A byte sequence that is not UTF-8 (or a lone
 // surrogate on the way back) gives false and leaves `out` empty.

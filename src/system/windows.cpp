@@ -324,6 +324,13 @@ bool started_alone() {
   return GetConsoleProcessList(processes, 2) == 1;
 }
 
+std::uint64_t physical_memory() {
+  MEMORYSTATUSEX status;
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return 0;
+  return status.ullTotalPhys;
+}
+
 void wait_for_enter(std::string_view prompt) {
   write(1, prompt.data(), prompt.size());
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);

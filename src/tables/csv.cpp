@@ -11,16 +11,24 @@ namespace tables {
 std::string csv_name(std::string_view raw) {
   std::string text;
   record::append_valid_utf8(text, record::trim_blanks(raw));
-  const bool quote = text.find_first_of(",\"\r\n") != std::string::npos ||
-                     (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-  if (!quote) return text;
-  std::string field = "\"";
-  for (const char c : text) {
-    if (c == '"') field += '"';
-    field += c;
-  }
-  field += '"';
+  std::string field;
+  append_csv_text(field, text);
   return field;
+}
+
+void append_csv_text(std::string& out, std::string_view text) {
+  const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
+                     (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+  if (!quote) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
 }
 
 char* append_int(char* out, std::int64_t value) { return record::write_int(out, value); }

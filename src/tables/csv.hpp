@@ -15,10 +15,13 @@ namespace tables {
 inline constexpr std::size_t kMaxNumber = record::kMaxNumberText;
 
 // A name as a CSV field: trailing blanks dropped, bytes that are not valid
-// UTF-8 replaced as record::append_valid_utf8 does, and quoted, with
-// its quotes doubled, when it holds a comma, a quote, a line end or a leading
-// or trailing blank.
+// UTF-8 replaced as record::append_valid_utf8 does, and quoted as csv_text
+// quotes.
 std::string csv_name(std::string_view raw);
+
+// Text that is valid UTF-8 as a CSV field: quoted, with its quotes doubled,
+// when it holds a comma, a quote, a line end or a leading or trailing blank.
+void append_csv_text(std::string& out, std::string_view text);
 
 // Writes a 32-bit integer at `out`; returns the end.
 char* append_int(char* out, std::int64_t value);

@@ -1,11 +1,15 @@
 #include "tables/tables.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
 
 #include "matrices/triangle.hpp"
+#include "record/text.hpp"
+#include "sites/reasons.hpp"
 #include "tables/csv.hpp"
 
 namespace tables {
@@ -15,10 +19,26 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::string_view kPairsHeader =
-    "year,year_name,loc1,loc1_name,loc2,loc2_name,measure,value,n_genotypes,n_locations,n_years,in_reduced\n";
+    "year,year_index,block,loc1,loc1_name,loc2,loc2_name,measure,value,n_genotypes,n_locations,n_years,"
+    "in_reduced\n";
 constexpr std::string_view kLocationsHeader =
-    "year,year_name,loc,loc_name,status,elimination_order,empty_cells,n_genotypes,n_locations,n_years,"
-    "partners,mean_value,min_value,max_value,nearest,nearest_name\n";
+    "year,year_index,block,loc,loc_name,status,elimination_order,empty_cells,decided_n_genotypes,"
+    "decided_n_locations,decided_n_years,reason,n_genotypes,n_locations,n_years,own_r,partners,mean_value,"
+    "min_value,max_value,nearest,nearest_name,group\n";
+
+// Texts that R or pandas read as a missing value by default: a matrix label
+// that reads so would lose its row, so it takes the location's number.
+constexpr std::string_view kMissingWords[] = {
+    "NA", "N/A", "n/a", "NaN", "nan", "-NaN", "-nan", "NULL", "null", "None", "<NA>", "#N/A", "#NA",
+    "1.#IND", "1.#QNAN", "-1.#IND", "-1.#QNAN", "#N/A N/A",
+};
+
+// The longest value a cell's text takes, "NA" included.
+constexpr std::size_t kMaxValue = 24;
+// The longest label of a matrix row or column with its comma: eight name
+// bytes each made U+FFFD, all quotes doubled, the quotes around and " (N)".
+constexpr std::size_t kMaxLabel = 8 * 3 * 2 + 2 + 16;
+static_assert(kMaxLabel > kMaxValue + 1);
 
 std::string_view name_text(const record::Name& n) { return {n.data(), n.size()}; }
 
@@ -27,7 +47,16 @@ char* put(char* p, std::string_view s) {
   return p + s.size();
 }
 
-char* put_na(char* p) { return put(p, "NA"sv); }
+// Pieces of a row are mostly short: one fixed-size move copies such a piece
+// where a call to copy its exact length would cost more. Every text put
+// this way has kShort readable bytes past its end (padding, or the slack of
+// the value texts), and every row has kShort bytes of room past its end.
+constexpr std::size_t kShort = 32;
+char* put_piece(char* p, std::string_view s) {
+  if (s.size() > kShort) return put(p, s);
+  std::memcpy(p, s.data(), kShort);
+  return p + s.size();
+}
 
 std::string_view status_word(std::int32_t status) {
   if (status > 0) return "retained"sv;
@@ -41,10 +70,8 @@ void check_size(std::size_t have, std::size_t need, const char* what) {
 
 }  // namespace
 
-Writer::Writer(record::OutStream& pairs, record::OutStream& locations)
-    : pairs_(pairs), locations_(locations), buf_(new char[kChunk + kMaxLine]) {}
-
-char* Writer::put(char* p, const std::string& s) const { return tables::put(p, std::string_view(s)); }
+Writer::Writer(record::OutStream& pairs, record::OutStream& locations, screening::OutputFiles& matrices)
+    : pairs_(pairs), locations_(locations), matrices_(matrices) {}
 
 std::string_view Writer::location_field(std::int32_t loc) const {
   const std::size_t k = static_cast<std::size_t>(loc);
@@ -62,9 +89,11 @@ void Writer::begin(const matrices::JobFacts& job) {
   sed_ = job.options.measure() == matrices::Measure::Sed;
   const std::size_t L = static_cast<std::size_t>(maxl_);
   check_size(job.locations.size(), L, "location-name table");
+  names_ = job.locations;
   fields_.clear();
   field_at_.assign(1, 0);
   name_at_.clear();
+  plain_names_.clear();
   char number[kMaxNumber];
   for (std::size_t k = 1; k <= L; ++k) {
     fields_.append(number, append_int(number, static_cast<std::int64_t>(k)));
@@ -73,9 +102,25 @@ void Writer::begin(const matrices::JobFacts& job) {
     fields_ += csv_name(name_text(job.locations[k - 1]));
     fields_ += ',';
     field_at_.push_back(static_cast<std::uint32_t>(fields_.size()));
+    std::string plain;
+    record::append_valid_utf8(plain, record::trim_blanks(job.locations[k - 1]));
+    plain_names_.push_back(std::move(plain));
   }
+  fields_.append(kShort, '\0');
   order_.assign(L, 0);
+  group_.assign(L, 0);
   partners_.assign(L, Partners{});
+  text_at_.assign(L * (L + 1) / 2 + 1, 0);
+  const std::size_t arena = L * (L - (L > 0 ? 1 : 0)) / 2 * kMaxValue + kShort;
+  // 32-bit offsets keep the index small enough to stay in the caches: they
+  // reach past 18 000 locations.
+  if (arena > UINT32_MAX) throw std::length_error("too many locations for the tables' value texts");
+  text_.reset(new char[arena]);
+  // A matrix row holds a label and a value for every location; its header
+  // row a label for every location.
+  cap_ = kChunk + kMaxLine + L * kMaxLabel;
+  buf_.reset(new char[cap_]);
+  len_ = 0;
   pairs_.write_bytes(kPairsHeader);
   locations_.write_bytes(kLocationsHeader);
 }
@@ -98,14 +143,44 @@ void Writer::year(const screening::ScreenedYear& y) {
   check_size(y.y_com.size(), L, "year marginal");
 
   char number[kMaxNumber];
-  year_prefix_.assign(number, append_int(number, y.year));
+  year_prefix_ = csv_name(name_text(y.year_name));
   year_prefix_ += ',';
-  year_prefix_ += csv_name(name_text(y.year_name));
+  year_prefix_.append(number, append_int(number, y.year));
   year_prefix_ += ',';
+  year_prefix_.append(number, append_int(number, y.block));
+  year_prefix_ += ',';
+  year_prefix_length_ = year_prefix_.size();
+  year_prefix_.append(kShort, '\0');
 
+  const sites::BlockGroups& groups = grouper_.group(y, sed_);
+  std::fill(group_.begin(), group_.end(), 0);
+  for (std::size_t k = 0; k < groups.locations.size(); ++k)
+    group_[static_cast<std::size_t>(groups.locations[k] - 1)] = groups.group[k];
+  retained_ = groups.locations;
+
+  format_values(y);
   write_pairs(y);
   gather_partners(y);
   write_locations(y);
+  write_matrix(y);
+}
+
+// Every cell between two different locations once, in the order of the
+// packed triangle.
+void Writer::format_values(const screening::ScreenedYear& y) {
+  const std::int32_t L = maxl_;
+  std::size_t used = 0, c = 0;
+  char* const base = text_.get();
+  for (std::int32_t i = 1; i <= L; ++i) {
+    for (std::int32_t j = 1; j < i; ++j, ++c) {
+      text_at_[c] = static_cast<std::uint32_t>(used);
+      char* p = base + used;
+      p = y.year_counts[c] == 0 ? put(p, "NA"sv) : append_real(p, y.values[c]);
+      used = static_cast<std::size_t>(p - base);
+    }
+    text_at_[c++] = static_cast<std::uint32_t>(used);  // the diagonal: no text
+  }
+  text_at_[c] = static_cast<std::uint32_t>(used);
 }
 
 // Rows in the order of the packed triangle, by the second location and then
@@ -115,22 +190,22 @@ void Writer::year(const screening::ScreenedYear& y) {
 void Writer::write_pairs(const screening::ScreenedYear& y) {
   const std::int32_t L = maxl_;
   const std::string_view measure = sed_ ? "sed,"sv : "r,"sv;
-  std::size_t c = 0;
-  for (std::int32_t i = 1; i <= L; ++i) {
+  for (std::int32_t i = 2; i <= L; ++i) {
     row_prefix_.assign(location_field(i));
     row_prefix_ += measure;
+    const std::size_t row_prefix_length = row_prefix_.size();
+    row_prefix_.append(kShort, '\0');
+    const std::string_view row_prefix(row_prefix_.data(), row_prefix_length);
+    const std::string_view year_prefix(year_prefix_.data(), year_prefix_length_);
     const bool i_retained = y.status[static_cast<std::size_t>(i - 1)] > 0;
-    for (std::int32_t j = 1; j <= i; ++j, ++c) {
+    std::size_t c = matrices::row_start(i);
+    for (std::int32_t j = 1; j < i; ++j, ++c) {
       char* p = line(pairs_);
       char* const start = p;
-      p = put(p, year_prefix_);
-      p = tables::put(p, location_field(j));
-      p = put(p, row_prefix_);
-      if (y.year_counts[c] == 0) {
-        p = put_na(p);
-      } else {
-        p = append_real(p, y.values[c]);
-      }
+      p = put_piece(p, year_prefix);
+      p = put_piece(p, location_field(j));
+      p = put_piece(p, row_prefix);
+      p = put_piece(p, value_text(c));
       *p++ = ',';
       p = append_int(p, y.genotype_counts[c]);
       *p++ = ',';
@@ -193,18 +268,33 @@ void Writer::write_locations(const screening::ScreenedYear& y) {
   }
   for (std::int32_t k = 1; k <= L; ++k) {
     const std::size_t at = static_cast<std::size_t>(k - 1);
-    char* p = line(locations_);
+    reason_.clear();
+    if (order_[at] > 0) {
+      sentence_.clear();
+      sites::append_reason(sentence_, y.eliminations[static_cast<std::size_t>(order_[at] - 1)], names_);
+      append_csv_text(reason_, sentence_);
+    }
+    char* p = line(locations_, kMaxLine + reason_.size());
     char* const start = p;
-    p = put(p, year_prefix_);
-    p = tables::put(p, location_field(k));
-    p = tables::put(p, status_word(y.status[at]));
+    p = put(p, std::string_view(year_prefix_.data(), year_prefix_length_));
+    p = put(p, location_field(k));
+    p = put(p, status_word(y.status[at]));
     *p++ = ',';
     if (order_[at] > 0) {
+      const screening::Elimination& e = y.eliminations[static_cast<std::size_t>(order_[at] - 1)];
       p = append_int(p, order_[at]);
       *p++ = ',';
-      p = append_int(p, y.eliminations[static_cast<std::size_t>(order_[at] - 1)].empty_cells);
+      p = append_int(p, e.empty_cells);
+      *p++ = ',';
+      p = append_int(p, e.g_com);
+      *p++ = ',';
+      p = append_int(p, e.l_com);
+      *p++ = ',';
+      p = append_int(p, e.y_com);
+      *p++ = ',';
+      p = put(p, reason_);
     } else {
-      p = tables::put(p, "NA,NA"sv);
+      p = put(p, "NA,NA,NA,NA,NA,NA"sv);
     }
     *p++ = ',';
     p = append_int(p, y.g_com[at]);
@@ -213,16 +303,19 @@ void Writer::write_locations(const screening::ScreenedYear& y) {
     *p++ = ',';
     p = append_int(p, y.y_com[at]);
     *p++ = ',';
+    const std::size_t own = matrices::cell(k, k);
+    p = y.year_counts[own] == 0 ? put(p, "NA"sv) : append_real(p, y.values[own]);
+    *p++ = ',';
     const Partners& q = partners_[at];
     p = append_int(p, q.count);
     *p++ = ',';
     if (q.count == 0) {
-      p = tables::put(p, "NA,NA,NA,NA,NA\n"sv);
+      p = put(p, "NA,NA,NA,NA,NA,"sv);
     } else {
       p = append_real(p, q.sum / q.count);
       *p++ = ',';
       if (q.nearest == 0) {
-        p = tables::put(p, "NA,NA,NA,NA\n"sv);
+        p = put(p, "NA,NA,NA,NA,"sv);
       } else {
         p = append_real(p, q.min);
         *p++ = ',';
@@ -230,13 +323,98 @@ void Writer::write_locations(const screening::ScreenedYear& y) {
         *p++ = ',';
         p = append_int(p, q.nearest);
         *p++ = ',';
-        p = tables::put(p, location_name(q.nearest));
-        *p++ = '\n';
+        p = put(p, location_name(q.nearest));
+        *p++ = ',';
       }
     }
+    p = group_[at] > 0 ? append_int(p, group_[at]) : put(p, "NA"sv);
+    *p++ = '\n';
     len_ += static_cast<std::size_t>(p - start);
   }
   hand_on(locations_);
+}
+
+// The retained locations' labels: the name, with " (N)" where two share it
+// or it would read as missing, the number alone for a blank name.
+void Writer::label_retained() {
+  const std::size_t n = retained_.size();
+  labels_.resize(n);
+  std::vector<std::string>& plain = plain_labels_;
+  plain.resize(n);
+  for (std::size_t a = 0; a < n; ++a) {
+    const std::int32_t loc = retained_[a];
+    std::string& l = plain[a];
+    l = plain_names_[static_cast<std::size_t>(loc - 1)];
+    const bool missing = std::find(std::begin(kMissingWords), std::end(kMissingWords), l) != std::end(kMissingWords);
+    if (l.empty()) {
+      l = std::to_string(loc);
+    } else if (missing) {
+      l += " (" + std::to_string(loc) + ")";
+    }
+  }
+  // A label another retained location shares takes the number; once more
+  // when a label so made meets a name (a name of eight bytes cannot meet a
+  // label that took two numbers, so the rounds end well before the last).
+  for (int round = 0; round < 4; ++round) {
+    std::vector<std::size_t> by_label(n);
+    for (std::size_t a = 0; a < n; ++a) by_label[a] = a;
+    std::stable_sort(by_label.begin(), by_label.end(), [&](std::size_t x, std::size_t z) { return plain[x] < plain[z]; });
+    std::vector<std::size_t> shared;
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+      if (plain[by_label[k]] != plain[by_label[k + 1]]) continue;
+      shared.push_back(by_label[k]);
+      shared.push_back(by_label[k + 1]);
+    }
+    if (shared.empty()) break;
+    std::sort(shared.begin(), shared.end());
+    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+    for (const std::size_t a : shared) plain[a] += " (" + std::to_string(retained_[a]) + ")";
+  }
+  for (std::size_t a = 0; a < n; ++a) {
+    labels_[a].clear();
+    append_csv_text(labels_[a], plain[a]);
+  }
+}
+
+// The reduced matrix of the block, square: 0 (SED) or 1 (r) on the
+// diagonal, NA for an empty cell, the values of the pairs table elsewhere.
+void Writer::write_matrix(const screening::ScreenedYear& y) {
+  label_retained();
+  char suffix[32] = ".matrix-";
+  char* end = append_int(suffix + 8, y.block);
+  end = put(end, ".csv"sv);
+  record::OutStream& out = matrices_.open(std::string_view(suffix, static_cast<std::size_t>(end - suffix)));
+
+  const std::size_t n = retained_.size();
+  const std::string_view diagonal = sed_ ? "0"sv : "1"sv;
+  char* p = line(out, n * kMaxLabel + kMaxLine);
+  char* const start = p;
+  // The first field names the column of labels: empty, quoted so that a
+  // matrix without locations still has a header to read.
+  if (n == 0) p = put(p, "\"\""sv);
+  for (const std::string& l : labels_) {
+    *p++ = ',';
+    p = put(p, l);
+  }
+  *p++ = '\n';
+  len_ += static_cast<std::size_t>(p - start);
+  for (std::size_t a = 0; a < n; ++a) {
+    const std::int32_t i = retained_[a];
+    char* q = line(out, kMaxLabel + n * (kMaxValue + 1) + 2 + kShort);
+    char* const row = q;
+    q = put(q, labels_[a]);
+    // Below the diagonal the cells of row i lie side by side; above it each
+    // is in a later row of the triangle.
+    for (std::size_t b = 0; b < n; ++b) {
+      const std::int32_t j = retained_[b];
+      *q++ = ',';
+      q = j == i ? put(q, diagonal) : put_piece(q, value_text(j < i ? matrices::cell(i, j) : matrices::cell(j, i)));
+    }
+    *q++ = '\n';
+    len_ += static_cast<std::size_t>(q - row);
+  }
+  hand_on(out);
+  out.close();
 }
 
 }  // namespace tables

@@ -1,19 +1,26 @@
 #pragma once
-// The CSV tables of a job for R and pandas: <base>.pairs.csv, one row per
-// cell of each year's triangle, and <base>.locations.csv, one row per
-// location and year, telling what the screening did with it.
+// The CSV tables of a job for R and pandas (version 2): <base>.pairs.csv,
+// one row per cell between two different locations of each year block,
+// <base>.locations.csv, one row per location and block, telling what the
+// screening did with it, and <base>.matrix-<block>.csv, each block's reduced
+// matrix square and labelled, ready for clustering.
 //
-// Each year's rows are built in one reusable buffer and handed to their
-// stream in pieces of whole lines, so that memory stays the same whatever
-// the number of years and a failed write leaves whole lines only.
+// Each block's values are formatted once, into one reusable text arena, and
+// copied from there into the pairs table and both halves of the matrix.
+// Rows are built in one reusable buffer and handed to their stream in pieces
+// of whole lines, so that memory stays the same whatever the number of
+// blocks and a failed write leaves whole lines only.
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "record/out_stream.hpp"
 #include "screening/added_output.hpp"
+#include "sites/groups.hpp"
 
 namespace tables {
 
@@ -21,20 +28,22 @@ class Writer final : public screening::AddedOutput {
  public:
   // Text goes to a stream once this much has gathered, always at a line
   // end; the streams' buffers should hold at least kChunk + kMaxLine bytes
-  // so that every piece reaches the file whole.
+  // so that every piece of the two tables reaches the file whole (a matrix
+  // row may be longer and then goes in pieces).
   static constexpr std::size_t kChunk = 64 * 1024;
-  static constexpr std::size_t kMaxLine = 512;
+  static constexpr std::size_t kMaxLine = 1024;
 
-  Writer(record::OutStream& pairs, record::OutStream& locations);
+  // The matrix files are opened through `matrices`, one a block.
+  Writer(record::OutStream& pairs, record::OutStream& locations, screening::OutputFiles& matrices);
 
   // The header rows of both tables; the names of the job made into CSV
-  // fields once, for every year.
+  // fields once, for every block.
   void begin(const matrices::JobFacts& job) override;
 
-  // The rows of one screened year in both tables.
+  // The rows of one screened block in both tables, and its matrix file.
   void year(const screening::ScreenedYear& year) override;
 
-  // Every row is with its stream once the year is written.
+  // Every row is with its stream once the block is written.
   void end() override {}
 
  private:
@@ -46,35 +55,58 @@ class Writer final : public screening::AddedOutput {
     std::int32_t nearest = 0;  // 0: none yet
   };
 
+  void format_values(const screening::ScreenedYear& y);
   void write_pairs(const screening::ScreenedYear& y);
   void write_locations(const screening::ScreenedYear& y);
+  void write_matrix(const screening::ScreenedYear& y);
   void gather_partners(const screening::ScreenedYear& y);
+  void label_retained();
   // Hands the lines gathered so far to the stream.
   void hand_on(record::OutStream& out);
-  // Room for one more line, handing on what has gathered when a piece is full.
-  char* line(record::OutStream& out) {
-    if (len_ > kChunk) hand_on(out);
+  // Room for `need` more bytes, handing on what has gathered when a piece
+  // is full; call at a line start only.
+  char* line(record::OutStream& out, std::size_t need = kMaxLine) {
+    if (len_ > kChunk || cap_ - len_ < need) hand_on(out);
     return buf_.get() + len_;
   }
-  char* put(char* p, const std::string& s) const;
   std::string_view location_field(std::int32_t loc) const;  // "loc,name,"
   std::string_view location_name(std::int32_t loc) const;   // "name"
+  std::string_view value_text(std::size_t cell) const {
+    return {text_.get() + text_at_[cell], text_at_[cell + 1] - text_at_[cell]};
+  }
 
   record::OutStream& pairs_;
   record::OutStream& locations_;
+  screening::OutputFiles& matrices_;
   std::unique_ptr<char[]> buf_;
-  std::size_t len_ = 0;
+  std::size_t cap_ = 0, len_ = 0;
 
   std::int32_t maxl_ = 0;
   bool sed_ = false;
-  // Every location's "number,name," one after the other; for location k its
-  // text runs from field_at_[k-1] to field_at_[k], its name from name_at_[k-1].
+  std::span<const record::Name> names_;
+  // Every location's "number,name," one after the other, then padding; for
+  // location k its text runs from field_at_[k-1] to field_at_[k], its name
+  // from name_at_[k-1].
   std::string fields_;
   std::vector<std::uint32_t> field_at_, name_at_;
-  // Per year, reused: the elimination order by location, and the partners.
-  std::vector<std::int32_t> order_;
+  // Each name without trailing blanks, as valid UTF-8, by location - 1.
+  std::vector<std::string> plain_names_;
+  // Per block, reused: each cell's value as text ("NA" when empty) in cell
+  // order, the diagonal left out; cell c runs from text_at_[c] to
+  // text_at_[c + 1]. Sized once for the longest texts; only the pages the
+  // values fill are ever touched.
+  std::unique_ptr<char[]> text_;
+  std::vector<std::uint32_t> text_at_;
+  // Per block, reused: the elimination order, partners and group by
+  // location; the retained locations and their labels as CSV fields.
+  std::vector<std::int32_t> order_, group_, retained_;
   std::vector<Partners> partners_;
-  std::string year_prefix_, row_prefix_;
+  std::vector<std::string> labels_, plain_labels_;
+  sites::Grouper grouper_;
+  // The block's "year,year_index,block," (year_prefix_length_ bytes, then
+  // padding) and a triangle row's "loc2,name2,measure,".
+  std::string year_prefix_, row_prefix_, reason_, sentence_;
+  std::size_t year_prefix_length_ = 0;
 };
 
 }  // namespace tables

@@ -107,11 +107,24 @@ TEST(Cli, ExitStatuses) {
        {"proxscreen: option '--quiet' takes no value. Try 'proxscreen --help'."}},
       {"an empty JOB", trial, {"trial", ""}, "", 2,
        {"proxscreen: empty JOB argument (argument 2). Try 'proxscreen --help'."}},
+      {"one capacity", trial, {"--workspace", "5", "trial"}, "", 2,
+       {"proxscreen: option '--workspace' takes 'auto' or three whole numbers DZ,MZ,AZ, not '5'. Try 'proxscreen "
+        "--help'."}},
+      {"capacities that are no numbers", trial, {"trial", "--workspace", "x,y,z"}, "", 2,
+       {"proxscreen: option '--workspace' takes 'auto' or three whole numbers DZ,MZ,AZ, not 'x,y,z'. Try "
+        "'proxscreen --help'."}},
+      {"a negative capacity", trial, {"--workspace=300000,-1,1500", "trial"}, "", 2,
+       {"proxscreen: option '--workspace' takes 'auto' or three whole numbers DZ,MZ,AZ, not '300000,-1,1500'. Try "
+        "'proxscreen --help'."}},
+      {"no memory limit", trial, {"trial", "--memory-limit"}, "", 2,
+       {"proxscreen: option '--memory-limit' needs a value. Try 'proxscreen --help'."}},
+      {"the workspace sized to the job", trial, {"--workspace", "auto", "trial"}, "", 0, {kExampleWarning}},
+      {"a memory limit", trial, {"--memory-limit", "64M", "trial"}, "", 0, {kExampleWarning}},
       // Refusals, worked out by hand: MAXL 682 needs MZ 3 x 232903 + 4 x 682
       // + 1 = 701438.
       {"workspace too small", {{"big.PRX", "3 682 12 1 3\n"}, {"big.NAQ", ""}}, {"big"}, "", 3,
        {"proxscreen: big.PRX:1: job refused: workspace too small: MZ needs 701438 and has 700000; at most 681 "
-        "locations with the present workspace, and this job has 682"}},
+        "locations with the present workspace, and this job has 682; run with --workspace auto to size the workspace to this job"}},
       {"a negative dimension", {{"neg.PRX", "3 6 -1 1 3\n"}, {"neg.NAQ", ""}}, {"neg"}, "", 3,
        {"proxscreen: neg.PRX:1: job refused: a negative count in the PRX header: MAXG = -1 (genotypes); a count "
         "is 0 or more"}},
@@ -258,6 +271,9 @@ TEST(Cli, JobArgumentsWriteWhatTheDialogueWrites) {
       {"PRX files as a shell lists them", {"trials/north.PRX", "trials/south.PRX"}, false},
       {"quiet", {"-q", "trials/north.PRX", "trials/south"}, true},
       {"quiet, long and last", {"trials/north", "trials/south.PRX", "--quiet"}, true},
+      // Jobs the present workspace holds write the same bytes sized to the job.
+      {"the workspace sized to the job", {"--workspace", "auto", "trials/north", "trials/south"}, false},
+      {"capacities given", {"trials/north", "--workspace=300000,700000,1500", "trials/south"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -299,7 +315,7 @@ TEST(Cli, RefusedJobThenTheNext) {
   EXPECT_EQ(lines(r.err),
             (std::vector<std::string>{"proxscreen: big.PRX:1: job refused: workspace too small: MZ needs 738851 and "
                                       "has 700000; at most 681 locations with the present workspace, and this job "
-                                      "has 700",
+                                      "has 700; run with --workspace auto to size the workspace to this job",
                                       kExampleWarning}));
   // The refused job's console and files are as they always were: its header
   // and the dimension report.
@@ -308,6 +324,45 @@ TEST(Cli, RefusedJobThenTheNext) {
   EXPECT_EQ(dir.read("trial.ELM"), slurp(fixtures + "ELM"));
   EXPECT_EQ(dir.read("trial.EMA"), slurp(fixtures + "EMA"));
   EXPECT_EQ(dir.read("trial.MAE"), slurp(fixtures + "MAE"));
+}
+
+// A job beyond the present workspace: 1500 genotype names with 2 locations
+// and 1 year need AZ 1 + 4 + 1500 + 1 = 1506. Refused without the option,
+// with the pointer to it; with --workspace auto it runs, and its tables,
+// which hold no genotype, are those of the same job with 1 genotype.
+TEST(Cli, AddedOutputsOfAJobBeyondThePresentWorkspace) {
+  std::string many_prx = kSmallPrx, many_naq = "Small\n1 2 1500\nY1\nL1\nL2\n";
+  many_prx.replace(0, many_prx.find('\n'), "1 2 1500 1 1");
+  for (int g = 1; g <= 1500; ++g) many_naq += "G" + std::to_string(g) + "\n";
+  TempDir dir;
+  dir.write("many.PRX", many_prx);
+  dir.write("many.NAQ", many_naq);
+  dir.write("one.PRX", kSmallPrx);
+  dir.write("one.NAQ", kSmallNaq);
+
+  RunOptions opt;
+  opt.args = {"--tables", "--report", "many"};
+  const RunResult refused = testing_support::run_program(dir.path(), "", opt);
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(lines(refused.err),
+            (std::vector<std::string>{"proxscreen: many.PRX:1: job refused: workspace too small: AZ needs 1506 and "
+                                      "has 1500; 1 year and 1500 genotypes leave no room for locations in the "
+                                      "present workspace; run with --workspace auto to size the workspace to this "
+                                      "job"}));
+
+  opt.args = {"--tables", "--report", "--workspace", "auto", "many", "one"};
+  const RunResult sized = testing_support::run_program(dir.path(), "", opt);
+  EXPECT_EQ(sized.status, 0) << sized.err;
+  EXPECT_EQ(sized.err, "");
+  // The dimension report shows the AZ capacity used.
+  EXPECT_NE(dir.read("many.ELM").find(" PRESENT DIMENSIONS:  DZ=300000 Z=     1 MZ=700000 AZ=  1506\r\n"),
+            std::string::npos);
+  EXPECT_FALSE(dir.read("many.pairs.csv").empty());
+  EXPECT_EQ(dir.read("many.pairs.csv"), dir.read("one.pairs.csv"));
+  EXPECT_EQ(dir.read("many.locations.csv"), dir.read("one.locations.csv"));
+  const std::string report = dir.read("many.html");
+  EXPECT_NE(report.find("1500"), std::string::npos);
+  EXPECT_NE(report.find("</html>"), std::string::npos);
 }
 
 // A job named with letters beyond ASCII, given on the command line: the

@@ -1,7 +1,8 @@
 // The files of --tables and --report under the same rules as the ELM, EMA
 // and MAE files: never written over an input or another output (refused
-// before any output is created), and a write that fails stops the run with
-// a message naming the file, every file keeping whole lines or records.
+// before any output is created, or for a matrix file when its block comes),
+// and a write that fails stops the run with a message naming the file,
+// every file keeping whole lines or records.
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,41 @@ TEST(AddedOutputCollisions, RefusedBeforeAnyOutputIsTouched) {
   }
 }
 
+// A matrix file is opened when its block comes, under the same test: one
+// that is an input or an earlier output stops the job there, naming both,
+// and neither is written over.
+TEST(MatrixFileCollisions, RefusedWhenItsBlockComes) {
+  if (testing_support::kWindows) GTEST_SKIP() << "symbolic links need a privilege on Windows that users lack";
+  struct Case {
+    const char* what;
+    std::string link, target;
+    std::string other;  // the file it is, as the message names it
+  };
+  const Case cases[] = {
+      {"the first block's matrix a link to the PRX", "listing.matrix-1.csv", kNames[0], "PRX file"},
+      {"the second block's matrix a link to the pairs table", "listing.matrix-2.csv", "listing.pairs.csv",
+       "pairs table file"},
+      {"the second block's matrix a link to the first's", "listing.matrix-2.csv", "listing.matrix-1.csv",
+       "matrix table file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_inputs(dir, long_prx(2), naq_text());
+    std::filesystem::create_symlink(c.target, dir.file(c.link));
+    RunOptions o;
+    o.args = {"--tables"};
+    const RunResult r = run_program(dir.path(), named_answers(), o);
+    expect_fatal(r, {"cannot open", "matrix table", c.link, 0, "the same file as the " + c.other});
+    EXPECT_EQ(dir.read(kNames[0]), long_prx(2));
+    if (c.target == "listing.matrix-1.csv") {
+      const std::string first = dir.read("listing.matrix-1.csv");
+      EXPECT_FALSE(first.empty());
+      EXPECT_EQ(first.back(), '\n');
+    }
+  }
+}
+
 struct FullCase {
   const char* ext;   // of the added output that fails
   const char* role;  // as the message names it
@@ -135,9 +171,13 @@ INSTANTIATE_TEST_SUITE_P(EachAddedOutput, AddedOutputOnFullDevice,
                          ::testing::Values(FullCase{".pairs.csv", "pairs table", 2, false},
                                            FullCase{".locations.csv", "locations table", 2, false},
                                            FullCase{".html", "report", 2, false},
-                                           FullCase{".pairs.csv", "pairs table", 2000, true},
+                                           // One pair row a block of two locations: the stream's
+                                           // buffer is not full before the end of the job.
+                                           FullCase{".pairs.csv", "pairs table", 2000, false},
                                            FullCase{".locations.csv", "locations table", 2000, true},
-                                           FullCase{".html", "report", 2000, false}),
+                                           FullCase{".html", "report", 2000, false},
+                                           FullCase{".matrix-1.csv", "matrix table", 2, false},
+                                           FullCase{".matrix-1.csv", "matrix table", 2000, true}),
                          [](const auto& info) {
                            std::string n = info.param.role;
                            for (char& ch : n)

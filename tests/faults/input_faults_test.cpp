@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -365,6 +367,60 @@ TEST(InputFaults, RecordsOfFiftyMegabytes) {
     } else {
       expect_fatal(r, {"", kRoles[c.role], kNames[c.role], static_cast<long>(c.number), ""});
       if (c.role == 0) expect_whole_prefixes(got, complete);
+    }
+  }
+}
+
+// Headers whose workspace no machine holds, or only a large one: the job is
+// refused at once, before anything is allocated, with its line; as it
+// always was without --workspace, and for want of memory with --workspace
+// auto. A limit of 1 GiB makes the outcome the same on every machine; MAXL
+// 2^31 - 1 needs more than any machine has without one.
+TEST(InputFaults, HostileHeaders) {
+  struct Case {
+    const char* what;
+    const char* header;
+    std::vector<std::string> args;
+    std::string reason;  // in the refusal line
+  };
+  const std::vector<std::string> sized = {"--workspace", "auto", "--memory-limit", "1G"};
+  const Case cases[] = {
+      {"MAXL 2^31 - 1", "1 2147483647 1 1 1", {}, "workspace too small: DZ needs 2305843008139952129"},
+      {"MAXL 2^31 - 1, sized", "1 2147483647 1 1 1", sized, "needs more than 8 EiB and the memory limit allows"},
+      {"MAXL 2^31 - 1, sized, no limit set", "1 2147483647 1 1 1", {"--workspace", "auto"},
+       "needs more than 8 EiB and the memory limit allows"},
+      {"MAXG 2^31 - 1", "1 1 2147483647 1 1", {}, "workspace too small: AZ needs 2147483651"},
+      {"MAXG 2^31 - 1, sized", "1 1 2147483647 1 1", sized, "needs 17179869256 bytes (16.0 GiB)"},
+      // NTM 65536 x 65537 / 2 = 2147516416 leaves 32 bits.
+      {"a triangle beyond 32 bits", "1 65536 1 1 1", {}, "workspace too small: DZ needs 2147516417"},
+      {"a triangle beyond 32 bits, sized", "1 65536 1 1 1", sized, "needs 42952425508 bytes (40.0 GiB)"},
+      // NTM 1073767311 fits 32 bits, MZ 3 NTM + 4 x 46341 + 1 = 3221487298 does not.
+      {"MZ beyond 32 bits", "2 46341 3 1 2", {}, "MZ needs 3221487298"},
+      {"MZ beyond 32 bits, sized", "2 46341 3 1 2", sized, "needs 21476829192 bytes (20.0 GiB)"},
+  };
+  TempDir plain;
+  write_inputs(plain, prx_text(), naq_text());
+  const long base_kb = testing_support::kWindows ? 0 : run_program(plain.path(), named_answers()).max_rss_kb;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    // The NAQ counts are the fault test job's: nothing past the header is read.
+    write_inputs(dir, std::string(c.header) + "\n     W     C     C     N\n", naq_text());
+    RunOptions options;
+    options.args = c.args;
+    options.timeout_ms = 20000;
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r = run_program(dir.path(), named_answers(), options);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_EQ(r.err.rfind("proxscreen: " + std::string(kNames[0]) + ":1: job refused: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    if (!testing_support::kWindows) {
+      EXPECT_LT(r.max_rss_kb, base_kb + 16 * 1024) << "plain job: " << base_kb << " kB";
     }
   }
 }

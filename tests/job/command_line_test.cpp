@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -145,6 +147,94 @@ TEST(CommandLine, WrongCommandLines) {
   }
 }
 
+// --workspace auto or DZ,MZ,AZ, and --memory-limit SIZE: the value as the
+// next argument or after "=", the later option of each kind counting.
+TEST(CommandLine, WorkspaceAndMemoryLimit) {
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    std::vector<std::string> args;
+    bool sized;
+    job::Capacities caps;
+    std::int64_t limit;
+    std::size_t jobs;
+  };
+  const job::Capacities present{300000, 1, 700000, 1500};
+  const Case cases[] = {
+      {{}, false, present, 0, 0},
+      {{"--workspace", "auto", "trial"}, true, present, 0, 1},
+      {{"trial", "--workspace=auto"}, true, present, 0, 1},
+      {{"--workspace", "1,2,3"}, false, {1, 1, 2, 3}, 0, 0},
+      {{"--workspace=0,0,0"}, false, {0, 1, 0, 0}, 0, 0},
+      {{"--workspace", "9223372036854775807,700000,007"}, false, {kMost, 1, 700000, 7}, 0, 0},
+      {{"--workspace", "auto", "--workspace", "10,20,30"}, false, {10, 1, 20, 30}, 0, 0},
+      {{"--workspace", "10,20,30", "--workspace", "auto"}, true, present, 0, 0},
+      // A value that looks like an option or a job is the option's value.
+      {{"--memory-limit", "1", "--workspace", "auto"}, true, present, 1, 0},
+      {{"--memory-limit=1536"}, false, present, 1536, 0},
+      {{"--memory-limit", "2K"}, false, present, 2048, 0},
+      {{"--memory-limit", "3M"}, false, present, 3 << 20, 0},
+      {{"--memory-limit", "24G"}, false, present, std::int64_t{24} << 30, 0},
+      {{"--memory-limit", "8388607T"}, false, present, std::int64_t{8388607} << 40, 0},
+      {{"--memory-limit", "9223372036854775807"}, false, present, kMost, 0},
+      {{"--memory-limit", "1G", "--memory-limit", "5"}, false, present, 5, 0},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + ' ';
+    SCOPED_TRACE(shown);
+    const ParsedCommandLine p = parse(c.args);
+    ASSERT_TRUE(p.ok()) << p.error;
+    const job::WorkspaceSetting& w = p.options.workspace;
+    EXPECT_EQ(w.sized_to_job, c.sized);
+    EXPECT_EQ(w.capacities.dz, c.caps.dz);
+    EXPECT_EQ(w.capacities.z, c.caps.z);
+    EXPECT_EQ(w.capacities.mz, c.caps.mz);
+    EXPECT_EQ(w.capacities.az, c.caps.az);
+    EXPECT_EQ(w.memory_limit, c.limit);
+    EXPECT_EQ(p.options.jobs.size(), c.jobs);
+  }
+
+  // Malformed values are a wrong command line.
+  const std::string workspace = "option '--workspace' takes 'auto' or three whole numbers DZ,MZ,AZ, not ";
+  const std::string memory =
+      "option '--memory-limit' takes a whole number of bytes above 0, with K, M, G or T after it for KiB to TiB, "
+      "not ";
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } wrong[] = {
+      {{"--workspace"}, "option '--workspace' needs a value"},
+      {{"trial", "--workspace"}, "option '--workspace' needs a value"},
+      {{"--workspace", "5"}, workspace + "'5'"},
+      {{"--workspace", "x,y,z"}, workspace + "'x,y,z'"},
+      {{"--workspace", "-1,2,3"}, workspace + "'-1,2,3'"},
+      {{"--workspace=1,-2,3"}, workspace + "'1,-2,3'"},
+      {{"--workspace", "+1,2,3"}, workspace + "'+1,2,3'"},
+      {{"--workspace", "1,2"}, workspace + "'1,2'"},
+      {{"--workspace", "1,2,3,4"}, workspace + "'1,2,3,4'"},
+      {{"--workspace", "1,,3"}, workspace + "'1,,3'"},
+      {{"--workspace", "1, 2, 3"}, workspace + "'1, 2, 3'"},
+      {{"--workspace", "1.5,2,3"}, workspace + "'1.5,2,3'"},
+      {{"--workspace", "AUTO"}, workspace + "'AUTO'"},
+      {{"--workspace="}, workspace + "''"},
+      {{"--workspace", "9223372036854775808,1,1"}, workspace + "'9223372036854775808,1,1'"},
+      {{"--memory-limit"}, "option '--memory-limit' needs a value"},
+      {{"--memory-limit", "0"}, memory + "'0'"},
+      {{"--memory-limit", "-1"}, memory + "'-1'"},
+      {{"--memory-limit", "1.5G"}, memory + "'1.5G'"},
+      {{"--memory-limit", "1g"}, memory + "'1g'"},
+      {{"--memory-limit", "G"}, memory + "'G'"},
+      {{"--memory-limit", "1GB"}, memory + "'1GB'"},
+      {{"--memory-limit", "8388608T"}, memory + "'8388608T'"},
+  };
+  for (const auto& c : wrong) {
+    SCOPED_TRACE(c.error);
+    const ParsedCommandLine p = parse(c.args);
+    EXPECT_FALSE(p.ok());
+    EXPECT_EQ(p.error, c.error);
+  }
+}
+
 TEST(CommandLine, ErrorTextIsTheProblemAndThePointerToHelp) {
   // One line: the problem, then the pointer to --help.
   EXPECT_EQ(job::command_line_error_text("unknown option '-x'"),
@@ -162,10 +252,11 @@ TEST(CommandLine, HelpDocumentsEverythingAccepted) {
       "  3  a job refused", "warning", "  --  "};
   for (const char* d : documented) EXPECT_NE(help.find(d), std::string::npos) << d;
   // Every option that parses is spelled in the help text.
-  for (const char* opt : {"-q", "--quiet", "--tables", "--report", "-h", "--help", "--version"}) {
+  for (const char* opt : {"-q", "--quiet", "--tables", "--report", "-h", "--help", "--version",
+                          "--workspace=auto", "--workspace=1,2,3", "--memory-limit=1G"}) {
     SCOPED_TRACE(opt);
     EXPECT_TRUE(parse({opt}).ok());
-    EXPECT_NE(help.find(opt), std::string::npos);
+    EXPECT_NE(help.find(std::string(opt).substr(0, std::string(opt).find('='))), std::string::npos);
   }
   // Fits a terminal of 80 columns.
   std::istringstream lines(help);

@@ -94,21 +94,21 @@ TEST(Job, RefusalsSayWhy) {
   const Case cases[] = {
       {"MAXL 682: MZ too small, 681 the largest", "3 682 12 1 3\n", "", Kind::Capacity, {3, 682, 12}, {}, "job.PRX", 1,
        "proxscreen: job.PRX:1: job refused: workspace too small: MZ needs 701438 and has 700000; at most 681 "
-       "locations with the present workspace, and this job has 682"},
+       "locations with the present workspace, and this job has 682; run with --workspace auto to size the workspace to this job"},
       // DZ 800 x 801 / 2 + 1, MZ 3 x 320400 + 3200 + 1, AZ 1 + 1600 + 1 + 1.
       {"MAXL 800 over two records: DZ, MZ and AZ", "1 800\n 1 1 1\n", "", Kind::Capacity, {1, 800, 1}, {}, "job.PRX",
        2,
        "proxscreen: job.PRX:2: job refused: workspace too small: DZ needs 320401 and has 300000, MZ needs 964401 "
        "and has 700000, AZ needs 1603 and has 1500; at most 681 locations with the present workspace, and this job "
-       "has 800"},
+       "has 800; run with --workspace auto to size the workspace to this job"},
       // AZ: 10 + 2 L + 1480 + 1 <= 1500 up to L 4.
       {"MAXG 1480: AZ too small, 4 the largest", "10 6 1480 1 3\n", "", Kind::Capacity, {10, 6, 1480}, {}, "job.PRX",
        1,
        "proxscreen: job.PRX:1: job refused: workspace too small: AZ needs 1503 and has 1500; at most 4 locations "
-       "beside 10 years and 1480 genotypes with the present workspace, and this job has 6"},
+       "beside 10 years and 1480 genotypes with the present workspace, and this job has 6; run with --workspace auto to size the workspace to this job"},
       {"MAXY 700 and MAXG 800: no MAXL fits", "700 6 800 1 3\n", "", Kind::Capacity, {700, 6, 800}, {}, "job.PRX", 1,
        "proxscreen: job.PRX:1: job refused: workspace too small: AZ needs 1513 and has 1500; 700 years and 800 "
-       "genotypes leave no room for locations in the present workspace"},
+       "genotypes leave no room for locations in the present workspace; run with --workspace auto to size the workspace to this job"},
       {"negative MAXL", "3 -2 12 1 3\n", "", Kind::NegativeDimension, {3, -2, 12}, {}, "job.PRX", 1,
        "proxscreen: job.PRX:1: job refused: a negative count in the PRX header: MAXL = -2 (locations); a count is "
        "0 or more"},

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -231,10 +232,31 @@ std::vector<std::int64_t> numbers_in(const std::string& text) {
   return out;
 }
 
-void run_and_compare(const JobPlan& plan) {
+// The workspace a job runs with: the command-line arguments that ask for it
+// and the capacities the reference is given to match.
+struct Sizing {
+  const char* what;
+  std::vector<std::string> args;
+  reference::Capacities capacities;
+};
+const Sizing kPresent{"the present workspace", {}, {}};
+const Sizing kAuto{"--workspace auto", {"--workspace", "auto"}, {.sized_to_job = true}};
+
+// Whether the capacities hold the job: the needs worked out from the counts,
+// DZ L(L+1)/2 + 1, MZ 3 L(L+1)/2 + 4 L + 1, AZ Y + 2 L + G + 1.
+bool holds(const JobPlan& plan, const reference::Capacities& c) {
+  if (c.sized_to_job) return true;
+  const std::int64_t L = plan.MAXL, ntm = L * (L + 1) / 2;
+  return ntm + 1 <= c.DZ && 3 * ntm + 4 * L + 1 <= c.MZ && plan.MAXY + 2 * L + plan.MAXG + 1 <= c.AZ;
+}
+
+// Runs the job and compares its files with the reference's; returns what the
+// program wrote on the console and standard error and in its three files.
+std::array<std::string, 5> run_and_compare(const JobPlan& plan, const Sizing& sizing = kPresent) {
   SCOPED_TRACE(plan.what);
+  SCOPED_TRACE(sizing.what);
   const Inputs in = generate(plan);
-  const reference::Job want = reference::run_job(in.prx, in.naq);
+  const reference::Job want = reference::run_job(in.prx, in.naq, sizing.capacities);
   // To look into a failure: PROXSCREEN_KEEP_JOBS=dir keeps the generated
   // input files there, PROXSCREEN_SHOW_JOBS=1 prints what each year went
   // through.
@@ -246,19 +268,26 @@ void run_and_compare(const JobPlan& plan) {
   TempDir dir;
   dir.write("gen.PRX", in.prx);
   dir.write("gen.NAQ", in.naq);
-  const RunResult got = testing_support::run_program(dir.path(), "Y\ngen\n");
+  testing_support::RunOptions options;
+  options.args = sizing.args;
+  const RunResult got = testing_support::run_program(dir.path(), "Y\ngen\n", options);
   // A refused job (NAQ counts that differ, a workspace too small) ends with
   // status 3 and its line; every other job with 0.
-  const bool refused = plan.naq_location_delta != 0 || plan.MAXL > 681;
-  ASSERT_EQ(got.status, refused ? 3 : 0) << got.err;
+  const bool too_small = !holds(plan, sizing.capacities);
+  const bool refused = plan.naq_location_delta != 0 || too_small;
+  std::array<std::string, 5> outputs{got.out, got.err, dir.read("gen.ELM"), dir.read("gen.EMA"), dir.read("gen.MAE")};
+  EXPECT_EQ(got.status, refused ? 3 : 0) << got.err;
   EXPECT_EQ(got.err.find(": job refused: ") != std::string::npos, refused) << got.err;
+  // A workspace too small says how to size it to the job.
+  EXPECT_EQ(got.err.find("; run with --workspace auto to size the workspace to this job\n") != std::string::npos,
+            too_small && plan.naq_location_delta == 0)
+      << got.err;
+  if (got.status != (refused ? 3 : 0)) return outputs;
 
-  const std::pair<const char*, const std::string*> files[] = {{"gen.ELM", &want.elm}, {"gen.EMA", &want.ema},
-                                                              {"gen.MAE", &want.mae}};
-  for (const auto& [name, expected] : files) {
-    const std::string text = dir.read(name);
-    EXPECT_TRUE(text == *expected) << name << ": " << first_difference(text, *expected);
-  }
+  const std::pair<const std::string*, const std::string*> files[] = {
+      {&outputs[2], &want.elm}, {&outputs[3], &want.ema}, {&outputs[4], &want.mae}};
+  for (const auto& [text, expected] : files)
+    EXPECT_TRUE(*text == *expected) << first_difference(*text, *expected);
 
   // One warning line for each year that screening left with empty cells
   // between retained locations or non-empty cells of dropped ones, naming
@@ -274,12 +303,18 @@ void run_and_compare(const JobPlan& plan) {
   std::size_t w = 0;
   for (const reference::YearReport& y : want.years) {
     if (y.empty_cells == 0 && y.stray_cells == 0) continue;
-    ASSERT_LT(w, lines.size()) << "no warning for year " << y.name;
+    if (w >= lines.size()) {
+      ADD_FAILURE() << "no warning for year " << y.name;
+      return outputs;
+    }
     const std::string& line = lines[w++];
     // The year as the line names it: its name without trailing blanks.
     const std::string name = y.name.substr(0, y.name.find_last_not_of(' ') + 1);
     const std::size_t at = line.find(name);
-    ASSERT_NE(at, std::string::npos) << line;
+    if (at == std::string::npos) {
+      ADD_FAILURE() << line;
+      return outputs;
+    }
     std::string rest = line;
     rest.erase(at, name.size());
     const std::vector<std::int64_t> shown = numbers_in(rest);
@@ -296,7 +331,7 @@ void run_and_compare(const JobPlan& plan) {
                   "%lld empty and %lld stray cells\n",
                   plan.what, y.name.c_str(), y.no_comparisons, y.eliminated, y.not_counted, y.chained, y.NLC,
                   static_cast<long long>(y.empty_cells), static_cast<long long>(y.stray_cells));
-  if (plan.demand_screening) {
+  if (plan.demand_screening && !refused) {
     int chained = 0, not_counted = 0;
     bool empty = false, stray = false;
     for (const reference::YearReport& y : want.years) {
@@ -313,6 +348,20 @@ void run_and_compare(const JobPlan& plan) {
     EXPECT_TRUE(empty);
     EXPECT_TRUE(stray);
   }
+  return outputs;
+}
+
+// The job run with --workspace auto besides: where the present workspace
+// holds it, the console, standard error and the three files are the same
+// bytes as without the option.
+void run_both_ways(const JobPlan& plan) {
+  const std::array<std::string, 5> present = run_and_compare(plan);
+  if (!holds(plan, kPresent.capacities)) return;
+  const std::array<std::string, 5> sized = run_and_compare(plan, kAuto);
+  const char* const what[] = {"console", "standard error", "ELM", "EMA", "MAE"};
+  for (std::size_t k = 0; k < present.size(); ++k)
+    EXPECT_TRUE(sized[k] == present[k]) << plan.what << ", " << what[k] << ": "
+                                        << first_difference(sized[k], present[k]);
 }
 
 TEST(ReferenceJobs, MidSizedJobsEqualTheReferenceByteForByte) {
@@ -323,7 +372,7 @@ TEST(ReferenceJobs, MidSizedJobsEqualTheReferenceByteForByte) {
       {"120 locations, 3 years, unweighted correlations", 3, 120, 25, {1, 2, 3}, "     U     C     S     N", 12,
        false, true},
   };
-  for (const JobPlan& j : jobs) run_and_compare(j);
+  for (const JobPlan& j : jobs) run_both_ways(j);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("two 120-location jobs: %.2f s\n", seconds);
 }
@@ -342,7 +391,7 @@ TEST(ReferenceJobs, ThirtyOneLocationsUnderEveryOption) {
       {"lower case w r z decide nothing", 4, 31, 12, {1, 2}, "     w     r     c     z", 25, true},
       {"an empty option record: four blanks", 4, 31, 12, {3}, "", 26, true},
   };
-  for (const JobPlan& j : jobs) run_and_compare(j);
+  for (const JobPlan& j : jobs) run_both_ways(j);
 }
 
 TEST(ReferenceJobs, SmallAndEndingEarly) {
@@ -354,7 +403,49 @@ TEST(ReferenceJobs, SmallAndEndingEarly) {
       {"NAQ counts one location more", 2, 5, 3, {1}, "     W     R     C     Z", 35, false, false, 1},
       {"workspace too small", 2, 682, 3, {}, "     W     R     C     Z", 36},
   };
-  for (const JobPlan& j : jobs) run_and_compare(j);
+  for (const JobPlan& j : jobs) run_both_ways(j);
+}
+
+// Jobs beyond the present workspace: 700 locations (MZ), 1000 genotypes
+// (AZ). Refused as they always were without the option; with --workspace
+// auto, or with capacities given large enough, they run, and their files
+// equal those of the reference given the same capacities, the dimension
+// report showing the capacities used. Needs worked out by hand: 700
+// locations, 2 years, 20 genotypes: DZ 245350 + 1 = 245351, MZ 736050 + 2800
+// + 1 = 738851, AZ 2 + 1400 + 20 + 1 = 1423; 250 locations, 3 years, 1000
+// genotypes: DZ 31375 + 1 = 31376, MZ 94125 + 1000 + 1 = 95126, AZ 3 + 500 +
+// 1000 + 1 = 1504.
+TEST(ReferenceJobs, LargerThanThePresentWorkspace) {
+  const JobPlan locations{"700 locations", 2, 700, 20, {2}, "     W     R     C     Z", 41};
+  const JobPlan genotypes{"1000 genotypes", 3, 250, 1000, {3, 1}, "     U     R     C     Z", 42};
+  const Sizing given_700{"--workspace 245351,738851,1423: every need met exactly",
+                         {"--workspace", "245351,738851,1423"},
+                         {.DZ = 245351, .MZ = 738851, .AZ = 1423}};
+  const Sizing short_700{"--workspace=245351,738850,1423: MZ one short",
+                         {"--workspace=245351,738850,1423"},
+                         {.DZ = 245351, .MZ = 738850, .AZ = 1423}};
+  const Sizing given_genotypes{"--workspace 31376,95126,1504", {"--workspace", "31376,95126,1504"},
+                               {.DZ = 31376, .MZ = 95126, .AZ = 1504}};
+  const Sizing short_genotypes{"--workspace 31376,95126,1503", {"--workspace", "31376,95126,1503"},
+                               {.DZ = 31376, .MZ = 95126, .AZ = 1503}};
+  for (const auto& [plan, sizing] : {std::pair{&locations, &kPresent}, std::pair{&locations, &kAuto},
+                                     std::pair{&locations, &given_700}, std::pair{&locations, &short_700},
+                                     std::pair{&genotypes, &kPresent}, std::pair{&genotypes, &kAuto},
+                                     std::pair{&genotypes, &given_genotypes}, std::pair{&genotypes, &short_genotypes}}) {
+    const std::array<std::string, 5> got = run_and_compare(*plan, *sizing);
+    // The refusal line names the array that is short, with its need.
+    if (sizing == &kPresent) {
+      EXPECT_NE(got[1].find(plan == &locations ? "MZ needs 738851 and has 700000" : "AZ needs 1504 and has 1500"),
+                std::string::npos)
+          << got[1];
+    }
+    if (sizing == &short_700) {
+      EXPECT_NE(got[1].find("MZ needs 738851 and has 738850"), std::string::npos) << got[1];
+    }
+    if (sizing == &short_genotypes) {
+      EXPECT_NE(got[1].find("AZ needs 1504 and has 1503"), std::string::npos) << got[1];
+    }
+  }
 }
 
 }  // namespace

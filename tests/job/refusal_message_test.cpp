@@ -74,20 +74,21 @@ TEST(Refusal, WorkspaceRefusalLine) {
        {3, 682, 12},
        1,
        "proxscreen: big.PRX:1: job refused: workspace too small: MZ needs 701438 and has 700000; "
-       "at most 681 locations with the present workspace, and this job has 682"},
+       "at most 681 locations with the present workspace, and this job has 682; run with --workspace auto to size the workspace to this job"},
       // DZ fails only beyond 774 locations, where MZ and AZ fail too.
       {"DZ, MZ and AZ",
        {3, 775, 12},
        1,
        "proxscreen: big.PRX:1: job refused: workspace too small: DZ needs 300701 and has 300000, "
-       "MZ needs 905201 and has 700000, AZ needs 1566 and has 1500; at most 681 locations with the present workspace, and this job has 775"},
+       "MZ needs 905201 and has 700000, AZ needs 1566 and has 1500; at most 681 locations with the present workspace, and this job has 775"
+       "; run with --workspace auto to size the workspace to this job"},
       // MZ 637326 fits; AZ 100 + 1300 + 200 + 1 does not.
       {"names lower the limit",
        {100, 650, 200},
        1,
        "proxscreen: big.PRX:1: job refused: workspace too small: AZ needs 1601 and has 1500; "
        "at most 599 locations beside 100 years and 200 genotypes with the present workspace, "
-       "and this job has 650"},
+       "and this job has 650; run with --workspace auto to size the workspace to this job"},
       // 681 locations fit MZ; AZ 100 + 1362 + 100 + 1 does not, and 649 is
       // the most beside these names: 201 + 1298 = 1499.
       {"names alone",
@@ -95,18 +96,18 @@ TEST(Refusal, WorkspaceRefusalLine) {
        1,
        "proxscreen: big.PRX:1: job refused: workspace too small: AZ needs 1563 and has 1500; "
        "at most 649 locations beside 100 years and 100 genotypes with the present workspace, "
-       "and this job has 681"},
+       "and this job has 681; run with --workspace auto to size the workspace to this job"},
       {"no room for locations",
        {1000, 5, 500},
        1,
        "proxscreen: big.PRX:1: job refused: workspace too small: AZ needs 1511 and has 1500; "
-       "1000 years and 500 genotypes leave no room for locations in the present workspace"},
+       "1000 years and 500 genotypes leave no room for locations in the present workspace; run with --workspace auto to size the workspace to this job"},
       {"the largest 32-bit count",
        {3, 2147483647, 12},
        1,
        "proxscreen: big.PRX:1: job refused: workspace too small: DZ needs 2305843008139952129 and has 300000, "
        "MZ needs 6917529033009790973 and has 700000, AZ needs 4294967310 and has 1500; "
-       "at most 681 locations with the present workspace, and this job has 2147483647"},
+       "at most 681 locations with the present workspace, and this job has 2147483647; run with --workspace auto to size the workspace to this job"},
       {"a negative count",
        {3, -2, 12},
        1,
@@ -119,11 +120,89 @@ TEST(Refusal, WorkspaceRefusalLine) {
        "MAXG = -7 (genotypes); a count is 0 or more"},
       {"a header on no record", {3, 682, 12}, 0,
        "proxscreen: big.PRX: job refused: workspace too small: MZ needs 701438 and has 700000; "
-       "at most 681 locations with the present workspace, and this job has 682"},
+       "at most 681 locations with the present workspace, and this job has 682; run with --workspace auto to size the workspace to this job"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(job::workspace_refusal("big.PRX", c.record, c.dims, job::present_workspace()), c.expected);
+  }
+}
+
+// Capacities given on the command line: the limit and the line follow them.
+// DZ 56, MZ 206, AZ 126 are exactly the needs of 5 years, 10 locations and
+// 100 genotypes (55 + 1, 165 + 40 + 1, 5 + 20 + 100 + 1); 11 locations need
+// DZ 67 and MZ 243, and with AZ 126 at most 10 locations fit beside the
+// names.
+TEST(Refusal, GivenCapacities) {
+  const Capacities given{56, 1, 206, 126};
+  EXPECT_EQ(job::workspace_refusal("g.PRX", 1, {5, 10, 100}, given), "");
+  EXPECT_EQ(job::workspace_refusal("g.PRX", 1, {5, 11, 100}, given),
+            "proxscreen: g.PRX:1: job refused: workspace too small: DZ needs 67 and has 56, MZ needs 243 and has "
+            "206, AZ needs 128 and has 126; at most 10 locations with the present workspace, and this job has 11; "
+            "run with --workspace auto to size the workspace to this job");
+  job::Refusal r;
+  r.kind = job::Refusal::Kind::Capacity;
+  r.prx = {5, 11, 100};
+  r.capacities = given;
+  r.file = "g.PRX";
+  r.record = 1;
+  EXPECT_EQ(job::refusal_line(r), job::workspace_refusal("g.PRX", 1, {5, 11, 100}, given));
+}
+
+TEST(Refusal, AmountOfMemory) {
+  struct Case {
+    std::int64_t bytes;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, "0 bytes"},
+      {1, "1 byte"},
+      {1023, "1023 bytes"},
+      {1024, "1024 bytes (1.0 KiB)"},
+      {1536, "1536 bytes (1.5 KiB)"},
+      {1048576, "1048576 bytes (1.0 MiB)"},
+      // 2521036 / 1048576 = 2.404...
+      {2521036, "2521036 bytes (2.4 MiB)"},
+      // 24 GiB.
+      {25769803776, "25769803776 bytes (24.0 GiB)"},
+      {std::int64_t{1} << 50, "1125899906842624 bytes (1.0 PiB)"},
+      {std::int64_t{3} << 60, "3458764513820540928 bytes (3.0 EiB)"},
+      // What a count that saturates stands for.
+      {std::numeric_limits<std::int64_t>::max(), "more than 8 EiB"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(job::amount_of_memory(c.bytes), c.expected) << c.bytes;
+}
+
+TEST(Refusal, MemoryRefusalLine) {
+  struct Case {
+    const char* what;
+    std::int64_t storage, limit;
+    bool set, not_provided;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"beyond a limit set", 2521036, 1048576, true, false,
+       "proxscreen: m.PRX:1: job refused: not enough memory: the workspace of this job needs 2521036 bytes (2.4 MiB) "
+       "and the memory limit allows 1048576 bytes (1.0 MiB), as --memory-limit sets it"},
+      {"beyond the machine's memory", std::numeric_limits<std::int64_t>::max(), 25769803776, false, false,
+       "proxscreen: m.PRX:1: job refused: not enough memory: the workspace of this job needs more than 8 EiB and "
+       "the memory limit allows 25769803776 bytes (24.0 GiB), the machine's physical memory"},
+      {"within the limit, not provided", 3221225472, 25769803776, false, true,
+       "proxscreen: m.PRX:1: job refused: not enough memory: the workspace of this job needs 3221225472 bytes "
+       "(3.0 GiB), which the system could not provide; the memory limit allows 25769803776 bytes (24.0 GiB), the "
+       "machine's physical memory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    job::Refusal r;
+    r.kind = job::Refusal::Kind::Memory;
+    r.file = "m.PRX";
+    r.record = 1;
+    r.storage = c.storage;
+    r.memory_limit = c.limit;
+    r.limit_set = c.set;
+    r.not_provided = c.not_provided;
+    EXPECT_EQ(job::refusal_line(r), c.expected);
   }
 }
 

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "job/workspace.hpp"
 #include "support/support.hpp"
 
 namespace {
@@ -67,6 +71,8 @@ struct Case {
   std::vector<std::string> capacity;  // capacity messages, in order
   const char* needs;                  // the fourth record of the dimension report
   bool runs;
+  const char* present = kPresent;     // the third record of the dimension report
+  std::vector<std::string> args = {}; // the command line
 };
 
 // The NAQ counts never match, so a job that runs stops at the count test
@@ -75,7 +81,9 @@ struct Case {
 void check_case(const Case& c) {
   SCOPED_TRACE(std::string("header \"") + c.header + '"');
   TempDir dir;
-  const auto r = run_job(dir, std::string(c.header) + "\n     U     S     C     N\n", "T\n-9 -9 -9\n");
+  testing_support::RunOptions options;
+  options.args = c.args;
+  const auto r = run_job(dir, std::string(c.header) + "\n     U     S     C     N\n", "T\n-9 -9 -9\n", options);
   // Refused either way: by the header or by the NAQ counts, with one line.
   EXPECT_EQ(r.status, 3) << r.err;
   const std::size_t refusal = r.err.find(": job refused: ");
@@ -88,7 +96,7 @@ void check_case(const Case& c) {
     block.push_back(kLabels[k] + c.fields[k]);
     header_record += c.fields[k];
   }
-  const std::vector<std::string> report = {"", " DIMENSIONS OF ARRAYS:", kPresent, c.needs};
+  const std::vector<std::string> report = {"", " DIMENSIONS OF ARRAYS:", c.present, c.needs};
 
   std::vector<std::string> elm = block;
   elm.insert(elm.end(), report.begin(), report.end());
@@ -194,6 +202,213 @@ TEST(Workspace, NeedsAgainstCapacities) {
        NEEDS "     2 Z=     1 MZ=     8 AZ=     5", true},
   };
   for (const Case& c : cases) check_case(c);
+}
+
+// --workspace auto: each capacity is the larger of the present one and the
+// need, so every job whose counts are 0 or more passes the tests and the
+// report shows the capacities used, asterisks where they outgrow I6.
+// --workspace DZ,MZ,AZ: the tests against the capacities given, Z keeping
+// its one element.
+TEST(Workspace, SizedToTheJobOrGiven) {
+  const std::vector<std::string> sized = {"--workspace", "auto"};
+  const Case cases[] = {
+      // A job the present workspace holds: the same records as without.
+      {"5 10 100 1 5", {"     5", "    10", "   100", "     1", "     5", "     5", "    55"}, {}, {},
+       NEEDS "    56 Z=     1 MZ=   206 AZ=   126", true, kPresent, sized},
+      // MZ alone grows: 3 x 232903 + 2728 + 1.
+      {"1 682 1 1 1", {"     1", "   682", "     1", "     1", "     1", "     1", "232903"}, {}, {},
+       NEEDS "232904 Z=     1 MZ=701438 AZ=  1367", true,
+       //                    1         2         3         4         5         6
+       //           123456789012345678901234567890123456789012345678901234567890
+       " PRESENT DIMENSIONS:  DZ=300000 Z=     1 MZ=701438 AZ=  1500", sized},
+      // All three: 775 x 776 / 2 + 1, 3 x 300700 + 3100 + 1, 1 + 1550 + 1 + 1.
+      {"1 775 1 1 1", {"     1", "   775", "     1", "     1", "     1", "     1", "300700"}, {}, {},
+       NEEDS "300701 Z=     1 MZ=905201 AZ=  1553", true,
+       " PRESENT DIMENSIONS:  DZ=300701 Z=     1 MZ=905201 AZ=  1553", sized},
+      // Capacities of seven digits show as asterisks, as the needs do.
+      {"1 1000 1 1 1", {"     1", "  1000", "     1", "     1", "     1", "     1", "500500"}, {}, {},
+       NEEDS "500501 Z=     1 MZ=****** AZ=  2003", true,
+       " PRESENT DIMENSIONS:  DZ=500501 Z=     1 MZ=****** AZ=  2003", sized},
+      // AZ alone: 100 + 20 + 1479 + 1.
+      {"100 10 1479 1 1", {"   100", "    10", "  1479", "     1", "     1", "     1", "    55"}, {}, {},
+       NEEDS "    56 Z=     1 MZ=   206 AZ=  1600", true,
+       " PRESENT DIMENSIONS:  DZ=300000 Z=     1 MZ=700000 AZ=  1600", sized},
+      // A negative count is refused whatever the sizing.
+      {"1 -5 1 1 1", {"     1", "    -5", "     1", "     1", "     1", "     1", "    10"}, {{"MAXL", "-5"}}, {},
+       NEEDS "    11 Z=     1 MZ=    11 AZ=    -7", false, kPresent, sized},
+      // Given capacities equal to the needs pass; one less fails.
+      {"5 10 100 1 5", {"     5", "    10", "   100", "     1", "     5", "     5", "    55"}, {}, {},
+       NEEDS "    56 Z=     1 MZ=   206 AZ=   126", true,
+       " PRESENT DIMENSIONS:  DZ=    56 Z=     1 MZ=   206 AZ=   126", {"--workspace", "56,206,126"}},
+      {"5 10 100 1 5", {"     5", "    10", "   100", "     1", "     5", "     5", "    55"}, {},
+       {DZ_MSG "      56", AZ_MSG "     126"},
+       NEEDS "    56 Z=     1 MZ=   206 AZ=   126", false,
+       " PRESENT DIMENSIONS:  DZ=    55 Z=     1 MZ=   206 AZ=   125", {"--workspace=55,206,125"}},
+      {"1 0 1 1 1", {"     1", "     0", "     1", "     1", "     1", "     1", "     0"}, {},
+       {DZ_MSG "       1", MZ_MSG "       1", AZ_MSG "       3"},
+       NEEDS "     1 Z=     1 MZ=     1 AZ=     3", false,
+       " PRESENT DIMENSIONS:  DZ=     0 Z=     1 MZ=     0 AZ=     0", {"--workspace", "0,0,0"}},
+      {"1 10 1 1 1", {"     1", "    10", "     1", "     1", "     1", "     1", "    55"}, {}, {},
+       NEEDS "    56 Z=     1 MZ=   206 AZ=    23", true,
+       " PRESENT DIMENSIONS:  DZ=****** Z=     1 MZ=****** AZ=  1500", {"--workspace", "1000000,99999999999,1500"}},
+      // The later of two --workspace options counts.
+      {"1 682 1 1 1", {"     1", "   682", "     1", "     1", "     1", "     1", "232903"}, {},
+       {MZ_MSG "  701438"},
+       NEEDS "232904 Z=     1 MZ=701438 AZ=  1367", false, kPresent, {"--workspace", "auto", "--workspace=300000,700000,1500"}},
+  };
+  for (const Case& c : cases) check_case(c);
+}
+
+// The bytes a job's storage takes: DZ in 8-byte reals, MZ in 4-byte counts,
+// AZ in names of 8, and with the added outputs a copy of each triangle
+// (NTM 8-byte reals and 3 NTM counts). Worked out from the needs by hand.
+TEST(Workspace, StorageBytes) {
+  struct Case {
+    const char* what;
+    job::Dimensions dims;
+    std::int64_t plain, with_copies;
+  };
+  constexpr std::int64_t kSaturated = std::numeric_limits<std::int64_t>::max();
+  const Case cases[] = {
+      // 56 x 8 + 206 x 4 + 126 x 8 = 2280; copies 55 x 20.
+      {"5 years, 10 locations, 100 genotypes", matrices::dimensions(5, 10, 100, 1, 5), 2280, 3380},
+      // 125251 x 8 + 377751 x 4 + 1003 x 8 = 2521036; copies 125250 x 20.
+      {"500 locations", matrices::dimensions(1, 500, 1, 1, 1), 2521036, 5026036},
+      // No location: DZ 1, MZ 1, AZ 3.
+      {"no location", matrices::dimensions(1, 0, 1, 1, 1), 8 + 4 + 24, 36},
+      // NTM 2147516416 leaves 32 bits: 2147516417 x 8 + 6442811393 x 4 +
+      // 131075 x 8.
+      {"65536 locations", matrices::dimensions(1, 65536, 1, 1, 1), 42952425508, 42952425508 + 2147516416LL * 20},
+      // 2^31 - 1 genotype names: 2147483651 x 8 + 8 x 4 + 2 x 8.
+      {"the most genotypes", matrices::dimensions(1, 1, 2147483647, 1, 1), 17179869256, 17179869256 + 20},
+      {"the most locations", matrices::dimensions(1, 2147483647, 1, 1, 1), kSaturated, kSaturated},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(job::storage_bytes(job::needs(c.dims), false), c.plain);
+    EXPECT_EQ(job::storage_bytes(job::needs(c.dims), true), c.with_copies);
+  }
+}
+
+// The memory a job may take: a header whose storage exceeds it is refused
+// before anything is allocated, with the need and the limit on the console
+// and in the line on standard error; a storage equal to the limit passes.
+// 500 locations, 1 year, 1 genotype take 2521036 bytes (StorageBytes).
+TEST(Workspace, MemoryLimit) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool refused;
+    std::string console;  // the memory record, when refused
+    std::string line;     // the refusal line, when refused
+  };
+  const Case cases[] = {
+      {"limit equal to the storage", {"--workspace", "auto", "--memory-limit", "2521036"}, false, "", ""},
+      {"one byte less", {"--workspace", "auto", "--memory-limit=2521035"}, true,
+       " NOT ENOUGH MEMORY: THE WORKSPACE NEEDS 2521036 BYTES, THE MEMORY LIMIT IS 2521035 BYTES",
+       "proxscreen: job.PRX:1: job refused: not enough memory: the workspace of this job needs 2521036 bytes "
+       "(2.4 MiB) and the memory limit allows 2521035 bytes (2.4 MiB), as --memory-limit sets it\n"},
+      {"a limit in MiB", {"--memory-limit", "1M", "--workspace", "auto"}, true,
+       " NOT ENOUGH MEMORY: THE WORKSPACE NEEDS 2521036 BYTES, THE MEMORY LIMIT IS 1048576 BYTES",
+       "proxscreen: job.PRX:1: job refused: not enough memory: the workspace of this job needs 2521036 bytes "
+       "(2.4 MiB) and the memory limit allows 1048576 bytes (1.0 MiB), as --memory-limit sets it\n"},
+      {"a limit in GiB", {"--memory-limit", "1G", "--workspace", "auto"}, false, "", ""},
+  };
+  // The NAQ file fits the header: a job that passes runs to its end, which
+  // comes after the names since the PRX file holds no year block.
+  std::string naq = "T\n1 500 1\nY1\n";
+  for (int i = 1; i <= 500; ++i) naq += "L" + std::to_string(i) + "\n";
+  naq += "G1\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    testing_support::RunOptions options;
+    options.args = c.args;
+    const auto r = run_job(dir, "1 500 1 1 1\n     U     C     C     N\n", naq, options);
+    if (!c.refused) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, c.line);
+    //                                                            1         2         3         4         5         6
+    //                                                   123456789012345678901234567890123456789012345678901234567890
+    const std::vector<std::string> console = {c.console, "", " DIMENSIONS OF ARRAYS:",
+                                              " PRESENT DIMENSIONS:  DZ=300000 Z=     1 MZ=700000 AZ=  1500",
+                                              NEEDS "125251 Z=     1 MZ=377751 AZ=  1003"};
+    EXPECT_EQ(console_after_dialogue(r), console);
+    // The listing holds the header block and the report, the EMA and MAE files
+    // their header record.
+    const auto elm = split(dir.read("job.ELM"));
+    EXPECT_EQ(std::vector<std::string>(elm.begin() + 7, elm.end()),
+              std::vector<std::string>(console.begin() + 1, console.end()));
+    EXPECT_EQ(dir.read("job.EMA"), "     1   500     1     1     1     1125250\r\n");
+  }
+}
+
+// Under the address sanitizer an allocation the system refuses stops the
+// program instead of failing, and the sanitizer's own reservations exceed
+// any address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The storage is what the job needs, not the capacities; storage the system
+// cannot provide leaves nothing held.
+TEST(Workspace, AllocatedInTheSizesTheJobNeeds) {
+  job::Workspace w;
+  ASSERT_TRUE(w.allocate(job::needs(matrices::dimensions(5, 10, 100, 1, 5)), false));
+  EXPECT_EQ(w.DZ().size(), 56u);
+  EXPECT_EQ(w.MZ().size(), 206u);
+  EXPECT_EQ(w.AZ().size(), 126u);
+  EXPECT_TRUE(w.values_copy().empty());
+  EXPECT_TRUE(std::all_of(w.DZ().begin(), w.DZ().end(), [](double v) { return v == 0.0; }));
+  EXPECT_TRUE(std::all_of(w.MZ().begin(), w.MZ().end(), [](std::int32_t v) { return v == 0; }));
+  ASSERT_TRUE(w.allocate(job::needs(matrices::dimensions(5, 10, 100, 1, 5)), true));
+  EXPECT_EQ(w.values_copy().size(), 55u);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(w.counts_copy(k).size(), 55u);
+  // Three counts triangles side by side, none overlapping.
+  EXPECT_EQ(w.counts_copy(1).data(), w.counts_copy(0).data() + 55);
+  EXPECT_EQ(w.counts_copy(2).data(), w.counts_copy(1).data() + 55);
+
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer stops the program at an allocation it cannot make";
+  // 2^45 reals: 256 TiB, more than any address space holds.
+  const job::Needs huge{std::int64_t{1} << 45, 1, 1, 1};
+  EXPECT_FALSE(w.allocate(huge, false));
+  EXPECT_TRUE(w.DZ().empty());
+  EXPECT_TRUE(w.MZ().empty());
+  EXPECT_TRUE(w.values_copy().empty());
+}
+
+// Within the memory limit but beyond what the system provides (an address
+// space of 128 MiB): refused with status 3, its line saying so. 5000
+// locations take DZ 12502501 x 8 + MZ (37507500 + 20001) x 4 + AZ 10003 x 8
+// = 250210036 bytes, more than is left beside the program.
+TEST(Workspace, StorageTheSystemCannotProvide) {
+  if (testing_support::kWindows) GTEST_SKIP() << "an address-space limit needs POSIX resource limits";
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+  TempDir dir;
+  testing_support::RunOptions options;
+  options.args = {"--workspace", "auto", "--memory-limit", "1G"};
+  options.address_space = std::int64_t{128} << 20;
+  const auto r = run_job(dir, "1 5000 1 1 1\n     U     C     C     N\n", "T\n1 5000 1\n", options);
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.err, "proxscreen: job.PRX:1: job refused: not enough memory: the workspace of this job needs "
+                   "250210036 bytes (238.6 MiB), which the system could not provide; the memory limit allows "
+                   "1073741824 bytes (1.0 GiB), as --memory-limit sets it\n");
+  const auto con = console_after_dialogue(r);
+  ASSERT_FALSE(con.empty());
+  EXPECT_EQ(con[0], " NOT ENOUGH MEMORY: THE WORKSPACE NEEDS 250210036 BYTES, MORE THAN THE SYSTEM CAN PROVIDE");
 }
 
 // A refused job leaves outputs that existed before with this run's records only.

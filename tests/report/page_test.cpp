@@ -46,7 +46,7 @@ synthetic::Job small_job() {
     job.year_names.push_back(y.name);
     for (int i = 1; i <= 5; ++i)
       for (int j = 1; j <= i; ++j) y.set(i, j, i == j ? 1.0 : 0.1 * (i + j) - 0.6);
-    y.set(2, 1, k == 1 ? 0.95 : 0.92);
+    y.set(2, 1, k == 1 ? 0.95 : 0.92, false, k);  // a second year of comparisons in year 2
     job.years.push_back(y);
   }
   synthetic::Year& y1 = job.years[0];
@@ -56,7 +56,7 @@ synthetic::Job small_job() {
   y2.status[3] = 0;
   y2.status[4] = -1;
   for (int j = 1; j <= 5; ++j) y2.set(5, j, 0.0, true);
-  y2.eliminations.push_back({4, 300, 30, 1, 2});
+  y2.eliminations.push_back(synthetic::elimination(4, 300, 30, 1, 2, 4, true, 4, 1, 1, 4, 1));
   y2.retained = 3;
   return job;
 }
@@ -174,24 +174,43 @@ TEST(ReportPage, HeadSummaryEliminationsAndClosePairs) {
   // The summary lines.
   EXPECT_NE(page.find(">1996</a></td><td class=\"n\">5</td><td class=\"n\">0</td><td class=\"n\">0</td>"), std::string::npos);
   EXPECT_NE(page.find(">1997</a></td><td class=\"n\">3</td><td class=\"n\">1</td><td class=\"n\">1</td>"), std::string::npos);
-  // Year 2's elimination: order 1, location 4, 2 empty cells, y_com 1
-  // below the 3 others then retained; its row names the location.
+  // Year 2's elimination: order 1, location 4, 2 empty cells, the fewest
+  // year comparisons (1), below the 3 others then retained; the rule beside;
+  // its row names the location.
   const auto tables = elements(page, "<table class=\"elim\"", "</table>");
   ASSERT_EQ(tables.size(), 1u);
   EXPECT_NE(tables[0].find("<tr data-loc=\"4\"><td class=\"n\">1</td><td class=\"n\">4</td><td>Ume\xEF\xBF\xBD</td><td class=\"n\">2</td>"),
             std::string::npos);
-  EXPECT_NE(tables[0].find("y_com 1 below the 3 other locations then retained"), std::string::npos);
-  // (1, 2) close in both years: r 0.95 and 0.92, mean 0.935; the threshold stated.
+  EXPECT_NE(tables[0].find("fewest year comparisons (1) among the candidates, fewer than the 3 other locations then "
+                           "retained"),
+            std::string::npos);
+  EXPECT_NE(page.find("<summary>How a location is eliminated</summary>"), std::string::npos);
+  // (1, 2) close in both years, with one and then two years of comparisons
+  // behind the cell: r 0.95 and 0.92, mean 0.935; the threshold stated.
   const auto pairs = elements(page, "<table class=\"pairs\"", "</table>");
   ASSERT_EQ(pairs.size(), 1u);
   EXPECT_EQ(count(pairs[0], "<tr><td"), 1u);
   EXPECT_NE(pairs[0].find("<td class=\"n\" data-loc=\"1\">1</td><td data-loc=\"1\">A&amp;B</td><td class=\"n\" "
                           "data-loc=\"2\">2</td><td data-loc=\"2\">&lt;x&gt;</td><td class=\"n\">2</td><td "
-                          "class=\"n\">0.935</td>"),
+                          "class=\"n\">2</td><td class=\"n\">0.935</td>"),
             std::string::npos);
   EXPECT_NE(page.find("r at least 0.9"), std::string::npos);
-  // No groups of similar sites are found yet: no such section.
-  EXPECT_EQ(page.find("id=\"groups\""), std::string::npos);
+  // The last year's one group: 1 and 2 (distance 1 - 0.92 = 0.08, the
+  // others 1.1 and 1.2), each the other's nearest over the cell (2, 1) with
+  // g 20 + (14 + 3) % 40, l 1 + 3 % 5 and 2 years; alone in 1996 too
+  // (distance 0.05, the others at least 0.7).
+  const auto groups = elements(page, "<section id=\"groups\"", "</section>");
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_NE(groups[0].find("1 group, "), std::string::npos);
+  EXPECT_EQ(count(groups[0], "<table class=\"group\""), 1u);
+  EXPECT_NE(groups[0].find("Earlier years: 1996 the same group."), std::string::npos);
+  for (const auto& [from, to] : {std::pair{"1\">1</td><td data-loc=\"1\">A&amp;B", "2\">2</td><td data-loc=\"2\">&lt;x&gt;"},
+                                 std::pair{"2\">2</td><td data-loc=\"2\">&lt;x&gt;", "1\">1</td><td data-loc=\"1\">A&amp;B"}})
+    EXPECT_NE(groups[0].find(std::string("<tr><td class=\"n\" data-loc=\"") + from + "</td><td class=\"n\" data-loc=\"" +
+                             to + "</td><td class=\"n\">0.920</td><td class=\"n\">37</td><td class=\"n\">4</td><td "
+                                  "class=\"n\">2</td></tr>"),
+              std::string::npos)
+        << from;
 }
 
 TEST(ReportPage, NamesEscapedAndNothingOutsideTheFile) {
@@ -246,15 +265,18 @@ TEST(ReportPage, TheViewersDataAsAClientReadsIt) {
             std::vector<std::string>{"1536 1536 #a0a0a0 #e8e8e8 #000000 #e6007e"});
   const auto years = lines_of(facts, "year");
   ASSERT_EQ(years.size(), 2u);
-  // r: no max; the close pairs' threshold 0.9; 1 to 5, then 1 to 3 retained.
+  // r: no max; the close pairs' threshold 0.9; 1 to 5, then 1 to 3 retained;
+  // in each year one group, 1 and 2 (distances 0.05, then 0.08; no other
+  // pair within 0.1).
   EXPECT_EQ(years[0].substr(0, years[0].find(" leaves")),
             "1 index 1 name \"1996\" status [1, 1, 1, 1, 1] retained [1, 2, 3, 4, 5]");
   EXPECT_EQ(years[1].substr(0, years[1].find(" leaves")),
             "2 index 2 name \"1997\" status [1, 1, 1, 0, -1] retained [1, 2, 3]");
-  EXPECT_NE(years[0].find("leaves ok merges 4 ok widths [1, 1, 1] max null threshold 0.9 groups []"), std::string::npos);
-  EXPECT_NE(years[1].find("leaves ok merges 2 ok widths [1, 1, 1] max null threshold 0.9 groups []"), std::string::npos);
+  EXPECT_NE(years[0].find("leaves ok merges 4 ok widths [1, 1, 1] max null threshold 0.9 groups [[1, 2]]"), std::string::npos);
+  EXPECT_NE(years[1].find("leaves ok merges 2 ok widths [1, 1, 1] max null threshold 0.9 groups [[1, 2]]"), std::string::npos);
   EXPECT_EQ(lines_of(facts, "elim"),
-            std::vector<std::string>{"2 4 1 300 30 1 2 \"empty cells: y_com 1 below the 3 other locations then retained\""});
+            std::vector<std::string>{"2 4 1 300 30 1 2 \"fewest year comparisons (1) among the candidates, fewer than "
+                                     "the 3 other locations then retained\""});
 
   // Every cell of each year's reduced triangle: the value as the viewer
   // holds it and the three counts as the fixture set them; an empty cell 0.

@@ -61,15 +61,22 @@ def run_job(folder, job, *args):
 
 
 def read_pairs(path, wanted=None):
-    """pairs.csv as {(year, loc1, loc2): row}, only the keys in `wanted`
+    """pairs.csv as {(block, loc1, loc2): row}, only the keys in `wanted`
     when given (the tables of a large job hold millions of rows)."""
     out = {}
     with open(path, newline="", encoding="utf-8") as f:
         for row in csv.DictReader(f):
-            key = (int(row["year"]), int(row["loc1"]), int(row["loc2"]))
+            key = (int(row["block"]), int(row["loc1"]), int(row["loc2"]))
             if wanted is None or key in wanted:
                 out[key] = row
     return out
+
+
+def read_own(path):
+    """Each location's row of locations.csv, as {(block, loc): row}, for
+    the diagonal: the pairs hold only distinct locations."""
+    with open(path, newline="", encoding="utf-8") as f:
+        return {(int(r["block"]), int(r["loc"])): r for r in csv.DictReader(f)}
 
 
 def read_locations(path):
@@ -131,7 +138,8 @@ class ProgramReports(unittest.TestCase):
         # The benchmark's job: 681 locations, 10 years, newcomers eliminated.
         subprocess.run([str(GENERATE), "--maxl", "681", "--years", "10", "--mode", "few", "--out",
                         str(cls.dir / "big")], check=True, capture_output=True, timeout=600)
-        run_job(cls.dir, "big")
+        # Its 300 genotypes are more than the present workspace holds.
+        run_job(cls.dir, "big", "--workspace", "auto")
         cls.browser = page_driver.Browser(width=1400, height=1100)
 
     @classmethod
@@ -152,24 +160,39 @@ class ProgramReports(unittest.TestCase):
         return page_data(path)
 
     # ---- hover ----
-    def check_tip(self, text, year, row, col, pairs, measure):
+    def check_tip(self, text, year, row, col, pairs, measure, own):
         """The tooltip of cell (row, col) names the pair and says its value
-        and counts, as pairs.csv of the same run has them."""
+        and counts, as pairs.csv of the same run has them; on the diagonal,
+        the location's name and its own value from locations.csv (the
+        tables do not give the diagonal's counts)."""
         la, lb = loc_at(year, row), loc_at(year, col)
+        lines = text.split("\n")
+        if la == lb:
+            want = own[(year["block"], la)]
+            shown = f"{want['loc_name'] or '#%d' % la} ({la})"
+            self.assertEqual(lines[0], f"{shown} × {shown}", text)
+            if want["own_r"] == "NA":
+                self.assertTrue(lines[1].startswith("empty cell"), text)
+                return
+            self.check_value(text, lines[1], "own r" if measure == "sed" else "r", want["own_r"])
+            return
         key = (year["block"], min(la, lb), max(la, lb))
         want = pairs[key]
         name = {int(want["loc1"]): want["loc1_name"], int(want["loc2"]): want["loc2_name"]}
-        lines = text.split("\n")
         self.assertEqual(lines[0], f"{name[la] or '#%d' % la} ({la}) × {name[lb] or '#%d' % lb} ({lb})", text)
         counts = f"comparisons: {want['n_genotypes']} genotype, {want['n_locations']} location, {want['n_years']} year"
         self.assertIn(counts, lines, text)
         if want["n_years"] == "0":
             self.assertTrue(lines[1].startswith("empty cell"), text)
             return
-        what = "own r" if la == lb and measure == "sed" else ("SED" if measure == "sed" else "r")
-        shown = re.match(re.escape(what) + r" (\S+?)(?::|$| )", lines[1])
-        self.assertTrue(shown, f"{lines[1]!r} does not begin with {what}")
-        value = float(want["value"]) if want["value"] not in ("NA", "Inf", "-Inf", "NaN") else number(want["value"])
+        self.check_value(text, lines[1], "SED" if measure == "sed" else "r", want["value"])
+
+    def check_value(self, text, line, what, table_value):
+        """The value on `line` of the tooltip, after `what`, against the
+        table's text of it."""
+        shown = re.match(re.escape(what) + r" (\S+?)(?::|$| )", line)
+        self.assertTrue(shown, f"{line!r} does not begin with {what}")
+        value = float(table_value) if table_value not in ("NA", "Inf", "-Inf", "NaN") else number(table_value)
         got = number(shown.group(1))
         if math.isfinite(value):
             # Shown to 4 significant digits: the table's value rounded there;
@@ -190,13 +213,14 @@ class ProgramReports(unittest.TestCase):
         wanted = {(y["block"], min(loc_at(y, r), loc_at(y, c)), max(loc_at(y, r), loc_at(y, c)))
                   for y in data["years"] for r, c in chosen[y["block"]]}
         pairs = read_pairs(self.dir / f"{job}.pairs.csv", wanted)
+        own = read_own(self.dir / f"{job}.locations.csv")
         hovered = 0
         for year in data["years"]:
             b.pick_year(year["block"])
             self.assertEqual(b.state()["rows"], len(year["retained"]))
             for row, col in chosen[year["block"]]:
                 with self.subTest(job=job, year=year["block"], cell=(row, col)):
-                    self.check_tip(b.hover_cell(row, col), year, row, col, pairs, data["measure"])
+                    self.check_tip(b.hover_cell(row, col), year, row, col, pairs, data["measure"], own)
                     hovered += 1
         return hovered
 
@@ -224,9 +248,10 @@ class ProgramReports(unittest.TestCase):
             b.reset_zoom()
         wanted = {(y["block"], min(loc_at(y, r), loc_at(y, c)), max(loc_at(y, r), loc_at(y, c))) for y, r, c, _ in seen}
         pairs = read_pairs(self.dir / "big.pairs.csv", wanted)
+        own = read_own(self.dir / "big.locations.csv")
         for year, row, col, text in seen:
             with self.subTest(year=year["block"], cell=(row, col)):
-                self.check_tip(text, year, row, col, pairs, data["measure"])
+                self.check_tip(text, year, row, col, pairs, data["measure"], own)
 
     # ---- search ----
     def test_search_marks_the_row_of_the_site_found(self):
@@ -237,7 +262,7 @@ class ProgramReports(unittest.TestCase):
             names = {int(r["loc"]): r["loc_name"] for r in locations}
             status = {}
             for r in locations:
-                status.setdefault(int(r["loc"]), {})[int(r["year"])] = r["status"]
+                status.setdefault(int(r["loc"]), {})[int(r["block"])] = r["status"]
             # A site eliminated in some year, and one retained throughout,
             # each with a name no other name holds.
             alone = [loc for loc, n in names.items() if sum(n.lower() in m.lower() for m in names.values()) == 1]

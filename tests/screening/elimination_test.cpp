@@ -53,6 +53,18 @@ Taken as_rows(const std::vector<screening::Elimination>& taken) {
   return rows;
 }
 
+// What each pass saw besides its choice, as (retained, was retained,
+// candidates, fewest y_com, how many have it, the first of them, the
+// location it was passed over for and that one's g_com, same counts).
+using Seen = std::vector<std::array<std::int32_t, 9>>;
+Seen as_seen(const std::vector<screening::Elimination>& taken) {
+  Seen rows;
+  for (const auto& e : taken)
+    rows.push_back({e.retained, e.was_retained ? 1 : 0, e.candidates, e.fewest_y_com, e.fewest_count, e.fewest_first,
+                    e.passed_for, e.passed_for_g_com, e.same_counts});
+  return rows;
+}
+
 // Locations named Loc1, Loc2, ...; statuses and NLC as the screening of
 // locations without comparisons leaves them for these y_com.
 Year make_year(int L) {
@@ -147,6 +159,37 @@ TEST(EliminateEmptyCells, ChoiceOfThePass) {
       EXPECT_EQ(yr.K[d], 0);
     }
     EXPECT_EQ(yr.flag, flags);
+  }
+}
+
+// What the pass notes of its candidates, for the reason of an elimination:
+// the fewest y_com among them and, when the location taken has more, the
+// location held when the first with the fewest was reached.
+TEST(EliminateEmptyCells, WhatThePassSawOfItsCandidates) {
+  struct Case {
+    const char* what;
+    std::vector<std::int32_t> y_com, g_com;
+    int taken;
+    std::array<std::int32_t, 9> seen;
+  };
+  const Case cases[] = {
+      {"the fewest taken alone", {3, 1, 3, 3}, {30, 20, 50, 50}, 2, {4, 1, 4, 1, 1, 2, 0, 0, 1}},
+      {"the fewest (2, 1/40) passed over for 1 (2/30)", {2, 1, 3, 3}, {30, 40, 50, 50}, 1, {4, 1, 4, 1, 1, 2, 1, 30, 1}},
+      {"equal y_com: the smallest g_com, two with it", {2, 2, 2, 2}, {50, 30, 30, 40}, 3, {4, 1, 4, 2, 4, 1, 0, 0, 2}},
+      {"g_com above 132000 is no candidate", {1, 2, 2, 2}, {132001, 50, 60, 70}, 2, {4, 1, 3, 2, 3, 2, 0, 0, 1}},
+      {"y_com above MAXL+1 is no candidate", {6, 2, 2, 5}, {0, 50, 40, 0}, 3, {4, 1, 3, 2, 2, 2, 0, 0, 1}},
+      {"a negative y_com is the fewest", {3, -1, 3, 3}, {10, 5, 10, 10}, 2, {4, 1, 4, -1, 1, 2, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Year yr = make_year(static_cast<int>(c.y_com.size()));
+    yr.y = c.y_com, yr.g = c.g_com;
+    set_status_from_y(yr);
+    std::vector<screening::Elimination> taken;
+    run_elimec(yr, &taken);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].location, c.taken);
+    EXPECT_EQ(as_seen(taken), Seen{c.seen});
   }
 }
 
@@ -251,6 +294,11 @@ TEST(EliminateEmptyCells, LocationWithoutComparisonsThatHasCellsIsTakenWithoutLo
                                                        "     3     Loc3         10         2         1",
                                                        "     5     Loc5         20         4         2"}));
   EXPECT_EQ(as_rows(taken), (Taken{{6, 10, 2, 1, 3}, {3, 10, 2, 1, 3}, {5, 20, 4, 2, 1}}));
+  // Pass 1: 5 candidates (3 has y_com 0), 6 alone with the fewest (1).
+  // Pass 2 on the sums (y_com 4 3 1 2 2, g_com 40 30 10 20 20): 3 alone with
+  // 1, never counted among the 4 retained. Pass 3 (y_com 3 3 . 2 2, g_com
+  // 30 30 . 20 20): 4 and 5 tie on both counts and the later is taken.
+  EXPECT_EQ(as_seen(taken), (Seen{{5, 1, 5, 1, 1, 6, 0, 0, 1}, {4, 0, 5, 1, 1, 3, 0, 0, 1}, {4, 1, 4, 2, 2, 4, 0, 0, 2}}));
   EXPECT_EQ(yr.flag, (std::vector<std::int32_t>{1, 1, 0, 1, 0, 0}));
   EXPECT_EQ(yr.NLC, 3);
   EXPECT_EQ(yr.y, (std::vector<std::int32_t>{2, 2, 0, 2, 0, 0}));

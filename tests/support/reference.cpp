@@ -445,7 +445,7 @@ void name_listing(Records& elm, const std::vector<std::string>& names) {
 
 }  // namespace
 
-Job run_job(std::string_view prx_text, std::string_view naq_text) {
+Job run_job(std::string_view prx_text, std::string_view naq_text, const Capacities& capacities) {
   Input prx(prx_text), naq(naq_text);
   Job job;
   Records elm, ema, mae;
@@ -471,10 +471,18 @@ Job run_job(std::string_view prx_text, std::string_view naq_text) {
 
   const std::int64_t need_DZ = NTM + 1, need_Z = 1, need_MZ = 3 * NTM + 4 * std::int64_t{MAXL} + 1,
                      need_AZ = std::int64_t{MAXY} + 2 * std::int64_t{MAXL} + MAXG + 1;
-  const bool refused = MAXY < 0 || MAXL < 0 || MAXG < 0 || need_DZ > 300000 || need_MZ > 700000 || need_AZ > 1500;
+  Capacities cap = capacities;
+  if (cap.sized_to_job) {
+    if (need_DZ > cap.DZ) cap.DZ = need_DZ;
+    if (need_Z > cap.Z) cap.Z = need_Z;
+    if (need_MZ > cap.MZ) cap.MZ = need_MZ;
+    if (need_AZ > cap.AZ) cap.AZ = need_AZ;
+  }
+  const bool refused = MAXY < 0 || MAXL < 0 || MAXG < 0 || need_DZ > cap.DZ || need_Z > cap.Z || need_MZ > cap.MZ ||
+                       need_AZ > cap.AZ;
   add(elm, {"", " DIMENSIONS OF ARRAYS:",
-            " PRESENT DIMENSIONS:  DZ=" + int_field(300000, 6) + " Z=" + int_field(1, 6) + " MZ=" +
-                int_field(700000, 6) + " AZ=" + int_field(1500, 6),
+            " PRESENT DIMENSIONS:  DZ=" + int_field(cap.DZ, 6) + " Z=" + int_field(cap.Z, 6) + " MZ=" +
+                int_field(cap.MZ, 6) + " AZ=" + int_field(cap.AZ, 6),
             " DIMENSIONS REQUIRED: DZ=" + int_field(need_DZ, 6) + " Z=" + int_field(need_Z, 6) + " MZ=" +
                 int_field(need_MZ, 6) + " AZ=" + int_field(need_AZ, 6)});
 

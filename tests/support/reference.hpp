@@ -101,7 +101,15 @@ struct Job {
   std::vector<YearReport> years;
 };
 
+// The capacities of the workspace a job is tested against, and whether each
+// array is made as large as the job needs (the capacity then being the
+// larger of the two).
+struct Capacities {
+  std::int64_t DZ = 300000, Z = 1, MZ = 700000, AZ = 1500;
+  bool sized_to_job = false;
+};
+
 // The three output files of a whole job on these two input files.
-Job run_job(std::string_view prx, std::string_view naq);
+Job run_job(std::string_view prx, std::string_view naq, const Capacities& capacities = {});
 
 }  // namespace reference

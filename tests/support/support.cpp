@@ -266,7 +266,9 @@ void drain(Handle& from, std::string& into, std::size_t keep) {
 }  // namespace
 
 RunResult run_program(const std::string& dir, std::string_view input, const RunOptions& options) {
-  if (options.file_size >= 0) throw std::runtime_error("a file size limit needs POSIX resource limits");
+  if (options.file_size >= 0 || options.address_space >= 0) {
+    throw std::runtime_error("a file size or address space limit needs POSIX resource limits");
+  }
   const std::wstring& program = program_full_path();
   if (GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES) {
     throw std::runtime_error("program not found at " PROXSCREEN_BIN);
@@ -374,6 +376,10 @@ namespace {
   if (o.file_size >= 0) {
     const rlimit lim{static_cast<rlim_t>(o.file_size), static_cast<rlim_t>(o.file_size)};
     ::setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  if (o.address_space >= 0) {
+    const rlimit lim{static_cast<rlim_t>(o.address_space), static_cast<rlim_t>(o.address_space)};
+    ::setrlimit(RLIMIT_AS, &lim);
   }
   if (::chdir(dir.c_str()) != 0) ::_exit(127);
   ::execv(PROXSCREEN_BIN, argv);
@@ -497,10 +503,10 @@ std::string named_answers(std::string_view prx, std::string_view naq, std::strin
   return "N\n" + join({prx, naq, elm, ema, mae}, "\n");
 }
 
-RunResult run_job(const TempDir& dir, std::string_view prx, std::string_view naq) {
+RunResult run_job(const TempDir& dir, std::string_view prx, std::string_view naq, const RunOptions& options) {
   dir.write("job.PRX", prx);
   dir.write("job.NAQ", naq);
-  return run_program(dir.path(), default_answers("job"));
+  return run_program(dir.path(), default_answers("job"), options);
 }
 
 Records console_after_dialogue(const RunResult& r) {

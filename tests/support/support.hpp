@@ -126,6 +126,9 @@ struct RunOptions {
   // Largest file the program may write (RLIMIT_FSIZE), as a full disk would;
   // negative for no limit. POSIX only.
   std::int64_t file_size = -1;
+  // Largest address space the program may take (RLIMIT_AS), as a machine
+  // short of memory would give it; negative for no limit. POSIX only.
+  std::int64_t address_space = -1;
   // Standard input from this file instead of the answers; "-" closes it.
   std::string stdin_path{};
   // A program still running after this long is killed: it fails its test
@@ -184,7 +187,7 @@ std::string named_answers(std::string_view prx, std::string_view naq, std::strin
                           std::string_view mae);
 
 // Writes job.PRX and job.NAQ and runs the job through the default names.
-RunResult run_job(const TempDir& dir, std::string_view prx, std::string_view naq);
+RunResult run_job(const TempDir& dir, std::string_view prx, std::string_view naq, const RunOptions& options = {});
 
 // The console of a run less its dialogue (default-names path).
 Records console_after_dialogue(const RunResult& r);

@@ -211,6 +211,20 @@ TEST(Console, TestRunIsNotStartedAlone) {
   EXPECT_FALSE(sys::started_alone());
 }
 
+// The machine's memory as the system states it elsewhere: /proc/meminfo on
+// Linux (its MemTotal leaves out what the kernel keeps for itself, so it is
+// a little below the pages installed). Windows and Wine only say it is there.
+TEST(Memory, PhysicalMemory) {
+  const std::uint64_t bytes = sys::physical_memory();
+  ASSERT_GT(bytes, std::uint64_t{64} << 20);
+  std::ifstream meminfo("/proc/meminfo");
+  std::string label;
+  std::uint64_t kib = 0;
+  if (kWindows || !(meminfo >> label >> kib) || label != "MemTotal:") return;
+  EXPECT_GE(bytes, kib * 1024);
+  EXPECT_LE(bytes, kib * 1024 + kib * 1024 / 8);
+}
+
 // The folder of the identity cases: two inputs, a subfolder and a second
 // name (hard link) for the first input.
 class SameFile : public InFolder {

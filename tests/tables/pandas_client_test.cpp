@@ -100,7 +100,8 @@ class PandasClient : public testing::Test {
     record::OutStream pairs(record::Role::Pairs, 1 << 17), locations(record::Role::Locations, 1 << 17);
     pairs.attach(sys::open_output(base_ + ".pairs.csv").fd, base_ + ".pairs.csv", true);
     locations.attach(sys::open_output(base_ + ".locations.csv").fd, base_ + ".locations.csv", true);
-    write_tables(kFourSites, {&kCowraLeftOut, &kAllRetained, &kFourEmpty}, pairs, locations);
+    MatrixFiles matrices(base_);
+    write_tables(kFourSites, {&kCowraLeftOut, &kAllRetained, &kFourEmpty}, pairs, locations, matrices);
     pairs.close();
     locations.close();
   }
@@ -124,7 +125,7 @@ class PandasClient : public testing::Test {
 TEST_F(PandasClient, ReadsBothTablesAndAgreesWithTheEmaFile) {
   const Script alone = read_tables();
   EXPECT_EQ(alone.status, 0) << alone.out;
-  EXPECT_NE(alone.out.find("30 pair rows, 12 location rows"), std::string::npos) << alone.out;
+  EXPECT_NE(alone.out.find("18 pair rows, 12 location rows"), std::string::npos) << alone.out;
   dir_.write("job.EMA", kEma);
   const Script with_ema = read_tables(dir_.file("job.EMA"));
   EXPECT_EQ(with_ema.status, 0) << with_ema.out;
@@ -141,17 +142,25 @@ TEST_F(PandasClient, FindsDisagreements) {
   };
   const Case cases[] = {
       {"a cell in the reduced matrix with an eliminated location", "job.pairs.csv",
-       "3,1996,1,Wagga,3,Parkes,r,0.5,6,1,1,0", "3,1996,1,Wagga,3,Parkes,r,0.5,6,1,1,1",
+       "1996,3,1,1,Wagga,3,Parkes,r,0.5,6,1,1,0", "1996,3,1,1,Wagga,3,Parkes,r,0.5,6,1,1,1",
        "in_reduced differs from the statuses"},
-      {"a value shown for an empty cell", "job.pairs.csv", "3,1996,2,Moree,3,Parkes,r,NA,0,0,0,0",
-       "3,1996,2,Moree,3,Parkes,r,0.5,0,0,0,0",
-       "value is not NA exactly where n_years is 0"},
+      {"a value shown for an empty cell", "job.pairs.csv", "1996,3,1,2,Moree,3,Parkes,r,NA,0,0,0,0",
+       "1996,3,1,2,Moree,3,Parkes,r,0.5,0,0,0,0", "value is not NA exactly where n_years is 0"},
       {"a wrong nearest partner", "job.locations.csv", "0.875,0.875,0.875,1,Wagga", "0.875,0.875,0.875,2,Moree",
-       "year 3 location 4: nearest 2.0, pairs give 1"},
+       "block 1 location 4: nearest 2.0, pairs give 1"},
+      {"a reason without an elimination", "job.locations.csv", "1996,3,1,2,Moree,retained,NA,NA,NA,NA,NA,NA",
+       "1996,3,1,2,Moree,retained,NA,NA,NA,NA,NA,why", "block 1: reason not set exactly for the eliminated"},
+      {"a reason the rule does not give", "job.locations.csv", "\"fewest year comparisons (1)",
+       "\"fewest year comparisons (2)", "block 1 location 3: reason"},
+      {"groups numbered out of order", "job.locations.csv", "0.25,0.25,0.25,1,Wagga,2", "0.25,0.25,0.25,1,Wagga,3",
+       "block 1: groups [1, 3] not numbered by first location"},
+      {"a matrix value the pairs table does not have", "job.matrix-2.csv", "Wagga,1,0.5,", "Wagga,1,0.55,",
+       "matrix of block 2 differs from the pairs table"},
+      {"a matrix labelled by numbers", "job.matrix-1.csv", ",Wagga,Moree", ",1,2", "job.matrix-1.csv: labels"},
       {"a status the EMA file does not have", "job.EMA", "   1   1   0  -1", "   1   1  -1  -1",
-       "year 3 location 3: EMA status -1, table eliminated"},
+       "block 1 location 3: EMA status -1, table eliminated"},
       {"a reduced value the pairs table does not have", "job.EMA", "0.25000000E+00  0.99900000E+00",
-       "0.25000010E+00  0.99900000E+00", "year 3 cell (2, 1): EMA 0.2500001, table 0.25"},
+       "0.25000010E+00  0.99900000E+00", "block 1 cell (2, 1): EMA 0.2500001, table 0.25"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -163,6 +172,24 @@ TEST_F(PandasClient, FindsDisagreements) {
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find(c.found), std::string::npos) << r.out;
   }
+}
+
+// The bundled example as a user runs it: every check of the script holds,
+// the decided counts against the ELM listing and the groups against SciPy
+// among them.
+TEST(PandasExampleJob, AllChecksHold) {
+  if (!pandas_available()) GTEST_SKIP() << kPython << " cannot import pandas (Debian package python3-pandas)";
+  const std::string examples = std::string(PROXSCREEN_SOURCE_DIR) + "/examples/";
+  TempDir dir;
+  dir.write("trial.PRX", testing_support::slurp(examples + "trial.PRX"));
+  dir.write("trial.NAQ", testing_support::slurp(examples + "trial.NAQ"));
+  testing_support::RunOptions o;
+  o.args = {"--tables"};
+  ASSERT_EQ(testing_support::run_program(dir.path(), "Y\ntrial\n", o).status, 0);
+  const Script s = run(std::string(kPython) + " " + kScript + " " + dir.file("trial") + " " + dir.file("trial.EMA") +
+                       " " + dir.file("trial.ELM"));
+  EXPECT_EQ(s.status, 0) << s.out;
+  EXPECT_NE(s.out.find("45 pair rows, 18 location rows: all checks passed"), std::string::npos) << s.out;
 }
 
 // A generated trial run by the program with --tables: pandas reads both
@@ -206,9 +233,12 @@ TEST(PandasGeneratedJob, TablesAgreeWithTheEmaFileOfTheSameRun) {
     const testing_support::RunResult r = testing_support::run_program(dir.path(), "Y\njob\n", o);
     ASSERT_EQ(r.status, 0) << r.err;
 
-    const Script s = run(std::string(kPython) + " " + kScript + " " + dir.file("job") + " " + dir.file("job.EMA"));
+    const std::string check = std::string(kPython) + " " + kScript + " " + dir.file("job") + " " +
+                              dir.file("job.EMA") + " " + dir.file("job.ELM");
+    const Script s = run(check);
     EXPECT_EQ(s.status, 0) << s.out;
-    const std::size_t pairs = static_cast<std::size_t>(c.shape.years) * static_cast<std::size_t>(model.ntm());
+    const auto L = static_cast<std::size_t>(c.shape.maxl);
+    const std::size_t pairs = static_cast<std::size_t>(c.shape.years) * L * (L - 1) / 2;
     const std::size_t locations = static_cast<std::size_t>(c.shape.years) * static_cast<std::size_t>(c.shape.maxl);
     EXPECT_NE(s.out.find(std::to_string(pairs) + " pair rows, " + std::to_string(locations) + " location rows"),
               std::string::npos)
@@ -219,6 +249,21 @@ TEST(PandasGeneratedJob, TablesAgreeWithTheEmaFileOfTheSameRun) {
                                    "'); print((t.status == 'eliminated').sum(), (t.status == 'no_comparisons').sum())\"")
                                    .out;
     EXPECT_EQ(counts, std::to_string(eliminated) + " " + std::to_string(no_comparisons) + "\n");
+
+    // The checks see a decided count that is not the ELM listing's: the
+    // first elimination's decided_n_years raised by one.
+    std::string table = dir.read("job.locations.csv");
+    const std::size_t at = table.find(",eliminated,1,");
+    ASSERT_NE(at, std::string::npos);
+    std::size_t field = at;
+    for (int k = 0; k < 5; ++k) field = table.find(',', field + 1);  // to decided_n_years
+    const std::size_t end = table.find(',', field + 1);
+    const int decided = std::stoi(table.substr(field + 1, end - field - 1));
+    table.replace(field + 1, end - field - 1, std::to_string(decided + 1));
+    dir.write("job.locations.csv", table);
+    const Script tampered = run(check);
+    EXPECT_EQ(tampered.status, 1) << tampered.out;
+    EXPECT_NE(tampered.out.find("decided counts"), std::string::npos) << tampered.out;
   }
 }
 

@@ -1,10 +1,17 @@
 #!/usr/bin/python3
-"""Reads a job's CSV tables as an analyst would, with pandas.read_csv, and
-checks what can be checked: column types, row counts, missing values, and
-that the two tables agree with each other. Given the job's EMA file as well,
-checks every in_reduced flag, every status and every reduced value against it.
+"""Reads a job's CSV tables (version 2) as an analyst would, with
+pandas.read_csv, and checks what can be checked: column types, row counts,
+missing values, that the tables agree with each other, and that each block's
+matrix file, read as R's read.csv(row.names = 1, check.names = FALSE) and
+pandas' read_csv(index_col=0) read it, is the pivot of that block's rows of
+the pairs table, and that each block's eliminations come out of the tables
+alone by the rule the README states. With SciPy, the group column is checked against
+fcluster(linkage(d, 'average'), t, 'distance') on the matrix file. Given the
+job's EMA file as well, checks every in_reduced flag, every status and every
+reduced value against it; given its ELM file, every decided_* against the
+listing's line of that elimination.
 
-    read_tables.py BASE [EMA_FILE]
+    read_tables.py BASE [EMA_FILE [ELM_FILE]]
 
 BASE is the path of the tables without ".pairs.csv" / ".locations.csv".
 Exits 0 when every check passes, 1 with the failures listed otherwise.
@@ -13,19 +20,23 @@ Exits 0 when every check passes, 1 with the failures listed otherwise.
 import math
 import sys
 
+import numpy as np
 import pandas as pd
 
 PAIRS_COLUMNS = [
-    "year", "year_name", "loc1", "loc1_name", "loc2", "loc2_name", "measure", "value",
+    "year", "year_index", "block", "loc1", "loc1_name", "loc2", "loc2_name", "measure", "value",
     "n_genotypes", "n_locations", "n_years", "in_reduced",
 ]
 LOCATIONS_COLUMNS = [
-    "year", "year_name", "loc", "loc_name", "status", "elimination_order", "empty_cells",
-    "n_genotypes", "n_locations", "n_years", "partners", "mean_value", "min_value", "max_value",
-    "nearest", "nearest_name",
+    "year", "year_index", "block", "loc", "loc_name", "status", "elimination_order", "empty_cells",
+    "decided_n_genotypes", "decided_n_locations", "decided_n_years", "reason", "n_genotypes", "n_locations",
+    "n_years", "own_r", "partners", "mean_value", "min_value", "max_value", "nearest", "nearest_name", "group",
 ]
-NAME_COLUMNS = ["year_name", "loc1_name", "loc2_name", "loc_name", "nearest_name"]
+NAME_COLUMNS = ["year", "loc1_name", "loc2_name", "loc_name", "nearest_name", "reason"]
 STATUS_CODES = {1: "retained", 0: "eliminated", -1: "no_comparisons"}
+# What R and pandas read as missing by default: such a label takes the number.
+MISSING_WORDS = {"NA", "N/A", "n/a", "NaN", "nan", "-NaN", "-nan", "NULL", "null", "None", "<NA>", "#N/A", "#NA",
+                 "1.#IND", "1.#QNAN", "-1.#IND", "-1.#QNAN", "#N/A N/A"}
 
 failures = []
 
@@ -57,31 +68,53 @@ def name(value):
     return "" if isinstance(value, float) and math.isnan(value) else value
 
 
+def quantile(values, p):
+    """x[lo] + (h - lo) (x[lo + 1] - x[lo]) with h = p (n - 1), as the README
+    states the SED threshold."""
+    v = sorted(values)
+    if not v:
+        return float("nan")
+    h = p * (len(v) - 1)
+    lo = int(math.floor(h))
+    if lo + 1 >= len(v) or h == lo:
+        return v[lo]
+    return v[lo] + (h - lo) * (v[lo + 1] - v[lo])
+
+
 def check_tables(pairs, locs):
-    check_types(pairs, ["year", "loc1", "loc2", "n_genotypes", "n_locations", "n_years", "in_reduced"],
-                ["value"], "pairs")
-    check_types(locs, ["year", "loc", "n_genotypes", "n_locations", "n_years", "partners"],
-                ["elimination_order", "empty_cells", "mean_value", "min_value", "max_value", "nearest"],
+    check_types(pairs, ["year_index", "block", "loc1", "loc2", "n_genotypes", "n_locations", "n_years",
+                        "in_reduced"], ["value"], "pairs")
+    check_types(locs, ["year_index", "block", "loc", "n_genotypes", "n_locations", "n_years", "partners"],
+                ["elimination_order", "empty_cells", "decided_n_genotypes", "decided_n_locations",
+                 "decided_n_years", "own_r", "mean_value", "min_value", "max_value", "nearest", "group"],
                 "locations")
     measures = set(pairs["measure"].unique())
     check(measures <= {"r", "sed"} and len(measures) <= 1, f"measure column holds {measures}")
     sed = measures == {"sed"}
 
-    years = list(dict.fromkeys(locs["year"]))
-    check(years == list(dict.fromkeys(pairs["year"])), "the two tables hold different years")
-    n_loc = len(locs) // len(years) if years else 0
-    check(len(locs) == len(years) * n_loc, f"{len(locs)} location rows for {len(years)} years")
-    check(len(pairs) == len(years) * n_loc * (n_loc + 1) // 2,
-          f"{len(pairs)} pair rows for {len(years)} years of {n_loc} locations")
+    blocks = list(dict.fromkeys(locs["block"]))
+    check(blocks == list(range(1, len(blocks) + 1)), f"blocks {blocks} are not 1, 2, ...")
+    check(blocks == list(dict.fromkeys(pairs["block"])) or len(pairs) == 0, "the two tables hold different blocks")
+    n_loc = len(locs) // len(blocks) if blocks else 0
+    check(len(locs) == len(blocks) * n_loc, f"{len(locs)} location rows for {len(blocks)} blocks")
+    check(len(pairs) == len(blocks) * n_loc * (n_loc - 1) // 2,
+          f"{len(pairs)} pair rows for {len(blocks)} blocks of {n_loc} locations")
+    # One year name and index a block, the same in both tables.
+    year_of = {}
+    for b, y, i in zip(locs["block"], locs["year"], locs["year_index"]):
+        check(year_of.setdefault(b, (name(y), i)) == (name(y), i), f"block {b}: two years")
+    for b, y, i in zip(pairs["block"], pairs["year"], pairs["year_index"]):
+        check(year_of.get(b) == (name(y), i), f"block {b}: the pairs table names another year")
 
-    # Each year: every location once, every cell once with loc1 <= loc2.
-    all_cells = {(j, i) for i in range(1, n_loc + 1) for j in range(1, i + 1)}
-    for y in years:
-        ly = locs[locs["year"] == y]
-        py = pairs[pairs["year"] == y]
-        check(sorted(ly["loc"]) == list(range(1, n_loc + 1)), f"year {y}: locations {list(ly['loc'])}")
-        check(set(zip(py["loc1"], py["loc2"])) == all_cells and len(py) == len(all_cells),
-              f"year {y}: the cells are not those of a triangle of {n_loc}")
+    # Each block: every location once, every cell between two different
+    # locations once with loc1 < loc2.
+    all_cells = {(j, i) for i in range(1, n_loc + 1) for j in range(1, i)}
+    for b in blocks:
+        lb = locs[locs["block"] == b]
+        pb = pairs[pairs["block"] == b]
+        check(sorted(lb["loc"]) == list(range(1, n_loc + 1)), f"block {b}: locations {list(lb['loc'])}")
+        check(set(zip(pb["loc1"], pb["loc2"])) == all_cells and len(pb) == len(all_cells),
+              f"block {b}: the cells are not those between {n_loc} locations")
 
     # Missing values: exactly the empty cells.
     empty = pairs["n_years"] == 0
@@ -96,52 +129,170 @@ def check_tables(pairs, locs):
         check(not bad, f"pairs.{col} differs from locations.loc_name: {bad[:3]}")
 
     check(set(locs["status"]) <= set(STATUS_CODES.values()), f"status words {set(locs['status'])}")
-    status = {(y, l): s for y, l, s in zip(locs["year"], locs["loc"], locs["status"])}
+    status = {(b, l): s for b, l, s in zip(locs["block"], locs["loc"], locs["status"])}
     retained = {k for k, s in status.items() if s == "retained"}
 
     # in_reduced: both locations retained.
-    both = [((y, a) in retained and (y, b) in retained) for y, a, b in
-            zip(pairs["year"], pairs["loc1"], pairs["loc2"])]
+    both = [((b, a) in retained and (b, c) in retained) for b, a, c in
+            zip(pairs["block"], pairs["loc1"], pairs["loc2"])]
     check(list(pairs["in_reduced"] == 1) == both, "in_reduced differs from the statuses of the two locations")
     check(set(pairs["in_reduced"]) <= {0, 1}, "in_reduced not 0 or 1")
 
-    # The elimination order: 1, 2, ... k for the eliminated locations alone.
-    for y in years:
-        ly = locs[locs["year"] == y]
-        elim = ly["status"] == "eliminated"
-        check((ly["elimination_order"].notna() == elim).all(), f"year {y}: elimination_order not set exactly for the eliminated")
-        check((ly["empty_cells"].notna() == elim).all(), f"year {y}: empty_cells not set exactly for the eliminated")
-        check(sorted(ly.loc[elim, "elimination_order"]) == list(range(1, int(elim.sum()) + 1)),
-              f"year {y}: elimination orders {sorted(ly.loc[elim, 'elimination_order'])}")
+    # The elimination: order 1, 2, ... k, the counts that decided it and a
+    # reason for the eliminated alone; a group for the retained alone,
+    # numbered 1, 2, ... in the order of the groups' first locations.
+    for b in blocks:
+        lb = locs[locs["block"] == b]
+        elim = lb["status"] == "eliminated"
+        for c in ("elimination_order", "empty_cells", "decided_n_genotypes", "decided_n_locations",
+                  "decided_n_years", "reason"):
+            check((lb[c].notna() == elim).all(), f"block {b}: {c} not set exactly for the eliminated")
+        check(sorted(lb.loc[elim, "elimination_order"]) == list(range(1, int(elim.sum()) + 1)),
+              f"block {b}: elimination orders {sorted(lb.loc[elim, 'elimination_order'])}")
+        check((lb.loc[elim, "decided_n_years"] != 0).all(), f"block {b}: an elimination decided on no year comparisons")
+        kept = lb["status"] == "retained"
+        check((lb["group"].notna() == kept).all(), f"block {b}: group not set exactly for the retained")
+        seen = []
+        for g in lb.loc[kept, "group"]:
+            if int(g) not in seen:
+                seen.append(int(g))
+        check(seen == list(range(1, len(seen) + 1)), f"block {b}: groups {seen} not numbered by first location")
 
     # Partners, recomputed from the pairs: the retained locations other than
     # itself with which a location shares a non-empty cell.
-    off = pairs[(pairs["loc1"] != pairs["loc2"]) & (pairs["n_years"] != 0)]
+    off = pairs[pairs["n_years"] != 0]
     both_ways = pd.concat([
-        off.rename(columns={"loc1": "a", "loc2": "b"})[["year", "a", "b", "value"]],
-        off.rename(columns={"loc2": "a", "loc1": "b"})[["year", "a", "b", "value"]],
+        off.rename(columns={"loc1": "a", "loc2": "b"})[["block", "a", "b", "value"]],
+        off.rename(columns={"loc2": "a", "loc1": "b"})[["block", "a", "b", "value"]],
     ])
-    keep = [(y, b) in retained for y, b in zip(both_ways["year"], both_ways["b"])]
+    keep = [(y, b) in retained for y, b in zip(both_ways["block"], both_ways["b"])]
     part = both_ways[keep]
-    order = part.sort_values(["year", "a", "value", "b"], ascending=[True, True, sed, True])
-    nearest = order.groupby(["year", "a"]).first()["b"]
-    stats = part.groupby(["year", "a"])["value"].agg(["count", "mean", "min", "max"])
+    order = part.sort_values(["block", "a", "value", "b"], ascending=[True, True, sed, True])
+    nearest = order.groupby(["block", "a"]).first()["b"]
+    stats = part.groupby(["block", "a"])["value"].agg(["count", "mean", "min", "max"])
     for y, loc, n, mean, lo, hi, near, near_name in zip(
-            locs["year"], locs["loc"], locs["partners"], locs["mean_value"], locs["min_value"],
+            locs["block"], locs["loc"], locs["partners"], locs["mean_value"], locs["min_value"],
             locs["max_value"], locs["nearest"], locs["nearest_name"]):
         key = (y, loc)
         if key not in stats.index:
             check(n == 0 and all(pd.isna(v) for v in (mean, lo, hi, near, near_name)),
-                  f"year {y} location {loc}: partners shown where there are none")
+                  f"block {y} location {loc}: partners shown where there are none")
             continue
         s = stats.loc[key]
-        check(n == s["count"], f"year {y} location {loc}: {n} partners, pairs give {s['count']}")
+        check(n == s["count"], f"block {y} location {loc}: {n} partners, pairs give {s['count']}")
         check(math.isclose(mean, s["mean"], rel_tol=1e-12, abs_tol=1e-300),
-              f"year {y} location {loc}: mean {mean}, pairs give {s['mean']}")
-        check(lo == s["min"] and hi == s["max"], f"year {y} location {loc}: min/max {lo}/{hi}")
-        check(near == nearest.loc[key], f"year {y} location {loc}: nearest {near}, pairs give {nearest.loc[key]}")
-        check(name(near_name) == loc_name.get(int(near)), f"year {y} location {loc}: nearest_name {near_name}")
-    return years, n_loc, status
+              f"block {y} location {loc}: mean {mean}, pairs give {s['mean']}")
+        check(lo == s["min"] and hi == s["max"], f"block {y} location {loc}: min/max {lo}/{hi}")
+        check(near == nearest.loc[key], f"block {y} location {loc}: nearest {near}, pairs give {nearest.loc[key]}")
+        check(name(near_name) == loc_name.get(int(near)), f"block {y} location {loc}: nearest_name {near_name}")
+    return blocks, n_loc, status, sed, loc_name
+
+
+def replay(pairs, locs, blocks, loc_name):
+    """Each block's eliminations worked out again from the tables alone, as
+    the README's rule says: the first pass on the marginals of the file
+    (here the sums of the cells, 0 year comparisons for a location without
+    comparisons), then on the sums of the cells with the locations not yet
+    eliminated. The order, the decided counts and the start and end of each
+    reason must come out as the tables give them."""
+    for b in blocks:
+        lb = locs[locs["block"] == b]
+        pb = pairs[pairs["block"] == b]
+        n = len(lb)
+        g, y = {}, {}
+        for a, c, ng, ny in zip(pb["loc1"], pb["loc2"], pb["n_genotypes"], pb["n_years"]):
+            g[(a, c)] = g[(c, a)] = int(ng)
+            y[(a, c)] = y[(c, a)] = int(ny)
+        status = dict(zip(lb["loc"], lb["status"]))
+        alive = set(range(1, n + 1))
+        retained = sum(1 for s in status.values() if s != "no_comparisons")
+        taken = []
+        first_pass = True
+        while True:
+            def marginal(m, i):
+                return sum(m.get((i, j), 0) for j in alive if j != i)
+            ym = {i: (0 if first_pass and status[i] == "no_comparisons" else marginal(y, i)) if i in alive else 0
+                  for i in range(1, n + 1)}
+            gm = {i: marginal(g, i) if i in alive else 0 for i in range(1, n + 1)}
+            cands = [i for i in range(1, n + 1) if ym[i] != 0 and ym[i] <= n + 1 and gm[i] <= 132000]
+            held = None
+            for i in cands:
+                if held is None or (ym[i] <= ym[held] and gm[i] <= gm[held]):
+                    held = i
+            if held is None or ym[held] >= retained - 1:
+                break
+            fewest = min(ym[i] for i in cands)
+            taken.append((held, gm[held], ym[held], fewest, retained))
+            if status[held] != "no_comparisons":
+                retained -= 1
+            alive.discard(held)
+            first_pass = False
+        elim = lb[lb["status"] == "eliminated"].sort_values("elimination_order")
+        table = [(int(l), int(dg), int(dy)) for l, dg, dy in zip(elim["loc"], elim["decided_n_genotypes"],
+                                                                   elim["decided_n_years"])]
+        check(table == [t[:3] for t in taken], f"block {b}: the rule replayed takes {[t[:3] for t in taken][:3]}, "
+                                                f"the table {table[:3]}")
+        for (loc, _, yc, fewest, kept), why in zip(taken, elim["reason"]):
+            start = (f"fewest year comparisons ({yc})" if yc == fewest else
+                     "not the fewest year comparisons among the candidates:")
+            check(why.startswith(start), f"block {b} location {loc}: reason {why!r} does not start {start!r}")
+            check(f"the {kept - 1} other locations then retained" in why or f"less one ({kept - 1})" in why,
+                  f"block {b} location {loc}: reason {why!r} does not say {kept - 1} others")
+
+
+def labels_of(kept, loc_name):
+    """The labels a matrix file gives its retained locations."""
+    plain = []
+    for loc in kept:
+        n = loc_name[loc]
+        plain.append(str(loc) if n == "" else f"{n} ({loc})" if n in MISSING_WORDS else n)
+    for _ in range(4):
+        dup = {p for p in plain if plain.count(p) > 1}
+        if not dup:
+            break
+        plain = [f"{p} ({loc})" if p in dup else p for p, loc in zip(plain, kept)]
+    return plain
+
+
+def check_matrices(base, pairs, locs, blocks, sed, loc_name):
+    try:
+        from scipy.cluster.hierarchy import fcluster, linkage
+        from scipy.spatial.distance import squareform
+    except ImportError:
+        fcluster = None
+    for b in blocks:
+        path = f"{base}.matrix-{b}.csv"
+        m = pd.read_csv(path, index_col=0)
+        lb = locs[locs["block"] == b]
+        kept = list(lb.loc[lb["status"] == "retained", "loc"])
+        labels = labels_of(kept, loc_name)
+        # As R reads it: row names unique and none missing, the header as is.
+        index = [str(x) for x in m.index]
+        check(not m.index.isna().any() and len(set(index)) == len(index), f"{path}: row labels {index[:5]}")
+        check(index == labels and list(m.columns) == labels, f"{path}: labels {index[:5]}, want {labels[:5]}")
+        # The pivot of the block's pairs, symmetric, 0 or 1 on the diagonal.
+        pb = pairs[(pairs["block"] == b) & (pairs["in_reduced"] == 1)]
+        want = pb.pivot(index="loc1", columns="loc2", values="value").reindex(index=kept, columns=kept)
+        want = want.combine_first(want.T)
+        for k in kept:
+            want.loc[k, k] = 0.0 if sed else 1.0
+        got = m.to_numpy(dtype=float)
+        check(got.shape == want.shape and np.array_equal(got, want.to_numpy(dtype=float), equal_nan=True),
+              f"matrix of block {b} differs from the pairs table")
+        if fcluster is None or len(kept) < 2:
+            continue
+        d = got if sed else 1.0 - got
+        lower = [d[i][j] for i in range(len(kept)) for j in range(i) if not math.isnan(d[i][j])]
+        t = quantile(lower, 0.1) if sed else 0.1
+        if math.isnan(t) or not lower:
+            continue
+        d = np.where(np.isnan(d), max(lower), d)
+        np.fill_diagonal(d, 0.0)
+        labels_found = fcluster(linkage(squareform(d, checks=False), "average"), t, "distance")
+        first = {}
+        groups = [first.setdefault(g, len(first) + 1) for g in labels_found]
+        check(groups == list(lb.loc[lb["status"] == "retained", "group"]),
+              f"block {b}: groups {list(lb.loc[lb['status'] == 'retained', 'group'])[:10]}, scipy gives {groups[:10]}")
 
 
 def ema_records(path):
@@ -160,16 +311,17 @@ def reals(record):
     return [float(body[k:k + 16].replace(b"D", b"E")) for k in range(0, len(body), 16)]
 
 
-def check_ema(path, pairs, locs, years, n_loc, status):
+def check_ema(path, pairs, locs, blocks, n_loc, status, sed):
     recs = ema_records(path)
     maxl = int(recs[0][6:12])
     check(maxl == n_loc, f"EMA MAXL {maxl}, tables have {n_loc} locations")
     at = 3  # header, title and option records
-    year_names = dict(zip(locs["year"], locs["year_name"]))
-    for y in years:
+    year_names = dict(zip(locs["block"], locs["year"]))
+    year_index = dict(zip(locs["block"], locs["year_index"]))
+    for b in blocks:
         label = recs[at]
-        check(int(label[0:6]) == y, f"EMA year {int(label[0:6])} where the tables have {y}")
-        check(text(label[10:18]) == name(year_names[y]), f"year {y}: EMA year name {label[10:18]!r}")
+        check(int(label[0:6]) == year_index[b], f"EMA year {int(label[0:6])} where block {b} has {year_index[b]}")
+        check(text(label[10:18]) == name(year_names[b]), f"block {b}: EMA year name {label[10:18]!r}")
         nlc = int(recs[at + 1])
         at += 2
         codes = []
@@ -178,43 +330,83 @@ def check_ema(path, pairs, locs, years, n_loc, status):
             codes += [int(rec[k:k + 4]) for k in range(0, len(rec), 4)]
             at += 1
         for loc, code in enumerate(codes, start=1):
-            check(STATUS_CODES.get(code) == status[(y, loc)],
-                  f"year {y} location {loc}: EMA status {code}, table {status[(y, loc)]}")
+            check(STATUS_CODES.get(code) == status[(b, loc)],
+                  f"block {b} location {loc}: EMA status {code}, table {status[(b, loc)]}")
         kept = [loc for loc, code in enumerate(codes, start=1) if code == 1]
-        check(len(kept) == nlc, f"year {y}: EMA count {nlc} with {len(kept)} retained")
-        py = pairs[pairs["year"] == y]
-        flagged = py[py["in_reduced"] == 1]
-        check(len(flagged) == nlc * (nlc + 1) // 2,
-              f"year {y}: {len(flagged)} cells in_reduced, the EMA matrix has {nlc * (nlc + 1) // 2}")
-        value = {(a, b): v for a, b, v in zip(flagged["loc1"], flagged["loc2"], flagged["value"])}
-        loc_names = dict(zip(locs["loc"], locs["loc_name"]))
+        check(len(kept) == nlc, f"block {b}: EMA count {nlc} with {len(kept)} retained")
+        pb = pairs[pairs["block"] == b]
+        flagged = pb[pb["in_reduced"] == 1]
+        check(len(flagged) == nlc * (nlc - 1) // 2,
+              f"block {b}: {len(flagged)} cells in_reduced, the EMA matrix has {nlc * (nlc - 1) // 2} below its diagonal")
+        value = {(a, c): v for a, c, v in zip(flagged["loc1"], flagged["loc2"], flagged["value"])}
+        lb = locs[locs["block"] == b]
+        own = dict(zip(lb["loc"], lb["own_r"]))
+        loc_names = dict(zip(lb["loc"], lb["loc_name"]))
         for p in range(1, nlc + 1):
             row_recs = recs[at:at + (p + 9) // 10]
             at += (p + 9) // 10
-            check(int(row_recs[0][0:6]) == p, f"year {y}: EMA row {int(row_recs[0][0:6])} where {p} was due")
+            check(int(row_recs[0][0:6]) == p, f"block {b}: EMA row {int(row_recs[0][0:6])} where {p} was due")
             check(text(row_recs[0][7:15]) == name(loc_names[kept[p - 1]]),
-                  f"year {y} row {p}: EMA name {row_recs[0][7:15]!r}")
+                  f"block {b} row {p}: EMA name {row_recs[0][7:15]!r}")
             row = [v for r in row_recs for v in reals(r)]
-            check(len(row) == p, f"year {y} row {p}: {len(row)} values")
+            check(len(row) == p, f"block {b} row {p}: {len(row)} values")
             for q, ema in enumerate(row, start=1):
-                v = value.get((kept[q - 1], kept[p - 1]))
+                # The EMA diagonal is each location's own value, 0 when it
+                # had no year comparisons.
+                v = own[kept[p - 1]] if q == p else value.get((kept[q - 1], kept[p - 1]))
+                if q == p and pd.isna(v):
+                    v = 0.0
+                elif q != p and pd.isna(v):
+                    v = 0.0  # an empty cell is 0 in the EMA file
                 # E16.8 keeps eight significant digits.
                 check(v is not None and abs(ema - v) <= 5.0000001e-8 * abs(v),
-                      f"year {y} cell ({kept[p - 1]}, {kept[q - 1]}): EMA {ema}, table {v}")
+                      f"block {b} cell ({kept[p - 1]}, {kept[q - 1]}): EMA {ema}, table {v}")
     check(at == len(recs), f"EMA file has {len(recs) - at} records after the last year")
 
 
+def check_elm(path, locs, blocks):
+    """Each elimination's decided_* against its line of the ELM listing, block
+    by block and in the order taken."""
+    with open(path, "rb") as f:
+        recs = f.read().split(b"\r\n")
+    listed, k = [], 0
+    while k < len(recs):
+        if recs[k] == b" Locations eliminated because they have empty cells":
+            k += 2  # the title and the captions
+            block = []
+            while k < len(recs) and len(recs[k]) >= 26 and recs[k][0:6].strip().isdigit() and recs[k][6:11] == b"     ":
+                r = recs[k]
+                block.append((int(r[0:6]), int(r[20:26]), int(r[30:36]), int(r[40:46])))
+                k += 1
+            listed.append(block)
+        else:
+            k += 1
+    check(len(listed) == len(blocks), f"ELM lists eliminations for {len(listed)} blocks, the tables have {len(blocks)}")
+    for b, block in zip(blocks, listed):
+        lb = locs[(locs["block"] == b) & (locs["status"] == "eliminated")].sort_values("elimination_order")
+        table = [(int(l), int(g), int(z), int(y)) for l, g, z, y in zip(
+            lb["loc"], lb["decided_n_genotypes"], lb["decided_n_locations"], lb["decided_n_years"])]
+        check(table == block, f"block {b}: decided counts {table[:3]}, the ELM listing has {block[:3]}")
+
+
 def main(argv):
-    if len(argv) not in (2, 3):
+    if len(argv) not in (2, 3, 4):
         print(__doc__, file=sys.stderr)
         return 2
     base = argv[1]
     pairs = read(base + ".pairs.csv", PAIRS_COLUMNS)
     locs = read(base + ".locations.csv", LOCATIONS_COLUMNS)
     if not failures:
-        years, n_loc, status = check_tables(pairs, locs)
-        if len(argv) == 3 and not failures:
-            check_ema(argv[2], pairs, locs, years, n_loc, status)
+        blocks, n_loc, status, sed, loc_name = check_tables(pairs, locs)
+        # Once the tables agree with themselves, each other source is checked
+        # against them on its own.
+        if not failures:
+            replay(pairs, locs, blocks, loc_name)
+            check_matrices(base, pairs, locs, blocks, sed, loc_name)
+            if len(argv) >= 3:
+                check_ema(argv[2], pairs, locs, blocks, n_loc, status, sed)
+            if len(argv) == 4:
+                check_elm(argv[3], locs, blocks)
     for f in failures[:20]:
         print("read_tables:", f)
     if failures:

@@ -22,10 +22,12 @@ namespace {
 using namespace std::string_literals;
 
 const std::string kPairsHeader =
-    "year,year_name,loc1,loc1_name,loc2,loc2_name,measure,value,n_genotypes,n_locations,n_years,in_reduced\n";
+    "year,year_index,block,loc1,loc1_name,loc2,loc2_name,measure,value,n_genotypes,n_locations,n_years,"
+    "in_reduced\n";
 const std::string kLocationsHeader =
-    "year,year_name,loc,loc_name,status,elimination_order,empty_cells,n_genotypes,n_locations,n_years,"
-    "partners,mean_value,min_value,max_value,nearest,nearest_name\n";
+    "year,year_index,block,loc,loc_name,status,elimination_order,empty_cells,decided_n_genotypes,"
+    "decided_n_locations,decided_n_years,reason,n_genotypes,n_locations,n_years,own_r,partners,mean_value,"
+    "min_value,max_value,nearest,nearest_name,group\n";
 
 std::string lines(std::initializer_list<std::string_view> rows) {
   std::string out;
@@ -35,6 +37,7 @@ std::string lines(std::initializer_list<std::string_view> rows) {
 
 struct Tables {
   std::string pairs, locations;
+  std::vector<std::pair<std::string, std::string>> matrices;  // suffix, text
 };
 
 Tables tables_of(const Job& job, const std::vector<const Year*>& years) {
@@ -42,9 +45,11 @@ Tables tables_of(const Job& job, const std::vector<const Year*>& years) {
   record::OutStream pairs(record::Role::Pairs, 1 << 17), locations(record::Role::Locations, 1 << 17);
   pairs.capture(&t.pairs);
   locations.capture(&t.locations);
-  write_tables(job, years, pairs, locations);
+  MatrixTexts matrices;
+  write_tables(job, years, pairs, locations, matrices);
   pairs.close();
   locations.close();
+  t.matrices = matrices.files;
   return t;
 }
 
@@ -74,12 +79,16 @@ const Year kChain{
     {20, 20, 0, 0},
     {3, 3, 0, 0},
     {2, 2, 0, 0},
-    {{4, 3, 1, 1, 2}, {3, 5, 1, 1, 1}},
+    // Pass 1 (y_com 4 2 1 1, g_com 28 20 5 3): East and West tie on 1 year
+    // comparison, West has fewer genotype comparisons. Pass 2: East alone.
+    {elimination(4, 3, 1, 1, 2, 4, true, 4, 1, 2, 3, 1), elimination(3, 5, 1, 1, 1, 3, true, 3, 1, 1, 3, 1)},
 };
 
 // Cowra's year-comparison marginal was read as 0, so it starts without
-// comparisons; Parkes goes first, and the sweep that follows gives Cowra its
-// one comparison with Wagga, low enough for the next pass to take it.
+// comparisons; Parkes goes first (tied with Dubbo on 2 year comparisons,
+// fewer genotype comparisons: 10 against 30), and the sweep that follows
+// gives Cowra its one comparison with Wagga, low enough for the next pass to
+// take it though it was never counted among the retained.
 const Year kCowraTaken{
     4, "1997",
     {1, 0.5, 1, 0.25, 0.75, 1, 0.625, 0.125, 0, 1, -0.375, 0, 0, 0, 0},
@@ -90,7 +99,7 @@ const Year kCowraTaken{
     {35, 35, 30, 0, 0},
     {4, 4, 4, 0, 0},
     {2, 2, 2, 0, 0},
-    {{4, 10, 2, 2, 1}, {5, 3, 1, 1, 2}},
+    {elimination(4, 10, 2, 2, 1, 4, true, 4, 2, 2, 3, 1), elimination(5, 3, 1, 1, 2, 3, false, 4, 1, 1, 5, 1)},
 };
 
 const Year kNamed{
@@ -133,137 +142,149 @@ TEST(Tables, RowsOfHandMadeYears) {
     std::vector<const Year*> years;
     const char* pairs;  // nullptr: not checked here
     std::string locations;
+    std::vector<std::string> matrices;  // one a block; empty: not checked here
   };
   const Case cases[] = {
       {"a location without comparisons",
        &kGreek,
        {&kGammaWithout},
-       "1,1994,1,Alpha,1,Alpha,r,0.999,10,3,1,1\n"
-       "1,1994,1,Alpha,2,Beta,r,0.5,4,2,1,1\n"
-       "1,1994,2,Beta,2,Beta,r,0.999,12,3,1,1\n"
-       "1,1994,1,Alpha,3,Gamma,r,NA,0,0,0,0\n"
-       "1,1994,2,Beta,3,Gamma,r,NA,0,0,0,0\n"
-       "1,1994,3,Gamma,3,Gamma,r,NA,0,0,0,0\n",
-       lines({"1,1994,1,Alpha,retained,NA,NA,4,2,1,1,0.5,0.5,0.5,2,Beta",
-              "1,1994,2,Beta,retained,NA,NA,4,2,1,1,0.5,0.5,0.5,1,Alpha",
-              "1,1994,3,Gamma,no_comparisons,NA,NA,0,0,0,0,NA,NA,NA,NA,NA"})},
+       "1994,1,1,1,Alpha,2,Beta,r,0.5,4,2,1,1\n"
+       "1994,1,1,1,Alpha,3,Gamma,r,NA,0,0,0,0\n"
+       "1994,1,1,2,Beta,3,Gamma,r,NA,0,0,0,0\n",
+       lines({"1994,1,1,1,Alpha,retained,NA,NA,NA,NA,NA,NA,4,2,1,0.999,1,0.5,0.5,0.5,2,Beta,1",
+              "1994,1,1,2,Beta,retained,NA,NA,NA,NA,NA,NA,4,2,1,0.999,1,0.5,0.5,0.5,1,Alpha,2",
+              "1994,1,1,3,Gamma,no_comparisons,NA,NA,NA,NA,NA,NA,0,0,0,NA,0,NA,NA,NA,NA,NA,NA"}),
+       {",Alpha,Beta\nAlpha,1,0.5\nBeta,0.5,1\n"}},
+      // The one SED between the two retained is its own 10th percentile:
+      // North and South are one group.
       {"a chain of eliminations, SEDs",
        &kCompass,
        {&kChain},
-       "2,1995,1,North,1,North,sed,0,30,4,2,1\n"
-       "2,1995,1,North,2,South,sed,1.25,20,3,2,1\n"
-       "2,1995,2,South,2,South,sed,0,30,4,2,1\n"
-       "2,1995,1,North,3,East,sed,2.5,5,1,1,0\n"
-       "2,1995,2,South,3,East,sed,NA,0,0,0,0\n"
-       "2,1995,3,East,3,East,sed,0,6,1,1,0\n"
-       "2,1995,1,North,4,West,sed,0.75,3,1,1,0\n"
-       "2,1995,2,South,4,West,sed,NA,0,0,0,0\n"
-       "2,1995,3,East,4,West,sed,NA,0,0,0,0\n"
-       "2,1995,4,West,4,West,sed,0,4,1,1,0\n",
-       lines({"2,1995,1,North,retained,NA,NA,20,3,2,1,1.25,1.25,1.25,2,South",
-              "2,1995,2,South,retained,NA,NA,20,3,2,1,1.25,1.25,1.25,1,North",
-              "2,1995,3,East,eliminated,2,1,0,0,0,1,2.5,2.5,2.5,1,North",
-              "2,1995,4,West,eliminated,1,2,0,0,0,1,0.75,0.75,0.75,1,North"})},
+       "1995,2,1,1,North,2,South,sed,1.25,20,3,2,1\n"
+       "1995,2,1,1,North,3,East,sed,2.5,5,1,1,0\n"
+       "1995,2,1,2,South,3,East,sed,NA,0,0,0,0\n"
+       "1995,2,1,1,North,4,West,sed,0.75,3,1,1,0\n"
+       "1995,2,1,2,South,4,West,sed,NA,0,0,0,0\n"
+       "1995,2,1,3,East,4,West,sed,NA,0,0,0,0\n",
+       lines({"1995,2,1,1,North,retained,NA,NA,NA,NA,NA,NA,20,3,2,0,1,1.25,1.25,1.25,2,South,1",
+              "1995,2,1,2,South,retained,NA,NA,NA,NA,NA,NA,20,3,2,0,1,1.25,1.25,1.25,1,North,1",
+              "1995,2,1,3,East,eliminated,2,1,5,1,1,\"fewest year comparisons (1) among the candidates, fewer than "
+              "the 2 other locations then retained\",0,0,0,0,1,2.5,2.5,2.5,1,North,NA",
+              "1995,2,1,4,West,eliminated,1,2,3,1,1,\"fewest year comparisons (1) among the candidates, shared with 1 "
+              "other; of those the fewest genotype comparisons (3); 1 is fewer than the 3 other locations then "
+              "retained\",0,0,0,0,1,0.75,0.75,0.75,1,North,NA"}),
+       {",North,South\nNorth,0,1.25\nSouth,1.25,0\n"}},
       {"a location read without comparisons, left so though it shares a cell",
        &kFourSites,
        {&kCowraLeftOut},
-       "3,1996,1,Wagga,1,Wagga,r,0.999,12,2,1,1\n"
-       "3,1996,1,Wagga,2,Moree,r,0.25,8,2,1,1\n"
-       "3,1996,2,Moree,2,Moree,r,0.999,12,2,1,1\n"
-       "3,1996,1,Wagga,3,Parkes,r,0.5,6,1,1,0\n"
-       "3,1996,2,Moree,3,Parkes,r,NA,0,0,0,0\n"
-       "3,1996,3,Parkes,3,Parkes,r,0.999,6,1,1,0\n"
-       "3,1996,1,Wagga,4,Cowra,r,0.875,2,1,1,0\n"
-       "3,1996,2,Moree,4,Cowra,r,NA,0,0,0,0\n"
-       "3,1996,3,Parkes,4,Cowra,r,NA,0,0,0,0\n"
-       "3,1996,4,Cowra,4,Cowra,r,NA,0,0,0,0\n",
-       lines({"3,1996,1,Wagga,retained,NA,NA,10,3,2,1,0.25,0.25,0.25,2,Moree",
-              "3,1996,2,Moree,retained,NA,NA,8,2,1,1,0.25,0.25,0.25,1,Wagga",
-              "3,1996,3,Parkes,eliminated,1,1,0,0,0,1,0.5,0.5,0.5,1,Wagga",
-              "3,1996,4,Cowra,no_comparisons,NA,NA,2,1,1,1,0.875,0.875,0.875,1,Wagga"})},
+       "1996,3,1,1,Wagga,2,Moree,r,0.25,8,2,1,1\n"
+       "1996,3,1,1,Wagga,3,Parkes,r,0.5,6,1,1,0\n"
+       "1996,3,1,2,Moree,3,Parkes,r,NA,0,0,0,0\n"
+       "1996,3,1,1,Wagga,4,Cowra,r,0.875,2,1,1,0\n"
+       "1996,3,1,2,Moree,4,Cowra,r,NA,0,0,0,0\n"
+       "1996,3,1,3,Parkes,4,Cowra,r,NA,0,0,0,0\n",
+       lines({"1996,3,1,1,Wagga,retained,NA,NA,NA,NA,NA,NA,10,3,2,0.999,1,0.25,0.25,0.25,2,Moree,1",
+              "1996,3,1,2,Moree,retained,NA,NA,NA,NA,NA,NA,8,2,1,0.999,1,0.25,0.25,0.25,1,Wagga,2",
+              "1996,3,1,3,Parkes,eliminated,1,1,6,1,1,\"fewest year comparisons (1) among the candidates, shared with "
+              "1 other; of those the fewest genotype comparisons (6); 1 is fewer than the 2 other locations then "
+              "retained\",0,0,0,0.999,1,0.5,0.5,0.5,1,Wagga,NA",
+              "1996,3,1,4,Cowra,no_comparisons,NA,NA,NA,NA,NA,NA,2,1,1,NA,1,0.875,0.875,0.875,1,Wagga,NA"}),
+       {",Wagga,Moree\nWagga,1,0.25\nMoree,0.25,1\n"}},
       {"a location read without comparisons, then taken by the empty-cell screening",
        &kFiveSites,
        {&kCowraTaken},
-       "4,1997,1,Wagga,1,Wagga,r,1,20,2,1,1\n"
-       "4,1997,1,Wagga,2,Moree,r,0.5,20,2,1,1\n"
-       "4,1997,2,Moree,2,Moree,r,1,20,2,1,1\n"
-       "4,1997,1,Wagga,3,Dubbo,r,0.25,15,2,1,1\n"
-       "4,1997,2,Moree,3,Dubbo,r,0.75,15,2,1,1\n"
-       "4,1997,3,Dubbo,3,Dubbo,r,1,20,2,1,1\n"
-       "4,1997,1,Wagga,4,Parkes,r,0.625,5,1,1,0\n"
-       "4,1997,2,Moree,4,Parkes,r,0.125,5,1,1,0\n"
-       "4,1997,3,Dubbo,4,Parkes,r,NA,0,0,0,0\n"
-       "4,1997,4,Parkes,4,Parkes,r,1,20,1,1,0\n"
-       "4,1997,1,Wagga,5,Cowra,r,-0.375,3,1,1,0\n"
-       "4,1997,2,Moree,5,Cowra,r,NA,0,0,0,0\n"
-       "4,1997,3,Dubbo,5,Cowra,r,NA,0,0,0,0\n"
-       "4,1997,4,Parkes,5,Cowra,r,NA,0,0,0,0\n"
-       "4,1997,5,Cowra,5,Cowra,r,NA,0,0,0,0\n",
-       lines({"4,1997,1,Wagga,retained,NA,NA,35,4,2,2,0.375,0.25,0.5,2,Moree",
-              "4,1997,2,Moree,retained,NA,NA,35,4,2,2,0.625,0.5,0.75,3,Dubbo",
-              "4,1997,3,Dubbo,retained,NA,NA,30,4,2,2,0.5,0.25,0.75,2,Moree",
-              "4,1997,4,Parkes,eliminated,1,1,0,0,0,2,0.375,0.125,0.625,1,Wagga",
-              "4,1997,5,Cowra,eliminated,2,2,0,0,0,1,-0.375,-0.375,-0.375,1,Wagga"})},
+       "1997,4,1,1,Wagga,2,Moree,r,0.5,20,2,1,1\n"
+       "1997,4,1,1,Wagga,3,Dubbo,r,0.25,15,2,1,1\n"
+       "1997,4,1,2,Moree,3,Dubbo,r,0.75,15,2,1,1\n"
+       "1997,4,1,1,Wagga,4,Parkes,r,0.625,5,1,1,0\n"
+       "1997,4,1,2,Moree,4,Parkes,r,0.125,5,1,1,0\n"
+       "1997,4,1,3,Dubbo,4,Parkes,r,NA,0,0,0,0\n"
+       "1997,4,1,1,Wagga,5,Cowra,r,-0.375,3,1,1,0\n"
+       "1997,4,1,2,Moree,5,Cowra,r,NA,0,0,0,0\n"
+       "1997,4,1,3,Dubbo,5,Cowra,r,NA,0,0,0,0\n"
+       "1997,4,1,4,Parkes,5,Cowra,r,NA,0,0,0,0\n",
+       lines({"1997,4,1,1,Wagga,retained,NA,NA,NA,NA,NA,NA,35,4,2,1,2,0.375,0.25,0.5,2,Moree,1",
+              "1997,4,1,2,Moree,retained,NA,NA,NA,NA,NA,NA,35,4,2,1,2,0.625,0.5,0.75,3,Dubbo,2",
+              "1997,4,1,3,Dubbo,retained,NA,NA,NA,NA,NA,NA,30,4,2,1,2,0.5,0.25,0.75,2,Moree,3",
+              "1997,4,1,4,Parkes,eliminated,1,1,10,2,2,\"fewest year comparisons (2) among the candidates, shared "
+              "with 1 other; of those the fewest genotype comparisons (10); 2 is fewer than the 3 other locations then "
+              "retained\",0,0,0,1,2,0.375,0.125,0.625,1,Wagga,NA",
+              "1997,4,1,5,Cowra,eliminated,2,2,3,1,1,\"fewest year comparisons (1) among the candidates, fewer than "
+              "the retained count less one (2); read without year comparisons, it gained some when the marginals "
+              "were summed after an earlier elimination\",0,0,0,NA,1,-0.375,-0.375,-0.375,1,Wagga,NA"}),
+       {",Wagga,Moree,Dubbo\nWagga,1,0.5,0.25\nMoree,0.5,1,0.75\nDubbo,0.25,0.75,1\n"}},
       {"names with a comma and invalid UTF-8, a year name with a comma",
        &kCommaAndLatin1,
        {&kNamed},
-       "5,\"Y,1\",1,\"Wag,ga\",1,\"Wag,ga\",r,1,4,2,1,1\n"
-       "5,\"Y,1\",1,\"Wag,ga\",2,Br\xEF\xBF\xBDnn,r,0.5,3,2,1,1\n"
-       "5,\"Y,1\",2,Br\xEF\xBF\xBDnn,2,Br\xEF\xBF\xBDnn,r,1,4,2,1,1\n",
-       lines({"5,\"Y,1\",1,\"Wag,ga\",retained,NA,NA,3,2,1,1,0.5,0.5,0.5,2,Br\xEF\xBF\xBDnn",
-              "5,\"Y,1\",2,Br\xEF\xBF\xBDnn,retained,NA,NA,3,2,1,1,0.5,0.5,0.5,1,\"Wag,ga\""})},
+       "\"Y,1\",5,1,1,\"Wag,ga\",2,Br\xEF\xBF\xBDnn,r,0.5,3,2,1,1\n",
+       lines({"\"Y,1\",5,1,1,\"Wag,ga\",retained,NA,NA,NA,NA,NA,NA,3,2,1,1,1,0.5,0.5,0.5,2,Br\xEF\xBF\xBDnn,1",
+              "\"Y,1\",5,1,2,Br\xEF\xBF\xBDnn,retained,NA,NA,NA,NA,NA,NA,3,2,1,1,1,0.5,0.5,0.5,1,\"Wag,ga\",2"}),
+       {",\"Wag,ga\",Br\xEF\xBF\xBDnn\n\"Wag,ga\",1,0.5\nBr\xEF\xBF\xBDnn,0.5,1\n"}},
       {"names with a quote and a leading blank",
        &kQuoteAndBlank,
        {&kNamed},
-       "5,\"Y,1\",1,\"Mo\"\"ree\",1,\"Mo\"\"ree\",r,1,4,2,1,1\n"
-       "5,\"Y,1\",1,\"Mo\"\"ree\",2,\" Leeds\",r,0.5,3,2,1,1\n"
-       "5,\"Y,1\",2,\" Leeds\",2,\" Leeds\",r,1,4,2,1,1\n",
-       lines({"5,\"Y,1\",1,\"Mo\"\"ree\",retained,NA,NA,3,2,1,1,0.5,0.5,0.5,2,\" Leeds\"",
-              "5,\"Y,1\",2,\" Leeds\",retained,NA,NA,3,2,1,1,0.5,0.5,0.5,1,\"Mo\"\"ree\""})},
+       "\"Y,1\",5,1,1,\"Mo\"\"ree\",2,\" Leeds\",r,0.5,3,2,1,1\n",
+       lines({"\"Y,1\",5,1,1,\"Mo\"\"ree\",retained,NA,NA,NA,NA,NA,NA,3,2,1,1,1,0.5,0.5,0.5,2,\" Leeds\",1",
+              "\"Y,1\",5,1,2,\" Leeds\",retained,NA,NA,NA,NA,NA,NA,3,2,1,1,1,0.5,0.5,0.5,1,\"Mo\"\"ree\",2"}),
+       {",\"Mo\"\"ree\",\" Leeds\"\n\"Mo\"\"ree\",1,0.5\n\" Leeds\",0.5,1\n"}},
+      // Its own value, though it has nothing to compare it with.
       {"a single location",
        &kOneSite,
        {&kSolo},
-       "6,2001,1,Solo,1,Solo,r,1,7,1,1,0\n",
-       lines({"6,2001,1,Solo,no_comparisons,NA,NA,0,0,0,0,NA,NA,NA,NA,NA"})},
+       "",
+       lines({"2001,6,1,1,Solo,no_comparisons,NA,NA,NA,NA,NA,NA,0,0,0,1,0,NA,NA,NA,NA,NA,NA"}),
+       {"\"\"\n"}},
       {"a year with every cell empty",
        &kTwoSites,
        {&kAllEmpty},
-       "7,2002,1,A,1,A,r,NA,0,0,0,0\n"
-       "7,2002,1,A,2,B,r,NA,0,0,0,0\n"
-       "7,2002,2,B,2,B,r,NA,0,0,0,0\n",
-       lines({"7,2002,1,A,no_comparisons,NA,NA,0,0,0,0,NA,NA,NA,NA,NA",
-              "7,2002,2,B,no_comparisons,NA,NA,0,0,0,0,NA,NA,NA,NA,NA"})},
-      {"no locations", &kNoSites, {&kNoLocations, &kNoLocations}, "", ""},
-      // Ties for the nearest go to the lowest location number.
+       "2002,7,1,1,A,2,B,r,NA,0,0,0,0\n",
+       lines({"2002,7,1,1,A,no_comparisons,NA,NA,NA,NA,NA,NA,0,0,0,NA,0,NA,NA,NA,NA,NA,NA",
+              "2002,7,1,2,B,no_comparisons,NA,NA,NA,NA,NA,NA,0,0,0,NA,0,NA,NA,NA,NA,NA,NA"}),
+       {"\"\"\n"}},
+      {"no locations", &kNoSites, {&kNoLocations, &kNoLocations}, "", "", {"\"\"\n", "\"\"\n"}},
+      // Ties for the nearest go to the lowest location number; no r reaches
+      // 0.9, so every site is a group of its own.
       {"nearest by the highest correlation",
        &kFourSites,
        {&kAllRetained},
        nullptr,
-       lines({"4,1997,1,Wagga,retained,NA,NA,27,9,3,3,0.6666666666666666,0.5,0.75,3,Parkes",
-              "4,1997,2,Moree,retained,NA,NA,27,9,3,3,0.3333333333333333,0.25,0.5,1,Wagga",
-              "4,1997,3,Parkes,retained,NA,NA,27,9,3,3,0.16666666666666666,-0.5,0.75,1,Wagga",
-              "4,1997,4,Cowra,retained,NA,NA,27,9,3,3,0.16666666666666666,-0.5,0.75,1,Wagga"})},
+       lines({"1997,4,1,1,Wagga,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,3,0.6666666666666666,0.5,0.75,3,Parkes,1",
+              "1997,4,1,2,Moree,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,3,0.3333333333333333,0.25,0.5,1,Wagga,2",
+              "1997,4,1,3,Parkes,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,3,0.16666666666666666,-0.5,0.75,1,Wagga,3",
+              "1997,4,1,4,Cowra,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,3,0.16666666666666666,-0.5,0.75,1,Wagga,4"}),
+       {",Wagga,Moree,Parkes,Cowra\n"
+        "Wagga,1,0.5,0.75,0.75\nMoree,0.5,1,0.25,0.25\nParkes,0.75,0.25,1,-0.5\nCowra,0.75,0.25,-0.5,1\n"}},
+      // The six SEDs -0.5, 0.25, 0.25, 0.5, 0.75, 0.75: the 10th percentile is
+      // -0.5 + 0.5 (0.25 + 0.5) = -0.125, which only Parkes and Cowra meet.
       {"nearest by the lowest SED",
        &kFourSitesSed,
        {&kAllRetained},
        nullptr,
-       lines({"4,1997,1,Wagga,retained,NA,NA,27,9,3,3,0.6666666666666666,0.5,0.75,2,Moree",
-              "4,1997,2,Moree,retained,NA,NA,27,9,3,3,0.3333333333333333,0.25,0.5,3,Parkes",
-              "4,1997,3,Parkes,retained,NA,NA,27,9,3,3,0.16666666666666666,-0.5,0.75,4,Cowra",
-              "4,1997,4,Cowra,retained,NA,NA,27,9,3,3,0.16666666666666666,-0.5,0.75,3,Parkes"})},
-      // Years follow one another in both tables.
-      {"two years of one job",
+       lines({"1997,4,1,1,Wagga,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,3,0.6666666666666666,0.5,0.75,2,Moree,1",
+              "1997,4,1,2,Moree,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,3,0.3333333333333333,0.25,0.5,3,Parkes,2",
+              "1997,4,1,3,Parkes,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,3,0.16666666666666666,-0.5,0.75,4,Cowra,3",
+              "1997,4,1,4,Cowra,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,3,0.16666666666666666,-0.5,0.75,3,Parkes,3"}),
+       {",Wagga,Moree,Parkes,Cowra\n"
+        "Wagga,0,0.5,0.75,0.75\nMoree,0.5,0,0.25,0.25\nParkes,0.75,0.25,0,-0.5\nCowra,0.75,0.25,-0.5,0\n"}},
+      // Blocks follow one another in every table; a block is its place in
+      // the file, whatever year index it repeats.
+      {"two blocks of one year index",
        &kFourSites,
        {&kCowraLeftOut, &kCowraLeftOut},
        nullptr,
-       lines({"3,1996,1,Wagga,retained,NA,NA,10,3,2,1,0.25,0.25,0.25,2,Moree",
-              "3,1996,2,Moree,retained,NA,NA,8,2,1,1,0.25,0.25,0.25,1,Wagga",
-              "3,1996,3,Parkes,eliminated,1,1,0,0,0,1,0.5,0.5,0.5,1,Wagga",
-              "3,1996,4,Cowra,no_comparisons,NA,NA,2,1,1,1,0.875,0.875,0.875,1,Wagga",
-              "3,1996,1,Wagga,retained,NA,NA,10,3,2,1,0.25,0.25,0.25,2,Moree",
-              "3,1996,2,Moree,retained,NA,NA,8,2,1,1,0.25,0.25,0.25,1,Wagga",
-              "3,1996,3,Parkes,eliminated,1,1,0,0,0,1,0.5,0.5,0.5,1,Wagga",
-              "3,1996,4,Cowra,no_comparisons,NA,NA,2,1,1,1,0.875,0.875,0.875,1,Wagga"})},
+       lines({"1996,3,1,1,Wagga,retained,NA,NA,NA,NA,NA,NA,10,3,2,0.999,1,0.25,0.25,0.25,2,Moree,1",
+              "1996,3,1,2,Moree,retained,NA,NA,NA,NA,NA,NA,8,2,1,0.999,1,0.25,0.25,0.25,1,Wagga,2",
+              "1996,3,1,3,Parkes,eliminated,1,1,6,1,1,\"fewest year comparisons (1) among the candidates, shared with "
+              "1 other; of those the fewest genotype comparisons (6); 1 is fewer than the 2 other locations then "
+              "retained\",0,0,0,0.999,1,0.5,0.5,0.5,1,Wagga,NA",
+              "1996,3,1,4,Cowra,no_comparisons,NA,NA,NA,NA,NA,NA,2,1,1,NA,1,0.875,0.875,0.875,1,Wagga,NA",
+              "1996,3,2,1,Wagga,retained,NA,NA,NA,NA,NA,NA,10,3,2,0.999,1,0.25,0.25,0.25,2,Moree,1",
+              "1996,3,2,2,Moree,retained,NA,NA,NA,NA,NA,NA,8,2,1,0.999,1,0.25,0.25,0.25,1,Wagga,2",
+              "1996,3,2,3,Parkes,eliminated,1,1,6,1,1,\"fewest year comparisons (1) among the candidates, shared with "
+              "1 other; of those the fewest genotype comparisons (6); 1 is fewer than the 2 other locations then "
+              "retained\",0,0,0,0.999,1,0.5,0.5,0.5,1,Wagga,NA",
+              "1996,3,2,4,Cowra,no_comparisons,NA,NA,NA,NA,NA,NA,2,1,1,NA,1,0.875,0.875,0.875,1,Wagga,NA"}),
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -274,6 +295,56 @@ TEST(Tables, RowsOfHandMadeYears) {
       EXPECT_EQ(t.pairs.compare(0, kPairsHeader.size(), kPairsHeader), 0);
     }
     EXPECT_EQ(t.locations, kLocationsHeader + c.locations);
+    // One matrix file a block, named by the block.
+    ASSERT_EQ(t.matrices.size(), c.years.size());
+    for (std::size_t k = 0; k < t.matrices.size(); ++k)
+      EXPECT_EQ(t.matrices[k].first, ".matrix-" + std::to_string(k + 1) + ".csv");
+    if (!c.matrices.empty()) {
+      ASSERT_EQ(c.matrices.size(), t.matrices.size());
+      for (std::size_t k = 0; k < t.matrices.size(); ++k) EXPECT_EQ(t.matrices[k].second, c.matrices[k]) << k;
+    }
+  }
+}
+
+// The labels of a matrix file: the name, with the location's number where
+// two retained locations share it or R and pandas would read it as missing;
+// a blank name is the number alone. Only the retained locations count.
+TEST(Tables, MatrixLabels) {
+  struct Case {
+    const char* what;
+    std::vector<std::string_view> names;
+    Ints status;
+    std::string header;
+  };
+  const Case cases[] = {
+      {"names as they are", {"Wagga", "Moree", "Dubbo"}, {1, 1, 1}, ",Wagga,Moree,Dubbo\n"},
+      {"a shared name", {"Wagga", "Moree", "Wagga"}, {1, 1, 1}, ",Wagga (1),Moree,Wagga (3)\n"},
+      {"a shared name, one of them not retained", {"Wagga", "Moree", "Wagga"}, {1, 1, 0}, ",Wagga,Moree\n"},
+      {"a blank name", {"Wagga", "", "Dubbo"}, {1, 1, 1}, ",Wagga,2,Dubbo\n"},
+      {"names read as missing", {"NA", "null", "NaN"}, {1, 1, 1}, ",NA (1),null (2),NaN (3)\n"},
+      {"a label made that meets a name", {"A", "A", "A (2)"}, {1, 1, 1}, ",A (1),A (2) (2),A (2) (3)\n"},
+      {"a name that needs quotes, shared", {"Wag,ga", "Wag,ga"}, {1, 1}, ",\"Wag,ga (1)\",\"Wag,ga (2)\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto n = static_cast<std::int32_t>(c.names.size());
+    Job job{{}, false};
+    for (std::string_view nm : c.names) job.names.push_back(testing_support::name8(nm));
+    Year y;
+    y.index = 1;
+    y.name = "2000";
+    y.values.assign(static_cast<std::size_t>(n * (n + 1) / 2), 0.5);
+    y.g.assign(y.values.size(), 3);
+    y.l.assign(y.values.size(), 2);
+    y.y.assign(y.values.size(), 1);
+    y.status = c.status;
+    y.g_com.assign(static_cast<std::size_t>(n), 3);
+    y.l_com.assign(static_cast<std::size_t>(n), 2);
+    y.y_com.assign(static_cast<std::size_t>(n), 1);
+    const Tables t = tables_of(job, {&y});
+    ASSERT_EQ(t.matrices.size(), 1u);
+    const std::string& m = t.matrices[0].second;
+    EXPECT_EQ(m.substr(0, m.find('\n') + 1), c.header);
   }
 }
 
@@ -364,7 +435,8 @@ TEST(Tables, FailedWriteIsAFault) {
   y.l_com.assign(L, 2 * (L - 1));
   y.y_com.assign(L, L - 1);
 
-  tables::Writer w(pairs, locations);
+  MatrixTexts matrices;
+  tables::Writer w(pairs, locations, matrices);
   const matrices::JobFacts facts = job.facts();
   w.begin(facts);
   try {

@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "record/out_stream.hpp"
+#include "screening/added_output.hpp"
 #include "screening/screened_year.hpp"
 #include "support/support.hpp"
+#include "system/system.hpp"
+#include "synthetic_years.hpp"
 #include "tables/tables.hpp"
 
 namespace tables_test {
@@ -63,24 +67,58 @@ inline std::vector<record::Name> names(std::initializer_list<std::string_view> l
   return out;
 }
 
-// Both tables of a job through one writer, year after year.
+// The matrix files of a job kept in memory, by their name's suffix.
+struct MatrixTexts final : screening::OutputFiles {
+  std::vector<std::pair<std::string, std::string>> files;
+  record::OutStream stream{record::Role::Matrix, 1 << 17};
+
+  record::OutStream& open(std::string_view suffix) override {
+    files.emplace_back(std::string(suffix), std::string());
+    stream.capture(&files.back().second);
+    return stream;
+  }
+};
+
+// The matrix files of a job written beside `base`, as the job opens them.
+struct MatrixFiles final : screening::OutputFiles {
+  std::string base;
+  record::OutStream stream{record::Role::Matrix, 1 << 17};
+
+  explicit MatrixFiles(std::string b) : base(std::move(b)) {}
+  record::OutStream& open(std::string_view suffix) override {
+    const std::string name = base + std::string(suffix);
+    stream.attach(sys::open_output(name).fd, name, true);
+    return stream;
+  }
+};
+
+// The tables of a job through one writer, year after year: the k-th year
+// given is block k.
 inline void write_tables(const Job& job, const std::vector<const Year*>& years, record::OutStream& pairs,
-                         record::OutStream& locations) {
-  tables::Writer w(pairs, locations);
+                         record::OutStream& locations, screening::OutputFiles& matrices) {
+  tables::Writer w(pairs, locations, matrices);
   const matrices::JobFacts facts = job.facts();
   w.begin(facts);
-  for (const Year* y : years) w.year(y->view());
+  std::int32_t block = 0;
+  for (const Year* y : years) {
+    screening::ScreenedYear view = y->view();
+    view.block = ++block;
+    w.year(view);
+  }
   w.end();
 }
+
+using synthetic::elimination;
 
 // The years of the example below share four locations.
 inline const Job kFourSites{names({"Wagga", "Moree", "Parkes", "Cowra"}), false};
 
-// Parkes is taken by the empty-cell screening (its cell with Moree is empty);
-// Cowra, whose year-comparison marginal was read as 0, is left without
-// comparisons although it shares a cell with Wagga: the sweep after Parkes
-// gives it a marginal of 1, not below the threshold of 1 that two retained
-// locations set.
+// Parkes is taken by the empty-cell screening (its cell with Moree is empty;
+// it ties with Moree on 1 year comparison and has fewer genotype
+// comparisons, 6 against 8); Cowra, whose year-comparison marginal was read
+// as 0, is left without comparisons although it shares a cell with Wagga:
+// the sweep after Parkes gives it a marginal of 1, not below the threshold
+// of 1 that two retained locations set.
 inline const Year kCowraLeftOut{
     3, "1996",
     {0.999, 0.25, 0.999, 0.5, 0, 0.999, 0.875, 0, 0, 0},
@@ -91,7 +129,7 @@ inline const Year kCowraLeftOut{
     {10, 8, 0, 2},
     {3, 2, 0, 1},
     {2, 1, 0, 1},
-    {{3, 6, 1, 1, 1}},
+    {elimination(3, 6, 1, 1, 1, 3, true, 3, 1, 2, 2, 1)},
 };
 
 // Every location compares with every other; partners tie for nearest.

@@ -1,6 +1,7 @@
 #pragma once
-// Average-linkage (UPGMA) clustering of the retained locations of a year, for
-// the order of the report's heatmap rows and its dendrogram.
+// Average-linkage (UPGMA) clustering of the retained locations of a block:
+// the order of the report's heatmap rows, its dendrogram, and the groups of
+// similar sites cut from the tree.
 
 #include <cstdint>
 #include <span>
@@ -8,7 +9,7 @@
 
 #include "matrices/triangle.hpp"
 
-namespace report {
+namespace sites {
 
 // One merge of two clusters, as a row of SciPy's linkage matrix: clusters
 // 0 .. n-1 are the points, cluster n + k is the one made by merge k.
@@ -32,12 +33,8 @@ struct Dendrogram {
 // scipy.cluster.hierarchy.linkage(method='average') and leaves_list, ties
 // included.
 Dendrogram average_linkage(std::int32_t n, std::span<const double> distances);
+// The same with the n x n working square in `square`, kept by the caller so
+// that a job clusters every block in the same memory.
+Dendrogram average_linkage(std::int32_t n, std::span<const double> distances, std::vector<double>& square);
 
-// The memory of the clustering, kept by a caller that clusters year after
-// year, so that each time costs no fresh memory.
-struct LinkageScratch {
-  std::vector<double> square;
-};
-Dendrogram average_linkage(std::int32_t n, std::span<const double> distances, LinkageScratch& scratch);
-
-}  // namespace report
+}  // namespace sites

@@ -1,11 +1,11 @@
-#include "report/clustering.hpp"
+#include "sites/clustering.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 
-namespace report {
+namespace sites {
 
 namespace {
 
@@ -16,10 +16,12 @@ struct SlotMerge {
   double height;
 };
 
+// A slot's distance to itself and to emptied slots: never a nearest.
+constexpr double kNever = std::numeric_limits<double>::infinity();
+
 // The full square of distances, so that a cluster's row is contiguous
 // however the slots are numbered; a missing distance becomes the largest.
-// The diagonal is never read.
-void square(std::int32_t n, std::span<const double> distances, std::int64_t& filled, std::vector<double>& D) {
+void fill_square(std::int32_t n, std::span<const double> distances, std::int64_t& filled, std::vector<double>& D) {
   const auto N = static_cast<std::size_t>(n);
   double largest = 0.0;
   bool any = false;
@@ -28,15 +30,27 @@ void square(std::int32_t n, std::span<const double> distances, std::int64_t& fil
     any = any || !std::isnan(d);
   }
   D.resize(N * N);
-  for (std::size_t i = 1; i < N; ++i) {
+  // Below the diagonal row by row, as the triangle holds it.
+  const double* t = distances.data();
+  for (std::size_t i = 0; i < N; ++i) {
+    double* row = &D[i * N];
     for (std::size_t j = 0; j < i; ++j) {
-      double d = distances[matrices::strict_cell(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j))];
+      double d = *t++;
       if (std::isnan(d)) {
         d = largest;
         ++filled;
       }
-      D[i * N + j] = d;
-      D[j * N + i] = d;
+      row[j] = d;
+    }
+    row[i] = kNever;
+  }
+  // Above it by mirroring, in tiles that stay in the cache on both sides.
+  constexpr std::size_t kTile = 32;
+  for (std::size_t bi = 0; bi < N; bi += kTile) {
+    for (std::size_t bj = 0; bj <= bi; bj += kTile) {
+      const std::size_t ei = std::min(bi + kTile, N), ej = std::min(bj + kTile, N);
+      for (std::size_t i = bi; i < ei; ++i)
+        for (std::size_t j = bj; j < ej && j < i; ++j) D[j * N + i] = D[i * N + j];
     }
   }
 }
@@ -70,10 +84,13 @@ std::vector<SlotMerge> nn_chain(std::int32_t n, std::vector<double>& D) {
       } else {
         current = std::numeric_limits<double>::infinity();
       }
-      for (std::int32_t i : active) {
-        if (i != x && row[i] < current) {
+      // Every slot in turn: the cluster's own and the emptied slots hold
+      // +inf and are never chosen, and a straight scan of the row is faster
+      // than one through the list of active slots.
+      for (std::size_t i = 0; i < N; ++i) {
+        if (row[i] < current) {
           current = row[i];
-          y = i;
+          y = static_cast<std::int32_t>(i);
         }
       }
       if (chain.size() > 1 && y == chain[chain.size() - 2]) break;
@@ -94,8 +111,11 @@ std::vector<SlotMerge> nn_chain(std::int32_t n, std::vector<double>& D) {
       // Lance-Williams for the average: the mean over all point pairs.
       const double d = (nx * rx[i] + ny * ry[i]) / (nx + ny);
       ry[i] = d;
-      D[static_cast<std::size_t>(i) * N + static_cast<std::size_t>(y)] = d;
+      double* ri = &D[static_cast<std::size_t>(i) * N];
+      ri[y] = d;
+      ri[x] = kNever;  // only the rows of active clusters are ever scanned
     }
+    ry[x] = kNever;
   }
   return merges;
 }
@@ -103,16 +123,16 @@ std::vector<SlotMerge> nn_chain(std::int32_t n, std::vector<double>& D) {
 }  // namespace
 
 Dendrogram average_linkage(std::int32_t n, std::span<const double> distances) {
-  LinkageScratch scratch;
-  return average_linkage(n, distances, scratch);
+  std::vector<double> square;
+  return average_linkage(n, distances, square);
 }
 
-Dendrogram average_linkage(std::int32_t n, std::span<const double> distances, LinkageScratch& scratch) {
+Dendrogram average_linkage(std::int32_t n, std::span<const double> distances, std::vector<double>& D) {
   Dendrogram out;
   if (n <= 0) return out;
   const auto N = static_cast<std::size_t>(n);
-  square(n, distances, out.filled, scratch.square);
-  std::vector<SlotMerge> found = nn_chain(n, scratch.square);
+  fill_square(n, distances, out.filled, D);
+  std::vector<SlotMerge> found = nn_chain(n, D);
   std::stable_sort(found.begin(), found.end(),
                    [](const SlotMerge& l, const SlotMerge& r) { return l.height < r.height; });
 
@@ -157,4 +177,4 @@ Dendrogram average_linkage(std::int32_t n, std::span<const double> distances, Li
   return out;
 }
 
-}  // namespace report
+}  // namespace sites

@@ -1,7 +1,7 @@
 // Average-linkage clustering of the heatmap order: a case worked by hand,
 // missing distances, and SciPy's linkage on generated years.
 
-#include "report/clustering.hpp"
+#include "sites/clustering.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 
 namespace {
 
-using report::Dendrogram;
+using sites::Dendrogram;
 
 
 // Distances between points on a line.
@@ -33,10 +33,10 @@ std::vector<double> on_a_line(const std::vector<double>& x) {
   return d;
 }
 
-TEST(ReportClustering, SmallCasesWorkedByHand) {
+TEST(SitesClustering, SmallCasesWorkedByHand) {
   struct Case {
     std::vector<double> x;
-    std::vector<report::Merge> merges;
+    std::vector<sites::Merge> merges;
     std::vector<std::int32_t> leaves;
   };
   const Case cases[] = {
@@ -51,7 +51,7 @@ TEST(ReportClustering, SmallCasesWorkedByHand) {
   };
   for (const Case& c : cases) {
     const auto n = static_cast<std::int32_t>(c.x.size());
-    const Dendrogram t = report::average_linkage(n, on_a_line(c.x));
+    const Dendrogram t = sites::average_linkage(n, on_a_line(c.x));
     ASSERT_EQ(t.merges.size(), c.merges.size());
     for (std::size_t k = 0; k < c.merges.size(); ++k) {
       EXPECT_EQ(t.merges[k].a, c.merges[k].a) << k;
@@ -64,18 +64,18 @@ TEST(ReportClustering, SmallCasesWorkedByHand) {
   }
 }
 
-TEST(ReportClustering, MissingDistanceCountsAsTheLargestPresent) {
+TEST(SitesClustering, MissingDistanceCountsAsTheLargestPresent) {
   // d(1,0) = 1, d(2,0) missing, d(2,1) = 2: the missing one becomes 2, so
   // {0,1} at 1 and then 2 at (2 + 2) / 2.
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const Dendrogram t = report::average_linkage(3, std::vector<double>{1.0, nan, 2.0});
+  const Dendrogram t = sites::average_linkage(3, std::vector<double>{1.0, nan, 2.0});
   ASSERT_EQ(t.merges.size(), 2u);
   EXPECT_EQ(t.filled, 1);
   EXPECT_DOUBLE_EQ(t.merges[0].height, 1.0);
   EXPECT_DOUBLE_EQ(t.merges[1].height, 2.0);
   EXPECT_EQ(t.merges[1].size, 3);
   // Every distance missing: all at 0, no crash, every point a leaf.
-  const Dendrogram all = report::average_linkage(4, std::vector<double>(6, nan));
+  const Dendrogram all = sites::average_linkage(4, std::vector<double>(6, nan));
   EXPECT_EQ(all.filled, 6);
   ASSERT_EQ(all.merges.size(), 3u);
   std::vector<std::int32_t> sorted = all.leaves;
@@ -86,7 +86,7 @@ TEST(ReportClustering, MissingDistanceCountsAsTheLargestPresent) {
 // SciPy's linkage(method='average') and leaves_list of the same distances,
 // given to it in its condensed order (upper triangle by rows).
 struct Scipy {
-  std::vector<report::Merge> merges;
+  std::vector<sites::Merge> merges;
   std::vector<std::int32_t> leaves;
 };
 
@@ -112,7 +112,7 @@ Scipy scipy_linkage(std::int32_t n, const std::vector<double>& d) {
   Scipy s;
   std::istringstream out(dir.read("out.txt"));
   for (std::int32_t k = 0; k + 1 < n; ++k) {
-    report::Merge m;
+    sites::Merge m;
     out >> m.a >> m.b >> m.height >> m.size;
     s.merges.push_back(m);
   }
@@ -126,7 +126,7 @@ Scipy scipy_linkage(std::int32_t n, const std::vector<double>& d) {
 }
 
 void expect_same_as_scipy(std::int32_t n, const std::vector<double>& d) {
-  const Dendrogram t = report::average_linkage(n, d);
+  const Dendrogram t = sites::average_linkage(n, d);
   const Scipy s = scipy_linkage(n, d);
   ASSERT_EQ(t.merges.size(), s.merges.size());
   for (std::size_t k = 0; k < s.merges.size(); ++k) {
@@ -138,7 +138,7 @@ void expect_same_as_scipy(std::int32_t n, const std::vector<double>& d) {
   EXPECT_EQ(t.leaves, s.leaves);
 }
 
-TEST(ReportClustering, AgreesWithScipyOnGeneratedYears) {
+TEST(SitesClustering, AgreesWithScipyOnGeneratedYears) {
   if (report_support::kNoClients != nullptr) GTEST_SKIP() << report_support::kNoClients;
   if (!report_support::python_has("scipy.cluster.hierarchy"))
     GTEST_SKIP() << "scipy cannot be imported by " << report_support::kPython << " (Debian python3-scipy)";
@@ -166,25 +166,26 @@ TEST(ReportClustering, AgreesWithScipyOnGeneratedYears) {
 // tables (worked out apart from the program) give it, clustered here and by
 // SciPy on the same distances (the measure is SED there), and the heatmap of
 // the program's own report in SciPy's leaf order.
-TEST(ReportClustering, AgreesWithScipyOnTheExampleJob) {
+TEST(SitesClustering, AgreesWithScipyOnTheExampleJob) {
   if (!report_support::python_has("scipy.cluster.hierarchy"))
     GTEST_SKIP() << "scipy cannot be imported by " << report_support::kPython << " (Debian python3-scipy)";
   const std::string source = PROXSCREEN_SOURCE_DIR;
-  // year -> (loc1, loc2) -> value of the reduced cells; names by location.
+  // block -> (loc2, loc1) -> value of the reduced cells; names by location.
   std::map<int, std::map<std::pair<int, int>, double>> reduced;
   std::map<int, std::string> names;
   std::istringstream table(testing_support::slurp(source + "/tests/fixtures/example/trial.pairs.csv"));
   std::string line;
   std::getline(table, line);
-  ASSERT_EQ(line.rfind("year,year_name,loc1,", 0), 0u);
+  ASSERT_EQ(line.rfind("year,year_index,block,loc1,", 0), 0u);
   while (std::getline(table, line)) {
     std::vector<std::string> f;
     std::istringstream row(line);
     for (std::string x; std::getline(row, x, ',');) f.push_back(x);
-    ASSERT_EQ(f.size(), 12u) << line;
-    ASSERT_EQ(f[6], "sed");
-    names[std::stoi(f[2])] = f[3];
-    if (f[11] == "1" && f[2] != f[4]) reduced[std::stoi(f[0])][{std::stoi(f[4]), std::stoi(f[2])}] = std::stod(f[7]);
+    ASSERT_EQ(f.size(), 13u) << line;
+    ASSERT_EQ(f[7], "sed");
+    names[std::stoi(f[3])] = f[4];
+    names[std::stoi(f[5])] = f[6];
+    if (f[12] == "1") reduced[std::stoi(f[2])][{std::stoi(f[5]), std::stoi(f[3])}] = std::stod(f[8]);
   }
   ASSERT_EQ(reduced.size(), 3u);
 

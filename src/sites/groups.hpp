@@ -1,0 +1,115 @@
+#pragma once
+// Groups of similar sites. In each year block the retained locations are
+// clustered by average linkage (distance 1 - r, or the SED; an empty cell
+// counts as the largest distance present) and the tree is cut at the
+// closeness threshold: a distance of at most 0.1 (r of at least 0.9 on
+// average) or the block's 10th percentile of the SEDs between distinct
+// retained locations. This is SciPy's
+// fcluster(linkage(d, 'average'), t, 'distance') on the same distances.
+// Every group of two or more sites is a set of candidates for redundancy.
+//
+// For the report, GroupHistory keeps each block's groups (one number per
+// location) and, for the last block, each site's nearest neighbour with the
+// counts behind their cell; last_groups() returns the last block's groups of
+// two or more as plain data, with how each stood in every earlier block.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "screening/screened_year.hpp"
+#include "sites/closeness.hpp"
+#include "sites/clustering.hpp"
+
+namespace sites {
+
+struct BlockGroups {
+  std::vector<std::int32_t> locations;  // the retained locations, ascending
+  // The group of each of `locations`, numbered from 1 in the order of the
+  // groups' lowest-numbered locations.
+  std::vector<std::int32_t> group;
+  std::int32_t count = 0;  // groups, single sites included
+  Closeness closeness;
+  Dendrogram tree;  // points are the indexes into `locations`
+};
+
+// The distances between the retained locations for the clustering, the
+// pair (a, b), b < a, of `retained` at matrices::strict_cell(a, b): the SED
+// or 1 - r, NaN for an empty cell.
+void block_distances(const screening::ScreenedYear& year, const Closeness& closeness,
+                     std::span<const std::int32_t> retained, std::vector<double>& out);
+
+// The flat clusters of a tree of n points cut at `cut`, as SciPy's
+// fcluster(Z, cut, 'distance'): the largest subtrees whose highest merge
+// (taking the highest of every merge below it) is at most `cut` are the
+// clusters. Numbered from 1 in the order of their first point; a NaN cut
+// leaves every point on its own.
+std::vector<std::int32_t> cut_tree(const Dendrogram& tree, std::int32_t n, double cut);
+
+// The groups of one block.
+BlockGroups group_block(const screening::ScreenedYear& year, bool sed);
+
+// The groups of block after block in the same working memory, for the
+// outputs that group every block of a job.
+class Grouper {
+ public:
+  // The block's groups, valid until the next call.
+  const BlockGroups& group(const screening::ScreenedYear& year, bool sed);
+
+ private:
+  BlockGroups groups_;
+  std::vector<double> distances_, scratch_, square_;
+};
+
+// A retained location's nearest retained partner in a block: the highest r
+// or the lowest SED among the non-empty cells, the lowest number on a tie.
+struct Neighbour {
+  std::int32_t location = 0;  // 0: no partner with a value
+  double value = 0.0;
+  std::int32_t n_genotypes = 0, n_locations = 0, n_years = 0;  // the counts behind their cell
+};
+
+// How a group of the last block stood in an earlier block.
+enum class Standing : std::uint8_t {
+  Same,    // its sites formed one group, and no other site was in it
+  Within,  // its sites were in one group with other sites
+  Split,   // its sites were all retained but in different groups
+  Absent,  // not all of its sites were retained
+};
+
+struct GroupSite {
+  std::int32_t location = 0;
+  Neighbour nearest;
+};
+
+struct SiteGroup {
+  std::vector<GroupSite> sites;    // ascending location numbers
+  std::vector<Standing> earlier;   // one per earlier block, in the order of the PRX file
+  std::vector<std::int32_t> earlier_blocks;  // their block numbers
+  std::int32_t count(Standing s) const;
+};
+
+class GroupHistory {
+ public:
+  GroupHistory(std::int32_t locations, bool sed);
+
+  // Takes in one block; returns its groups, valid until the next call.
+  const BlockGroups& add(const screening::ScreenedYear& year);
+
+  // The groups of two or more sites of the last block taken in, by their
+  // lowest-numbered location; empty before the first block.
+  std::vector<SiteGroup> last_groups() const;
+
+  std::int32_t blocks() const { return static_cast<std::int32_t>(labels_.size()); }
+
+ private:
+  std::int32_t locations_;
+  bool sed_;
+  std::vector<std::vector<std::int32_t>> labels_;  // per block: each location's group, 0 when not retained
+  std::vector<std::int32_t> block_numbers_;
+  Grouper grouper_;
+  const BlockGroups* last_ = nullptr;
+  std::vector<Neighbour> nearest_;  // of the last block, by location number - 1
+};
+
+}  // namespace sites

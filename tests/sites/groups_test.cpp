@@ -1,0 +1,179 @@
+// Groups of similar sites: the average-linkage tree cut at the closeness
+// threshold as SciPy's fcluster cuts it, numbered by their first site, and
+// how the last block's groups stood in the earlier blocks.
+
+#include "sites/groups.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "matrices/triangle.hpp"
+#include "report/report_support.hpp"
+#include "support/support.hpp"
+#include "synthetic_years.hpp"
+
+namespace {
+
+using Labels = std::vector<std::int32_t>;
+
+std::vector<double> on_a_line(const std::vector<double>& x) {
+  const auto n = static_cast<std::int64_t>(x.size());
+  std::vector<double> d(static_cast<std::size_t>(n * (n - 1) / 2));
+  for (std::int64_t i = 1; i < n; ++i)
+    for (std::int64_t j = 0; j < i; ++j)
+      d[matrices::strict_cell(i, j)] = std::abs(x[static_cast<std::size_t>(i)] - x[static_cast<std::size_t>(j)]);
+  return d;
+}
+
+TEST(SitesGroups, TreeCutAtAHeight) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::vector<double> x;
+    double cut;
+    Labels labels;
+  };
+  const Case cases[] = {
+      // {0, 0.05} at 0.05, {0.3, 0.32} at 0.02, the two pairs at 0.285.
+      {"two pairs and a single site", {0, 0.05, 0.3, 0.32, 1}, 0.1, {1, 1, 2, 2, 3}},
+      {"numbered by their first point", {1, 0.3, 0, 0.32, 0.05}, 0.1, {1, 2, 3, 2, 3}},
+      {"a merge exactly at the cut joins", {0, 0.25, 1}, 0.25, {1, 1, 2}},
+      {"everything below the cut is one group", {0, 0.05, 0.3, 0.32, 1}, 5, {1, 1, 1, 1, 1}},
+      {"a NaN cut leaves every site alone", {0, 0.05, 0.3}, nan, {1, 2, 3}},
+      {"one site", {3}, 0.1, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto n = static_cast<std::int32_t>(c.x.size());
+    EXPECT_EQ(sites::cut_tree(sites::average_linkage(n, on_a_line(c.x)), n, c.cut), c.labels);
+  }
+  // A merge a hair above the cut beneath one at the cut: fcluster takes the
+  // highest merge of a subtree, so neither joins.
+  sites::Dendrogram t;
+  t.merges = {{0, 1, 0.1 + 1e-15, 2}, {2, 3, 0.1, 3}};
+  EXPECT_EQ(sites::cut_tree(t, 3, 0.1), (Labels{1, 2, 3}));
+}
+
+// Six locations: 1, 2, 3 at r 0.95 with each other, 4 and 5 at 0.92, every
+// other cell 0.2; 6 eliminated although close to 1.
+TEST(SitesGroups, GroupsOfABlock) {
+  synthetic::Year y(6, 1);
+  for (int i = 1; i <= 6; ++i)
+    for (int j = 1; j <= i; ++j) y.set(i, j, i == j ? 1.0 : 0.2);
+  y.set(2, 1, 0.95), y.set(3, 1, 0.95), y.set(3, 2, 0.95), y.set(5, 4, 0.92), y.set(6, 1, 0.99);
+  y.status[5] = 0;
+  const sites::BlockGroups g = sites::group_block(y.view(), false);
+  EXPECT_EQ(g.locations, (Labels{1, 2, 3, 4, 5}));
+  EXPECT_EQ(g.group, (Labels{1, 1, 1, 2, 2}));
+  EXPECT_EQ(g.count, 2);
+  EXPECT_EQ(g.closeness.cut(), 0.1);
+  // As SEDs 2 - 2r the tenth percentile of the ten SEDs (0.1 three times,
+  // 0.16, 1.6 six times) is 0.1 + 0.9 (0.1 - 0.1) = 0.1: only the first three.
+  synthetic::Year s = y;
+  for (double& v : s.values) v = 2 - 2 * v;
+  const sites::BlockGroups gs = sites::group_block(s.view(), true);
+  EXPECT_NEAR(gs.closeness.threshold, 0.1, 1e-12);
+  EXPECT_EQ(gs.group, (Labels{1, 1, 1, 2, 3}));
+}
+
+// SciPy's fcluster(linkage(d, 'average'), t, 'distance') on the distances of
+// generated years, numbered by first appearance, equals the groups.
+TEST(SitesGroups, AgreeWithScipyFclusterOnGeneratedYears) {
+  if (report_support::kNoClients != nullptr) GTEST_SKIP() << report_support::kNoClients;
+  if (!report_support::python_has("scipy.cluster.hierarchy"))
+    GTEST_SKIP() << "scipy cannot be imported by " << report_support::kPython << " (Debian python3-scipy)";
+  testing_support::TempDir dir;
+  dir.write("cut.py",
+            "import sys\n"
+            "import numpy as np\n"
+            "from scipy.cluster.hierarchy import linkage, fcluster\n"
+            "t = float(sys.argv[2])\n"
+            "d = np.atleast_1d(np.loadtxt(sys.argv[1]))\n"
+            "d[np.isnan(d)] = np.nanmax(d)\n"
+            "labels = fcluster(linkage(d, 'average'), t, 'distance')\n"
+            "first = {}\n"
+            "print(' '.join(str(first.setdefault(l, len(first) + 1)) for l in labels))\n");
+  std::int32_t groups_seen = 0;
+  for (bool sed : {false, true}) {
+    for (unsigned seed : {3u, 11u}) {
+      const synthetic::Job job = synthetic::make_job(70, 3, sed, seed);
+      for (const synthetic::Year& y : job.years) {
+        SCOPED_TRACE(std::string(sed ? "SED" : "r") + " seed " + std::to_string(seed) + " year " +
+                     std::to_string(y.year));
+        const sites::BlockGroups g = sites::group_block(y.view(), sed);
+        std::vector<double> d;
+        sites::block_distances(y.view(), g.closeness, g.locations, d);
+        const auto n = static_cast<std::int32_t>(g.locations.size());
+        {
+          std::ofstream out(dir.file("d.txt"));
+          out.precision(17);
+          for (std::int32_t i = 0; i < n; ++i)
+            for (std::int32_t j = i + 1; j < n; ++j) out << d[matrices::strict_cell(j, i)] << '\n';
+        }
+        std::ostringstream cut;
+        cut.precision(17);
+        cut << g.closeness.cut();
+        ASSERT_EQ(report_support::shell(std::string(report_support::kPython) + " " + dir.file("cut.py") + " " +
+                                        dir.file("d.txt") + " " + cut.str() + " > " + dir.file("out.txt")),
+                  0);
+        std::istringstream got(dir.read("out.txt"));
+        Labels scipy;
+        for (std::int32_t l; got >> l;) scipy.push_back(l);
+        EXPECT_EQ(g.group, scipy);
+        groups_seen += g.count < n ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(groups_seen, 0);  // some years have groups of two or more
+}
+
+// The last block's groups of two or more, with each site's nearest
+// neighbour and the counts behind it, and how the group stood before.
+TEST(SitesGroups, HistoryOfTheLastBlocksGroups) {
+  using sites::Standing;
+  auto block = [](std::int32_t k) {
+    synthetic::Year y(4, k);
+    for (int i = 1; i <= 4; ++i)
+      for (int j = 1; j <= i; ++j) y.set(i, j, i == j ? 1.0 : 0.2, false, k);
+    return y;
+  };
+  std::vector<synthetic::Year> ys;
+  ys.push_back(block(1));
+  ys.back().set(2, 1, 0.95);  // 1 and 2 alone together
+  ys.push_back(block(2));
+  ys.back().set(2, 1, 0.95), ys.back().set(3, 1, 0.95), ys.back().set(3, 2, 0.95);  // with 3
+  ys.push_back(block(3));  // apart
+  ys.push_back(block(4));
+  ys.back().set(2, 1, 0.95), ys.back().status[1] = -1;  // 2 without comparisons
+  ys.push_back(block(5));
+  ys.back().set(2, 1, 0.97, false, 4), ys.back().set(4, 3, 0.5);
+
+  sites::GroupHistory history(4, false);
+  EXPECT_TRUE(history.last_groups().empty());
+  for (const synthetic::Year& y : ys) history.add(y.view());
+  EXPECT_EQ(history.blocks(), 5);
+  const std::vector<sites::SiteGroup> groups = history.last_groups();
+  ASSERT_EQ(groups.size(), 1u);
+  const sites::SiteGroup& g = groups[0];
+  ASSERT_EQ(g.sites.size(), 2u);
+  EXPECT_EQ(g.sites[0].location, 1);
+  EXPECT_EQ(g.sites[0].nearest.location, 2);
+  EXPECT_EQ(g.sites[0].nearest.value, 0.97);
+  // The fixture's counts: genotypes 20 + (2*7 + 1*3) % 40, locations 1 + 3 % 5.
+  EXPECT_EQ(g.sites[0].nearest.n_genotypes, 37);
+  EXPECT_EQ(g.sites[0].nearest.n_locations, 4);
+  EXPECT_EQ(g.sites[0].nearest.n_years, 4);
+  EXPECT_EQ(g.sites[1].location, 2);
+  EXPECT_EQ(g.sites[1].nearest.location, 1);
+  EXPECT_EQ(g.earlier, (std::vector<Standing>{Standing::Same, Standing::Within, Standing::Split, Standing::Absent}));
+  EXPECT_EQ(g.earlier_blocks, (Labels{1, 2, 3, 4}));
+  EXPECT_EQ(g.count(Standing::Split), 1);
+}
+
+}  // namespace

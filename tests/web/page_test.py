@@ -1,0 +1,407 @@
+#!/usr/bin/python3
+"""The web page in a real browser: headless Chromium driven through
+WebDriver opens build-web/proxscreen.html from disk (file://), gives it the
+job's files, runs the job and downloads every output, which must equal the
+native program's outputs of the same job byte for byte; standard error and
+the exit status shown in the page must be the native program's.
+
+    page_test.py CASE --page PAGE --native PROXSCREEN --generate GENERATE --examples DIR
+
+CASE is one of: example, generated, faults, second-job. Exits 77 (skipped)
+with the reason when the page was not built or Selenium, Chromium or its
+driver are missing.
+"""
+
+import argparse
+import base64
+import hashlib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+import zlib
+
+SKIP = 77
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+PAGE_LIMIT = 3 * 1024 * 1024
+STATUS_WORDS = {0: "the job ran to its end", 1: "a fatal error", 3: "the job was refused"}
+
+passed = 0
+failed = 0
+
+
+def check(ok, what):
+    global passed, failed
+    if ok:
+        passed += 1
+        print("ok: " + what)
+    else:
+        failed += 1
+        print("FAILED: " + what)
+
+
+def skip(why):
+    print("skipped: " + why)
+    sys.exit(SKIP)
+
+
+def native_run(native, folder, job, args):
+    """Runs the native program on job in folder; returns (status, stdout, stderr, seconds)."""
+    t0 = time.perf_counter()
+    r = subprocess.run([native, *args, "--", job], cwd=folder, capture_output=True, timeout=600)
+    return r.returncode, r.stdout, r.stderr, time.perf_counter() - t0
+
+
+def png_pixels(match):
+    """The decompressed image data of a PNG in a data: URI, as a digest: the
+    same image whether its zlib stream is compressed or stored."""
+    png = base64.b64decode(match.group(1))
+    pos, idat = 8, b""
+    while pos < len(png):
+        n = int.from_bytes(png[pos:pos + 4], "big")
+        kind = png[pos + 4:pos + 8]
+        if kind == b"IHDR":
+            header = png[pos + 8:pos + 8 + n]
+        if kind == b"IDAT":
+            idat += png[pos + 8:pos + 8 + n]
+        pos += 12 + n
+    digest = hashlib.sha256(header + zlib.decompress(idat)).hexdigest()
+    return b"data:image/png;pixels," + digest.encode()
+
+
+def cells_inflated(match):
+    """The viewer's cells of one year (a zlib stream in base64 lines) as a
+    digest of their bytes: the same cells whether compressed or stored."""
+    packed = base64.b64decode(re.sub(rb"\s", b"", match.group(2)))
+    return match.group(1) + hashlib.sha256(zlib.decompress(packed)).hexdigest().encode() + b"</script>"
+
+
+def same_report(a, b):
+    """Two reports are the same when their bytes are, images compared by
+    their pixels and the viewer's cells by their bytes (the web page stores
+    its zlib streams uncompressed)."""
+    pattern = re.compile(rb"data:image/png;base64,([A-Za-z0-9+/=]+)")
+    cells = re.compile(rb'(<script type="application/octet-stream" id="ps-cells-[0-9]+" data-encoding="deflate">)'
+                       rb"([A-Za-z0-9+/=\s]*)</script>")
+
+    def plain(page):
+        return cells.sub(cells_inflated, pattern.sub(png_pixels, page))
+    return plain(a) == plain(b), len(pattern.findall(a)) + len(cells.findall(a))
+
+
+class Page:
+    def __init__(self, page, work):
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+
+        self.downloads = os.path.join(work, "downloads")
+        os.makedirs(self.downloads)
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        for a in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+                  "--disable-component-update", "--disable-sync", "--no-first-run",
+                  "--user-data-dir=" + os.path.join(work, "profile")]:
+            options.add_argument(a)
+        options.add_experimental_option("prefs", {
+            "download.default_directory": self.downloads,
+            "download.prompt_for_download": False,
+            "profile.default_content_setting_values.automatic_downloads": 1,
+        })
+        self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": self.downloads})
+        self.driver.get("file://" + os.path.abspath(page))
+
+    def close(self):
+        self.driver.quit()
+
+    def by_id(self, name):
+        from selenium.webdriver.common.by import By
+        return self.driver.find_element(By.ID, name)
+
+    def wait(self, condition, seconds, what):
+        from selenium.webdriver.support.ui import WebDriverWait
+        try:
+            WebDriverWait(self.driver, seconds, poll_frequency=0.05).until(lambda d: condition())
+            return True
+        except Exception:
+            print("timed out waiting for " + what)
+            return False
+
+    def state(self):
+        return self.driver.execute_script("return document.body.dataset.state")
+
+    def pick(self, *paths):
+        """Chooses files through the page's file input, as a user does."""
+        pick = self.by_id("pick")
+        self.driver.execute_script("arguments[0].style.display = 'block'", pick)
+        pick.send_keys("\n".join(os.path.abspath(p) for p in paths))
+        return self.wait(lambda: self.state() == "ready", 60, "the preview")
+
+    def drop(self, *paths):
+        """Drops files on the page's drop area, as dragging them from a file
+        manager does."""
+        files = [[os.path.basename(p), base64.b64encode(open(p, "rb").read()).decode()] for p in paths]
+        self.driver.execute_script("""
+            const dt = new DataTransfer();
+            for (const [name, text] of arguments[0]) {
+              const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+              dt.items.add(new File([bytes], name));
+            }
+            document.getElementById('drop').dispatchEvent(new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true}));
+        """, files)
+        return self.wait(lambda: self.state() == "ready", 60, "the preview")
+
+    def set_options(self, tables, report):
+        for name, on in (("opt-tables", tables), ("opt-report", report)):
+            box = self.by_id(name)
+            if box.is_selected() != on:
+                box.click()
+        check(not self.by_id("opt-workspace").is_selected(), "--workspace auto is not ticked by default")
+
+    def run(self, seconds=600, while_running=None):
+        self.by_id("run").click()
+        if while_running is not None:
+            while_running()
+        self.wait(lambda: self.state() == "done", seconds, "the job to end")
+        status = self.by_id("status")
+        return {
+            "status": status.get_attribute("data-status"),
+            "words": status.text,
+            "ms": int(status.get_attribute("data-ms") or 0),
+            "job_ms": int(status.get_attribute("data-job-ms") or 0),
+            "console": self.by_id("console").get_attribute("textContent"),
+            "errors": self.by_id("errors").get_attribute("textContent"),
+        }
+
+    def download_all(self):
+        """Clicks every download of the page, the zip last; returns the
+        folder's files by name."""
+        from selenium.webdriver.common.by import By
+        for f in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, f))
+        links = self.driver.find_elements(By.CSS_SELECTOR, "#files a") + [self.by_id("zip")]
+        names = [a.get_attribute("download") for a in links]
+        for a in links:
+            a.click()
+        done = lambda: all(os.path.exists(os.path.join(self.downloads, n)) for n in names) and not any(
+            f.endswith(".crdownload") for f in os.listdir(self.downloads))
+        self.wait(done, 60, "the downloads")
+        return {n: open(os.path.join(self.downloads, n), "rb").read() for n in names
+                if os.path.exists(os.path.join(self.downloads, n))}
+
+
+def console_text(native_stdout):
+    return native_stdout.decode("utf-8").replace("\r\n", "\n")
+
+
+def compare_run(page, folder, job, args, shown, files, label):
+    """The page's run of job against the native program's in folder."""
+    status, out, err, seconds = native_run(NATIVE, folder, job, args)
+    check(shown["status"] == str(status), "%s: exit status %s in the page, %d natively" % (label, shown["status"], status))
+    check(STATUS_WORDS.get(status, "?") in shown["words"], "%s: the status in words: %r" % (label, shown["words"]))
+    check(shown["console"] == console_text(out), "%s: the console as the native program's" % label)
+    check(shown["errors"] == err.decode("utf-8"), "%s: standard error as the native program's: %r" % (label, shown["errors"]))
+    outputs = sorted(f for f in os.listdir(folder) if f.startswith(job + ".") and not f.endswith((".PRX", ".NAQ")))
+    check(sorted(n for n in files if not n.endswith(".zip")) == outputs,
+          "%s: the page offers every output: %s" % (label, ", ".join(outputs)))
+    for name in outputs:
+        mine = files.get(name)
+        theirs = open(os.path.join(folder, name), "rb").read()
+        if name.endswith(".html") and mine is not None:
+            same, images = same_report(mine, theirs)
+            check(same, "%s: %s downloaded equals the native one (%d bytes, %d images and cells compared decompressed)"
+                  % (label, name, len(mine), images))
+        else:
+            check(mine == theirs, "%s: %s downloaded is byte-identical to the native one (%d bytes)"
+                  % (label, name, len(theirs)))
+    archive = files.get(job + ".zip")
+    if archive is not None:
+        path = os.path.join(folder, "page.zip")
+        open(path, "wb").write(archive)
+        with zipfile.ZipFile(path) as z:
+            check(z.testzip() is None, "%s: the zip's CRCs hold" % label)
+            check(sorted(z.namelist()) == outputs and all(z.read(n) == files[n] for n in outputs),
+                  "%s: the zip holds every output as downloaded" % label)
+    else:
+        check(False, "%s: the zip was downloaded" % label)
+    return seconds
+
+
+def job_folder(work, name, sources):
+    folder = os.path.join(work, name)
+    os.makedirs(folder)
+    for s in sources:
+        shutil.copy(s, folder)
+    return folder
+
+
+def case_example(page, work, args):
+    folder = job_folder(work, "example", [os.path.join(args.examples, f) for f in ("trial.PRX", "trial.NAQ")])
+    check(page.drop(os.path.join(folder, "trial.PRX"), os.path.join(folder, "trial.NAQ")),
+          "the preview of the dropped files appears")
+    check(page.by_id("title").text == "Wheat quality trials, southern and northern zones", "the job title shown")
+    options = page.by_id("options").text
+    check("Weighted averages" in options and "transformed back to correlations" in options and "SED" in options,
+          "the options in words: %r" % options)
+    check(page.by_id("dimensions").text.startswith("3 years, 6 locations, 12 genotypes"), "the dimensions shown")
+    page.set_options(tables=True, report=True)
+    shown = page.run()
+    files = page.download_all()
+    compare_run(page, folder, "trial", ["--tables", "--report"], shown, files, "example")
+    check("Roseworthy" in shown["errors"] and shown["status"] == "0", "the example's warning, and status 0")
+    # The report in the page keeps its interaction: its links, the hover
+    # titles of its heatmap cells and its folding sections.
+    frame = page.by_id("report-frame")
+    page.driver.switch_to.frame(frame)
+    from selenium.webdriver.common.by import By
+    heading = page.driver.find_element(By.TAG_NAME, "h1").text
+    titles = page.driver.execute_script("return document.querySelectorAll('svg title').length")
+    summaries = page.driver.find_elements(By.TAG_NAME, "summary")
+    opened = False
+    if summaries:
+        summaries[0].click()
+        opened = page.driver.execute_script("return document.querySelector('details').open")
+    page.driver.switch_to.default_content()
+    check(heading == "Wheat quality trials, southern and northern zones", "the report in the page: %r" % heading)
+    check(titles > 0, "the report's heatmap cells have hover titles (%d)" % titles)
+    check(opened, "a folded section of the report opens on a click")
+    first = page.driver.current_window_handle
+    page.by_id("report-tab").click()
+    page.wait(lambda: len(page.driver.window_handles) == 2, 10, "the report's tab")
+    other = [h for h in page.driver.window_handles if h != first]
+    if other:
+        page.driver.switch_to.window(other[0])
+        check("proxscreen report" in page.driver.title, "the report opens in a new tab: %r" % page.driver.title)
+        page.driver.close()
+        page.driver.switch_to.window(first)
+    else:
+        check(False, "the report opens in a new tab")
+
+
+def case_generated(page, work, args):
+    folder = os.path.join(work, "big")
+    os.makedirs(folder)
+    subprocess.run([args.generate, "--maxl", "681", "--years", "3", "--genotypes", "100", "--mode", "few",
+                    "--out", os.path.join(folder, "big")], check=True, stdout=subprocess.DEVNULL)
+    check(page.pick(os.path.join(folder, "big.PRX"), os.path.join(folder, "big.NAQ")), "the preview of the chosen job")
+    check(page.by_id("dimensions").text.startswith("3 years, 681 locations, 100 genotypes"), "its dimensions")
+    page.set_options(tables=True, report=True)
+    answers = []
+
+    def click_while_running():
+        # The page answers input while the job runs: a box ticks at once and
+        # the page paints its next frame.
+        page.wait(lambda: page.state() == "running", 10, "the job to start")
+        box = page.by_id("opt-workspace")
+        t0 = time.perf_counter()
+        box.click()
+        ticked = box.is_selected()
+        frame_ms = page.driver.execute_async_script(
+            "const done = arguments[0]; const t = performance.now();"
+            "requestAnimationFrame(() => done(performance.now() - t));")
+        answers.append((page.state(), ticked, time.perf_counter() - t0, frame_ms))
+        box.click()
+
+    shown = page.run(while_running=click_while_running)
+    state, ticked, seconds, frame_ms = answers[0]
+    check(state == "running" and ticked and seconds < 2 and frame_ms < 1000,
+          "the page answers a click while the job runs (%.3f s, next frame after %.0f ms, state %s)"
+          % (seconds, frame_ms, state))
+    files = page.download_all()
+    native_seconds = compare_run(page, folder, "big", ["--tables", "--report"], shown, files, "681 locations, 3 years")
+    print("times: the job in the page %.2f s, native %.2f s, ratio %.2f; from Run to the outputs shown %.2f s"
+          " (the engine's start and the hand-over included), ratio %.2f"
+          % (shown["job_ms"] / 1000, native_seconds, shown["job_ms"] / 1000 / native_seconds, shown["ms"] / 1000,
+             shown["ms"] / 1000 / native_seconds))
+
+
+def case_faults(page, work, args):
+    # A PRX file cut in its second year block: a fatal error, status 1.
+    folder = job_folder(work, "cut", [os.path.join(args.examples, "trial.NAQ")])
+    prx = open(os.path.join(args.examples, "trial.PRX"), "rb").read()
+    open(os.path.join(folder, "trial.PRX"), "wb").write(prx[:len(prx) * 2 // 3])
+    check(page.pick(os.path.join(folder, "trial.PRX"), os.path.join(folder, "trial.NAQ")), "the cut job's preview")
+    page.set_options(tables=False, report=True)
+    shown = page.run()
+    compare_run(page, folder, "trial", ["--report"], shown, page.download_all(), "cut PRX")
+    check(shown["status"] == "1" and "end of file" in shown["errors"], "the cut PRX: %r" % shown["errors"])
+
+    # 682 locations: refused for the workspace, status 3.
+    folder = os.path.join(work, "wide")
+    os.makedirs(folder)
+    subprocess.run([args.generate, "--maxl", "682", "--years", "1", "--genotypes", "20", "--mode", "none",
+                    "--out", os.path.join(folder, "wide")], check=True, stdout=subprocess.DEVNULL)
+    check(page.pick(os.path.join(folder, "wide.PRX"), os.path.join(folder, "wide.NAQ")), "the wide job's preview")
+    shown = page.run()
+    compare_run(page, folder, "wide", ["--report"], shown, page.download_all(), "682 locations")
+    check(shown["status"] == "3" and "job refused" in shown["errors"], "the refusal: %r" % shown["errors"])
+
+
+def case_second_job(page, work, args):
+    # Two jobs, one after the other, without reloading: the second starts
+    # from nothing of the first.
+    first = job_folder(work, "first", [os.path.join(args.examples, f) for f in ("trial.PRX", "trial.NAQ")])
+    second = os.path.join(work, "second")
+    os.makedirs(second)
+    subprocess.run([args.generate, "--maxl", "40", "--years", "2", "--genotypes", "30", "--mode", "few",
+                    "--out", os.path.join(second, "other")], check=True, stdout=subprocess.DEVNULL)
+    page.pick(os.path.join(first, "trial.PRX"), os.path.join(first, "trial.NAQ"))
+    page.set_options(tables=True, report=False)
+    compare_run(page, first, "trial", ["--tables"], page.run(), page.download_all(), "first job")
+    page.pick(os.path.join(second, "other.PRX"), os.path.join(second, "other.NAQ"))
+    page.set_options(tables=True, report=True)
+    compare_run(page, second, "other", ["--tables", "--report"], page.run(), page.download_all(), "second job")
+    # The same job again: the same bytes.
+    compare_run(page, second, "other", ["--tables", "--report"], page.run(), page.download_all(), "second job again")
+
+
+CASES = {"example": case_example, "generated": case_generated, "faults": case_faults, "second-job": case_second_job}
+
+
+def main():
+    global NATIVE
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--native", required=True)
+    parser.add_argument("--generate", required=True)
+    parser.add_argument("--examples", required=True)
+    args = parser.parse_args()
+    NATIVE = os.path.abspath(args.native)
+    args.generate = os.path.abspath(args.generate)
+    args.examples = os.path.abspath(args.examples)
+    if not os.path.exists(args.page):
+        skip("the web page %s was not built (cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake)"
+             % args.page)
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        skip("/usr/bin/python3 cannot import selenium (Debian package python3-selenium)")
+    for tool, package in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromium-driver")):
+        if not os.access(tool, os.X_OK):
+            skip("%s is missing (Debian package %s)" % (tool, package))
+
+    size = os.path.getsize(args.page)
+    check(size <= PAGE_LIMIT, "the page is one file of %d bytes, at most %d" % (size, PAGE_LIMIT))
+    work = tempfile.mkdtemp(prefix="proxscreen-web-")
+    page = None
+    try:
+        page = Page(args.page, work)
+        check(page.driver.current_url.startswith("file://"), "the page is opened from disk")
+        CASES[args.case](page, work, args)
+    finally:
+        if page is not None:
+            page.close()
+        shutil.rmtree(work, ignore_errors=True)
+    print("%d passed, %d failed" % (passed, failed))
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()

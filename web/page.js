@@ -1,0 +1,312 @@
+// The page's own script: takes the two input files, shows what the job is,
+// runs it in a worker (the program built to WebAssembly, from this same
+// file), shows the console and standard error as they come, and offers the
+// outputs as downloads, one by one and as one zip.
+"use strict";
+
+const $ = (id) => document.getElementById(id);
+
+// The worker's script: the engine and the worker's glue, both inlined in this
+// page, since a page opened from disk cannot load a script by URL.
+const workerUrl = URL.createObjectURL(
+  new Blob([$("engine").textContent, "\n", $("worker").textContent], { type: "text/javascript" }));
+
+// What each exit status of the program means.
+const STATUS_WORDS = {
+  0: "the job ran to its end",
+  1: "a fatal error: cannot open, end of file, unreadable value, value out of range, read or write failed",
+  2: "a wrong command line",
+  3: "the job was refused",
+};
+
+// The order in which the outputs are listed: by what ends their names.
+const OUTPUT_ORDER = [".ELM", ".EMA", ".MAE", ".pairs.csv", ".locations.csv", ".html"];
+
+const picked = { prx: null, naq: null };  // File objects
+let job = null;        // { name, files: [{ name, bytes }] }, once both files are read
+let worker = null;     // the worker of the preview or of the running job
+let blobUrls = [];     // the downloads of the last run, released before the next
+
+function setState(state) {
+  document.body.dataset.state = state;
+  $("run").disabled = state === "running" || job === null;
+}
+
+function jobName(fileName) {
+  return fileName.replace(/\.prx$/i, "");
+}
+
+async function choose(fileList) {
+  for (const f of Array.from(fileList)) {
+    if (/\.prx$/i.test(f.name)) picked.prx = f;
+    else if (/\.naq$/i.test(f.name)) picked.naq = f;
+  }
+  const names = [picked.prx, picked.naq].filter((f) => f !== null).map((f) => f.name);
+  $("chosen").textContent = names.length ? "Chosen: " + names.join(", ") : "No PRX or NAQ file among those.";
+  if (picked.prx === null || picked.naq === null) {
+    $("chosen").textContent += picked.prx === null ? " (the PRX file is missing)" : " (the NAQ file is missing)";
+    return;
+  }
+  // The job takes its name from the PRX file; the NAQ file is placed beside
+  // it under the same name, as the program expects.
+  const name = jobName(picked.prx.name);
+  job = {
+    name: name,
+    files: [
+      { name: name + ".PRX", bytes: await picked.prx.arrayBuffer() },
+      { name: name + ".NAQ", bytes: await picked.naq.arrayBuffer() },
+    ],
+  };
+  preview();
+}
+
+function startWorker(onMessage) {
+  if (worker !== null) worker.terminate();
+  const w = new Worker(workerUrl);
+  w.onmessage = (event) => onMessage(event.data);
+  w.onerror = (event) => {
+    event.preventDefault();
+    finish(null, "The page could not run the job: " + (event.message || "the worker stopped"));
+  };
+  worker = w;
+  return w;
+}
+
+function preview() {
+  setState("preview");
+  const w = startWorker((m) => {
+    if (m.kind !== "preview") return;
+    w.terminate();
+    if (worker === w) worker = null;
+    showPreview(m.facts);
+    setState("ready");
+  });
+  w.postMessage({ kind: "preview", files: job.files, prx: job.name + ".PRX", naq: job.name + ".NAQ" });
+}
+
+function showPreview(facts) {
+  $("job").hidden = false;
+  const error = $("preview-error");
+  error.hidden = !facts.error;
+  error.textContent = facts.error || "";
+  $("title").textContent = facts.error ? job.name : facts.title || "(untitled job)";
+  const options = $("options");
+  options.replaceChildren();
+  $("dimensions").textContent = "";
+  if (facts.error) return;
+  for (const words of [facts.options[0], facts.options[1], "measure: " + facts.options[2]]) {
+    const li = document.createElement("li");
+    li.textContent = words;
+    options.append(li);
+  }
+  const li = document.createElement("li");
+  li.textContent = "Option letters as read: " + facts.letters;
+  options.append(li);
+  const [years, locations, genotypes] = facts.prx;
+  let text = years + " years, " + locations + " locations, " + genotypes + " genotypes; sequential analysis from year " +
+    facts.sequence[0] + " to " + facts.sequence[1] + ".";
+  if (facts.naq.join() !== facts.prx.join()) {
+    text += " The NAQ file counts " + facts.naq.join(", ") + ": the job will be refused.";
+  }
+  $("dimensions").textContent = text;
+}
+
+function commandLine() {
+  const args = [];
+  if ($("opt-tables").checked) args.push("--tables");
+  if ($("opt-report").checked) args.push("--report");
+  if ($("opt-workspace").checked) args.push("--workspace", "auto");
+  args.push("--", job.name);
+  return args;
+}
+
+let started = 0;
+
+function run() {
+  if (job === null) return;
+  for (const url of blobUrls) URL.revokeObjectURL(url);
+  blobUrls = [];
+  $("console").textContent = "";
+  $("errors").textContent = "";
+  $("status").textContent = "";
+  $("status").className = "";
+  $("outputs").hidden = true;
+  $("report").hidden = true;
+  $("report-frame").removeAttribute("src");
+  $("files").replaceChildren();
+  setState("running");
+  const args = commandLine();
+  $("progress").textContent = "Running proxscreen " + args.join(" ") + " …";
+  started = performance.now();
+  const w = startWorker((m) => {
+    if (m.kind === "out") appendLine($("console"), m.line);
+    else if (m.kind === "err") appendLine($("errors"), m.line);
+    else if (m.kind === "done") finish(m, null);
+    else if (m.kind === "failed") finish(null, "The page could not run the job: " + m.message);
+  });
+  w.postMessage({ kind: "run", files: job.files, args: args });
+}
+
+function appendLine(pre, line) {
+  pre.append(line + "\n");
+  pre.scrollTop = pre.scrollHeight;
+}
+
+function finish(result, failure) {
+  if (worker !== null) worker.terminate();
+  worker = null;
+  const ms = performance.now() - started;
+  $("progress").textContent = "";
+  const status = $("status");
+  status.dataset.ms = String(Math.round(ms));
+  if (result === null) {
+    status.textContent = failure;
+    status.className = "failed";
+    status.dataset.status = "failed";
+    setState("done");
+    return;
+  }
+  status.dataset.status = String(result.status);
+  status.dataset.jobMs = String(Math.round(result.ms));
+  status.className = result.status === 0 ? "ok" : "failed";
+  status.textContent = "Exit status " + result.status + ": " + (STATUS_WORDS[result.status] || "unknown") +
+    " (the job " + (result.ms / 1000).toFixed(2) + " s, " + (ms / 1000).toFixed(2) + " s in all).";
+  showOutputs(result.outputs);
+  setState("done");
+}
+
+function rank(name) {
+  const k = OUTPUT_ORDER.findIndex((end) => name.endsWith(end));
+  return k < 0 ? OUTPUT_ORDER.length : k;
+}
+
+function download(name, blob) {
+  const url = URL.createObjectURL(blob);
+  blobUrls.push(url);
+  const a = document.createElement("a");
+  a.href = url;
+  a.download = name;
+  a.textContent = name;
+  return a;
+}
+
+function showOutputs(outputs) {
+  outputs.sort((a, b) => rank(a.name) - rank(b.name) || (a.name < b.name ? -1 : 1));
+  const list = $("files");
+  for (const o of outputs) {
+    const li = document.createElement("li");
+    const type = o.name.endsWith(".html") ? "text/html" : o.name.endsWith(".csv") ? "text/csv" : "application/octet-stream";
+    li.append(download(o.name, new Blob([o.bytes], { type: type })));
+    const size = document.createElement("span");
+    size.textContent = " " + o.bytes.byteLength.toLocaleString("en") + " bytes";
+    li.append(size);
+    list.append(li);
+    if (o.name.endsWith(".html")) showReport(new Blob([o.bytes], { type: "text/html" }));
+  }
+  // The zip is made when it is asked for: its CRCs take a while on a large
+  // job's files, which the page would otherwise spend before showing them.
+  const zip = $("zip");
+  zip.removeAttribute("href");
+  zip.download = job.name + ".zip";
+  zip.onclick = () => {
+    if (zip.hasAttribute("href")) return;
+    zip.href = download(zip.download, new Blob([makeZip(outputs)], { type: "application/zip" })).href;
+  };
+  $("outputs").hidden = outputs.length === 0;
+}
+
+function showReport(blob) {
+  const url = URL.createObjectURL(blob);
+  blobUrls.push(url);
+  $("report-frame").src = url;
+  $("report-tab").href = url;
+  $("report").hidden = false;
+}
+
+// ---------------------------------------------------------------- zip
+// A zip archive of stored (uncompressed) entries with their CRC-32, names in
+// UTF-8: every unzip tool and every system's file manager opens it.
+
+const CRC_TABLE = (() => {
+  const t = new Uint32Array(256);
+  for (let n = 0; n < 256; n++) {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    t[n] = c >>> 0;
+  }
+  return t;
+})();
+
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (let i = 0; i < bytes.length; i++) c = CRC_TABLE[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+function makeZip(files) {
+  const now = new Date();
+  const time = (now.getHours() << 11) | (now.getMinutes() << 5) | (now.getSeconds() >> 1);
+  const date = ((now.getFullYear() - 1980) << 9) | ((now.getMonth() + 1) << 5) | now.getDate();
+  const encoder = new TextEncoder();
+  const parts = [];
+  const central = [];
+  let offset = 0;
+  for (const f of files) {
+    const name = encoder.encode(f.name);
+    const data = new Uint8Array(f.bytes);
+    const crc = crc32(data);
+    const local = new DataView(new ArrayBuffer(30));
+    local.setUint32(0, 0x04034b50, true);
+    local.setUint16(4, 20, true);         // version needed: 2.0
+    local.setUint16(6, 0x0800, true);     // the name is UTF-8
+    local.setUint16(8, 0, true);          // stored
+    local.setUint16(10, time, true);
+    local.setUint16(12, date, true);
+    local.setUint32(14, crc, true);
+    local.setUint32(18, data.length, true);
+    local.setUint32(22, data.length, true);
+    local.setUint16(26, name.length, true);
+    local.setUint16(28, 0, true);
+    parts.push(local.buffer, name, data);
+    const entry = new DataView(new ArrayBuffer(46));
+    entry.setUint32(0, 0x02014b50, true);
+    entry.setUint16(4, 20, true);         // made by: 2.0
+    entry.setUint16(6, 20, true);
+    entry.setUint16(8, 0x0800, true);
+    entry.setUint16(10, 0, true);
+    entry.setUint16(12, time, true);
+    entry.setUint16(14, date, true);
+    entry.setUint32(16, crc, true);
+    entry.setUint32(20, data.length, true);
+    entry.setUint32(24, data.length, true);
+    entry.setUint16(28, name.length, true);
+    entry.setUint32(42, offset, true);    // where the local header starts
+    central.push(entry.buffer, name);
+    offset += 30 + name.length + data.length;
+  }
+  const centralSize = central.reduce((n, p) => n + p.byteLength, 0);
+  const end = new DataView(new ArrayBuffer(22));
+  end.setUint32(0, 0x06054b50, true);
+  end.setUint16(8, files.length, true);
+  end.setUint16(10, files.length, true);
+  end.setUint32(12, centralSize, true);
+  end.setUint32(16, offset, true);
+  return new Blob([...parts, ...central, end.buffer]);
+}
+
+// ---------------------------------------------------------------- wiring
+
+$("pick").addEventListener("change", (event) => choose(event.target.files));
+const drop = $("drop");
+drop.addEventListener("dragover", (event) => {
+  event.preventDefault();
+  drop.classList.add("over");
+});
+drop.addEventListener("dragleave", () => drop.classList.remove("over"));
+drop.addEventListener("drop", (event) => {
+  event.preventDefault();
+  drop.classList.remove("over");
+  choose(event.dataTransfer.files);
+});
+$("run").addEventListener("click", run);
+setState("empty");
