@@ -149,13 +149,13 @@ void append_groups(std::string& out, std::span<const sites::SiteGroup> groups, s
   }
   text.clear();
   append_int(text, static_cast<long long>(groups.size()));
-  text += groups.size() == 1 ? " group" : " groups";
+  text += groups.size() == 1 ? " group." : " groups, in the order of their lowest-numbered sites";
   if (groups.size() > kMaxGroupsListed) {
     text += "; the first ";
     append_int(text, static_cast<long long>(kMaxGroupsListed));
     text += " are listed";
   }
-  text += ", by their lowest-numbered site.";
+  if (groups.size() > 1) text += '.';
   element(out, "p", {}, text);
   out += '\n';
   const char* standings[] = {"the same group", "within a larger group", "split", "not all retained"};

@@ -201,7 +201,7 @@ TEST(ReportPage, HeadSummaryEliminationsAndClosePairs) {
   // (distance 0.05, the others at least 0.7).
   const auto groups = elements(page, "<section id=\"groups\"", "</section>");
   ASSERT_EQ(groups.size(), 1u);
-  EXPECT_NE(groups[0].find("1 group, "), std::string::npos);
+  EXPECT_NE(groups[0].find("1 group."), std::string::npos);
   EXPECT_EQ(count(groups[0], "<table class=\"group\""), 1u);
   EXPECT_NE(groups[0].find("Earlier years: 1996 the same group."), std::string::npos);
   for (const auto& [from, to] : {std::pair{"1\">1</td><td data-loc=\"1\">A&amp;B", "2\">2</td><td data-loc=\"2\">&lt;x&gt;"},
