@@ -51,6 +51,36 @@ void header_row(std::string& out, std::initializer_list<std::pair<const char*, b
   out += '\n';
 }
 
+// A site's number and name, each cell marked with its data-loc.
+void site_cells(std::string& out, const SiteNames& names, std::int32_t loc) {
+  std::string number;
+  append_int(number, loc);
+  element(out, "td", {{"class", "n"}, {"data-loc", loc}}, number);
+  open_tag(out, "td", {{"data-loc", loc}});
+  names.append_html(out, loc);
+  close_tag(out, "td");
+}
+
+// "<strong>No pair</strong> meets the rule." ends a section that lists
+// nothing.
+void close_empty_section(std::string& out, std::string_view none, std::string_view rest) {
+  open_tag(out, "p");
+  element(out, "strong", {}, none);
+  out += rest;
+  close_tag(out, "p");
+  out += '\n';
+  close_tag(out, "section");
+  out += '\n';
+}
+
+// "; the first 500 are listed" when a list is cut.
+void append_cut(std::string& text, std::size_t found, std::size_t listed) {
+  if (found <= listed) return;
+  text += "; the first ";
+  append_int(text, static_cast<long long>(listed));
+  text += " are listed";
+}
+
 }  // namespace
 
 std::vector<EliminationRow> elimination_rows(const screening::ScreenedYear& y, std::span<const record::Name> names) {
@@ -138,23 +168,13 @@ void append_groups(std::string& out, std::span<const sites::SiteGroup> groups, s
   element(out, "p", {}, text);
   out += '\n';
   if (groups.empty()) {
-    open_tag(out, "p");
-    element(out, "strong", {}, "No group");
-    out += " of two or more sites in the last year.";
-    close_tag(out, "p");
-    out += '\n';
-    close_tag(out, "section");
-    out += '\n';
+    close_empty_section(out, "No group", " of two or more sites in the last year.");
     return;
   }
   text.clear();
   append_int(text, static_cast<long long>(groups.size()));
   text += groups.size() == 1 ? " group." : " groups, in the order of their lowest-numbered sites";
-  if (groups.size() > kMaxGroupsListed) {
-    text += "; the first ";
-    append_int(text, static_cast<long long>(kMaxGroupsListed));
-    text += " are listed";
-  }
+  append_cut(text, groups.size(), kMaxGroupsListed);
   if (groups.size() > 1) text += '.';
   element(out, "p", {}, text);
   out += '\n';
@@ -189,22 +209,12 @@ void append_groups(std::string& out, std::span<const sites::SiteGroup> groups, s
                      {sed ? "SED" : "r", true}, {"n_genotypes", true}, {"n_locations", true}, {"n_years", true}});
     for (const sites::GroupSite& site : g.sites) {
       open_tag(out, "tr");
-      std::string number;
-      append_int(number, site.location);
-      element(out, "td", {{"class", "n"}, {"data-loc", site.location}}, number);
-      open_tag(out, "td", {{"data-loc", site.location}});
-      names.append_html(out, site.location);
-      close_tag(out, "td");
+      site_cells(out, names, site.location);
       const sites::Neighbour& n = site.nearest;
       if (n.location == 0) {
         element(out, "td", {{"colspan", 6}}, "no retained neighbour with a value");
       } else {
-        number.clear();
-        append_int(number, n.location);
-        element(out, "td", {{"class", "n"}, {"data-loc", n.location}}, number);
-        open_tag(out, "td", {{"data-loc", n.location}});
-        names.append_html(out, n.location);
-        close_tag(out, "td");
+        site_cells(out, names, n.location);
         std::string value;
         append_value(value, n.value, sed);
         element(out, "td", {{"class", "n"}}, value);
@@ -256,24 +266,14 @@ void append_close_pairs(std::string& out, std::span<const sites::ClosePair> pair
     out += '\n';
   }
   if (pairs.empty()) {
-    open_tag(out, "p");
-    element(out, "strong", {}, "No pair");
-    out += " meets the rule.";
-    close_tag(out, "p");
-    out += '\n';
-    close_tag(out, "section");
-    out += '\n';
+    close_empty_section(out, "No pair", " meets the rule.");
     return;
   }
   text.clear();
   append_int(text, static_cast<long long>(pairs.size()));
   text += pairs.size() == 1 ? " pair meets" : " pairs meet";
   text += " the rule";
-  if (pairs.size() > kMaxPairsListed) {
-    text += "; the first ";
-    append_int(text, static_cast<long long>(kMaxPairsListed));
-    text += " are listed";
-  }
+  append_cut(text, pairs.size(), kMaxPairsListed);
   text += ", most years of evidence first, then the closest.";
   element(out, "p", {}, text);
   out += '\n';
@@ -283,14 +283,8 @@ void append_close_pairs(std::string& out, std::span<const sites::ClosePair> pair
   for (std::size_t k = 0; k < pairs.size() && k < kMaxPairsListed; ++k) {
     const sites::ClosePair& p = pairs[k];
     open_tag(out, "tr");
-    for (const std::int32_t loc : {p.loc1, p.loc2}) {
-      std::string number;
-      append_int(number, loc);
-      element(out, "td", {{"class", "n"}, {"data-loc", loc}}, number);
-      open_tag(out, "td", {{"data-loc", loc}});
-      names.append_html(out, loc);
-      close_tag(out, "td");
-    }
+    site_cells(out, names, p.loc1);
+    site_cells(out, names, p.loc2);
     number_cell(out, p.years);
     number_cell(out, p.judged);
     std::string mean;
