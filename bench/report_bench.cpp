@@ -1,15 +1,16 @@
 // Micro-benchmarks of the HTML report on one made-up year of 681 locations:
-// the clustering of the heatmap order, the heatmap image, and a whole year
-// taken in by the writer.
+// the clustering of the heatmap order, the static picture's image, and a
+// whole year taken in by the writer.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "record/out_stream.hpp"
-#include "sites/clustering.hpp"
+#include "report/heatmap_picture.hpp"
 #include "report/png.hpp"
 #include "report/report.hpp"
+#include "sites/clustering.hpp"
 #include "synthetic_years.hpp"
 
 namespace {
@@ -33,17 +34,20 @@ void BM_AverageLinkage(benchmark::State& state) {
 BENCHMARK(BM_AverageLinkage)->Arg(150)->Arg(681)->Unit(benchmark::kMillisecond);
 
 void BM_EncodePng(benchmark::State& state) {
-  const std::size_t n = 681;
-  std::vector<std::uint8_t> rgb(n * n * 3);
-  for (std::size_t k = 0; k < rgb.size(); ++k) rgb[k] = static_cast<std::uint8_t>((k * 2654435761u) >> 27);
+  const std::size_t n = report::kPictureSide;
+  std::vector<report::Rgb> palette(256);
+  for (std::size_t k = 0; k < palette.size(); ++k) palette[k] = report::sequential(static_cast<double>(k) / 255);
+  std::vector<std::uint8_t> pixels(n * n);
+  for (std::size_t k = 0; k < pixels.size(); ++k) pixels[k] = static_cast<std::uint8_t>((k * 2654435761u) >> 27);
   for (auto _ : state) {
-    std::string png = report::encode_png(681, 681, rgb);
+    std::string png = report::encode_png(static_cast<std::int32_t>(n), static_cast<std::int32_t>(n), palette, pixels);
     benchmark::DoNotOptimize(png.data());
   }
 }
 BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond);
 
-// One year through the writer: clustering, image, section text.
+// One year through the writer: clustering, the viewer's cells packed and
+// compressed, the picture's sample.
 void BM_ReportYear(benchmark::State& state) {
   const matrices::JobFacts facts = job().facts();
   const screening::ScreenedYear y = job().years[1].view();

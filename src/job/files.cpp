@@ -1,6 +1,8 @@
 #include "job/files.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -37,15 +39,19 @@ namespace {
 std::string as_system_takes(const std::string& name) { return name.substr(0, name.find('\0')); }
 
 // Refuses any of names[from..] that is blank or the same file as a name
-// before it.
-void distinct_outputs(const std::vector<std::string>& names, const std::vector<Role>& roles, std::size_t from) {
-  std::vector<sys::FileId> ids(names.size());
-  for (std::size_t f = 0; f < names.size(); ++f) ids[f] = sys::identify(names[f]);
+// before it. `ids` holds what is known of the names' identities already;
+// the others are found out here.
+void distinct_outputs(const std::vector<std::string>& names, const std::vector<Role>& roles, std::size_t from,
+                      std::vector<std::optional<sys::FileId>> ids = {}) {
+  ids.resize(names.size());
+  for (std::size_t f = 0; f < names.size(); ++f) {
+    if (!ids[f]) ids[f] = sys::identify(names[f]);
+  }
   for (std::size_t f = from; f < names.size(); ++f) {
     if (names[f].empty()) cannot_open(roles[f], names[f], "blank file name");
     for (std::size_t g = 0; g < f; ++g) {
-      if (sys::same_file(ids[f], ids[g]) ||
-          (names[f] == names[g] && ids[f].kind != sys::FileId::Kind::Device)) {
+      if (sys::same_file(*ids[f], *ids[g]) ||
+          (names[f] == names[g] && ids[f]->kind != sys::FileId::Kind::Device)) {
         std::string why = "the same file as the ";
         why += record::role_name(roles[g]);
         why += " file \"" + record::escape_controls(names[g]) + '"';
@@ -78,17 +84,23 @@ void open_added(AddedFile& a) {
 }
 
 // The five files of the job and the added outputs opened so far, under
-// their own names and the temporary ones.
+// their own names and the temporary ones, with the identities known of
+// them: those of the outputs opened as the job went on, which stay as they
+// were when they were created (a job of many blocks asks the system about
+// each once, not once for every later one).
 void known_names(const FileNames& typed, std::span<const AddedFile> added, std::vector<std::string>& names,
-                 std::vector<Role>& roles) {
+                 std::vector<Role>& roles, std::vector<std::optional<sys::FileId>>& ids) {
   for (const std::string& n : typed) names.push_back(as_system_takes(n));
   roles.assign(std::begin(kRoles), std::end(kRoles));
+  ids.assign(names.size(), std::nullopt);
   for (const AddedFile& a : added) {
     names.push_back(a.name);
     roles.push_back(a.role);
+    ids.push_back(a.identities ? std::optional(a.identities->first) : std::nullopt);
     if (!a.temporary.empty()) {
       names.push_back(a.temporary);
       roles.push_back(a.role);
+      ids.push_back(a.identities ? std::optional(a.identities->second) : std::nullopt);
     }
   }
 }
@@ -100,14 +112,16 @@ std::string temporary_name(const std::string& name) { return name + ".tmp-" + st
 void open_later(AddedFile& file, const FileNames& typed, std::span<const AddedFile> before) {
   std::vector<std::string> names;
   std::vector<Role> roles;
-  known_names(typed, before, names, roles);
+  std::vector<std::optional<sys::FileId>> ids;
+  known_names(typed, before, names, roles, ids);
   const std::size_t from = names.size();
   file.name = as_system_takes(file.name);
   names.push_back(file.name);
   roles.push_back(file.role);
   name_temporary(file, names, roles);
-  distinct_outputs(names, roles, from);
+  distinct_outputs(names, roles, from, std::move(ids));
   open_added(file);
+  file.identities.emplace(sys::identify(file.name), sys::identify(file.temporary));
 }
 
 void open_files(const FileNames& typed, record::JobFiles& files, std::span<AddedFile> added) {
@@ -115,8 +129,9 @@ void open_files(const FileNames& typed, record::JobFiles& files, std::span<Added
   // it here.
   std::vector<std::string> names;
   std::vector<Role> roles;
+  std::vector<std::optional<sys::FileId>> unknown;
   for (AddedFile& a : added) a.name = as_system_takes(a.name);
-  known_names(typed, {}, names, roles);
+  known_names(typed, {}, names, roles, unknown);
   // Inputs: must exist; a missing PRX file stops the run before the NAQ file
   // is touched.
   files.prx.attach(open_input(Role::PRX, names[0]), names[0], true);

@@ -3,11 +3,14 @@
 // are created or replaced only once it is certain that none of them is an
 // input or another output under a different name.
 
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "job/dialogue.hpp"
 #include "record/units.hpp"
+#include "system/system.hpp"
 
 namespace job {
 
@@ -22,6 +25,9 @@ struct AddedFile {
   record::OutStream* stream;
   std::string temporary = {};  // the name it is written under; empty when written directly
   bool created = false;        // the file it is written under was created
+  // What the system said its own name and the temporary one designate once
+  // it was created, for an output opened as the job went on.
+  std::optional<std::pair<sys::FileId, sys::FileId>> identities = {};
 };
 
 // Opens an input file for reading; a blank name or a failure is CannotOpen.

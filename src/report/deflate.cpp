@@ -1,6 +1,8 @@
 #include "report/deflate.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 
 #ifdef PROXSCREEN_ZLIB
@@ -12,14 +14,33 @@ namespace report {
 #ifdef PROXSCREEN_ZLIB
 
 std::string zlib_stream(std::string_view bytes) {
-  // The fastest level suits the flat runs of a heatmap.
-  uLongf packed_len = compressBound(static_cast<uLong>(bytes.size()));
-  std::string packed(packed_len, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_len, reinterpret_cast<const Bytef*>(bytes.data()),
-                static_cast<uLong>(bytes.size()), Z_BEST_SPEED) != Z_OK)
+  // The fastest level, matching runs of one byte only: a heatmap's rows and
+  // the viewer's byte planes are runs and noise, and longer matches cost
+  // more time than they save bytes.
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
     throw std::runtime_error("zlib_stream: zlib failed");
-  packed.resize(packed_len);
-  return packed;
+  // Room for the worst case, left unwritten until zlib fills it: memory of
+  // the system's that is never touched costs nothing.
+  const uLong bound = deflateBound(&z, static_cast<uLong>(bytes.size()));
+  const std::unique_ptr<Bytef[]> packed(new Bytef[bound]);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.next_out = packed.get();
+  z.avail_out = static_cast<uInt>(bound);
+  int status = Z_OK;
+  std::size_t left = bytes.size();
+  while (status == Z_OK) {
+    // zlib takes its input in pieces of at most 4 GiB.
+    const auto piece = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
+    z.avail_in = piece;
+    left -= piece;
+    status = deflate(&z, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+    left += z.avail_in;
+  }
+  const std::size_t written = z.total_out;
+  deflateEnd(&z);
+  if (status != Z_STREAM_END) throw std::runtime_error("zlib_stream: zlib failed");
+  return std::string(reinterpret_cast<const char*>(packed.get()), written);
 }
 
 #else

@@ -1,7 +1,7 @@
 #pragma once
-// The zlib streams of the report (its PNG images): compressed by zlib where
-// the program is built with it, otherwise stored, in uncompressed deflate
-// blocks, which every zlib reader takes alike.
+// The zlib streams of the report (its PNG images and the viewer's cells):
+// compressed by zlib where the program is built with it, otherwise stored,
+// in uncompressed deflate blocks, which every zlib reader takes alike.
 
 #include <string>
 #include <string_view>

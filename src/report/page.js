@@ -14,8 +14,8 @@ where H is the base64 SHA-256 of this file's text exactly as it stands
 inside its script element below: then no other script can run, whatever
 a name holds, and no browser asks a server for an icon.
 
-The body is the static part, readable without script and in print: the
-title, a warnings panel when the job warned, the options, a table of years,
+The body is the static part, readable without script and in print: a
+warnings panel when the job warned, the title, the options, a table of years,
 then
   <div id="ps-app" hidden></div>
 where the script builds the viewer, then the status grid, per year a section
@@ -85,7 +85,8 @@ At the end of <body>, in this order:
   triangle over the retained locations in ascending order (cell (a, b),
   b <= a, 0-based positions into retained, at a (a + 1) / 2 + b):
     the values as float32 in 4 byte planes (plane k holds byte k of every
-      little-endian float32, the planes one after another),
+      little-endian float32, the planes one after another), to 4
+      significant digits or better, which is what the viewer shows,
     n genotype counts of wg bytes, n location counts of wl bytes,
     n year counts of wy bytes.
   A cell is empty when its year count is 0, whatever its value. For SED the
@@ -997,10 +998,12 @@ as markup.
   }
 
   // ---- what a cell holds ----
+  // The values hold 4 significant digits or better (the writer keeps 15
+  // bits of each float32's mantissa): no more are shown.
   function formatValue(v) {
     if (Number.isNaN(v)) return "NaN";
     if (!Number.isFinite(v)) return v > 0 ? "∞" : "-∞";
-    return String(Number(v.toPrecision(6)));
+    return String(Number(v.toPrecision(4)));
   }
 
   function describe(year, la, lb) {

@@ -1,11 +1,13 @@
 #pragma once
-// The HTML report of a job: one self-contained page (inline CSS and SVG, no
-// script, nothing fetched from outside) showing the screening year by year.
-// The page opens with the status grid of all years, so the writer keeps what
-// is small of each year (statuses, eliminations, the year's section as text)
-// and writes the whole page at the end.
+// The HTML report of a job: one self-contained page that opens offline and
+// fetches nothing. Its static part reads without script and in print (the
+// job, the status grid, per year a picture of the heatmap and the
+// eliminations, the site sections); its one script, embedded with the data
+// it reads, draws the heatmaps of any size on a canvas with hover, zoom,
+// search and a comparison of years. The page opens with the status grid of
+// all years and draws every year on one scale, so the writer keeps what it
+// needs of each year and writes the whole page at the end.
 
-#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -13,10 +15,6 @@
 #include "screening/added_output.hpp"
 
 namespace report {
-
-// Above this many retained locations a year's heatmap is one image, one pixel
-// a cell, instead of one SVG element a cell with its hover title.
-inline constexpr std::int32_t kMaxSvgLocations = 150;
 
 class Writer final : public screening::AddedOutput {
  public:

@@ -135,7 +135,8 @@ TEST_F(ReportBrowser, DomHoldsHeatmapsNamesAndTheGrid) {
   const auto grids = elements(dom, "<svg class=\"grid\"", "</svg>");
   ASSERT_EQ(grids.size(), 1u);
   EXPECT_EQ(count(grids[0], "<rect "), static_cast<std::size_t>(job_.L) * job_.years.size());
-  EXPECT_EQ(dom.find("http"), std::string::npos);
+  EXPECT_EQ(dom.find("http://"), std::string::npos);
+  EXPECT_EQ(dom.find("https://"), std::string::npos);
 }
 
 TEST_F(ReportBrowser, ScreenshotIsNotBlank) {

@@ -53,11 +53,12 @@ def number(text):
 
 
 def same_value(shown, expected):
+    """The value shown to 4 significant digits."""
     if math.isnan(expected):
         return math.isnan(shown)
     if math.isinf(expected):
         return shown == expected
-    return abs(shown - expected) <= 5e-5 * max(abs(expected), 1e-30)
+    return abs(shown - expected) <= 5e-4 * max(abs(expected), 1e-30)
 
 
 def label(model, loc):

@@ -36,6 +36,42 @@ TEST(ReportText, EscapesMarkupAndReplacesInvalidUtf8) {
   for (const Case& c : cases) EXPECT_EQ(report::escaped(c.in), c.expected) << c.in;
 }
 
+// A name as the viewer's JSON holds it: the same replacements as in the
+// markup, and nothing that could end the script element it stands in.
+TEST(ReportText, JsonStringsStayInsideTheirScriptElement) {
+  struct Case {
+    std::string in, expected;
+  };
+  const Case cases[] = {
+      {"Wagga", "\"Wagga\""},
+      {"", "\"\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"back\\slash", "\"back\\\\slash\""},
+      {"</script><script>", "\"\\u003c/script>\\u003cscript>\""},
+      {"<!--", "\"\\u003c!--\""},
+      {"A&B 'q'", "\"A&B 'q'\""},
+      {"tab\tline\nend\x7f", "\"tab\\u0009line\\u000aend\x7f\""},
+      {"Ume\xC3\xA5 \xE6\x9D\xB1", "\"Ume\xC3\xA5 \xE6\x9D\xB1\""},  // valid UTF-8 as it is
+      {"Ume\xE5", "\"Ume\xEF\xBF\xBD\""},                       // as in the markup and the tables
+      {std::string("a\0b", 3), "\"a\xEF\xBF\xBD" "b\""},        // NUL as in the markup
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    report::append_json_string(out, c.in);
+    EXPECT_EQ(out, c.expected) << c.in;
+  }
+}
+
+TEST(ReportText, OrdinalsInWords) {
+  struct Case {
+    long long k;
+    const char* expected;
+  };
+  const Case cases[] = {{1, "1st"},   {2, "2nd"},   {3, "3rd"},     {4, "4th"},     {11, "11th"}, {12, "12th"},
+                        {13, "13th"}, {21, "21st"}, {102, "102nd"}, {111, "111th"}, {113, "113th"}};
+  for (const Case& c : cases) EXPECT_EQ(report::ordinal(c.k), c.expected);
+}
+
 TEST(ReportText, TrimsTrailingBlanksOnly) {
   struct Case {
     record::Name name;

@@ -74,11 +74,24 @@ def png_pixels(match):
     return b"data:image/png;pixels," + digest.encode()
 
 
+def cells_inflated(match):
+    """The viewer's cells of one year (a zlib stream in base64 lines) as a
+    digest of their bytes: the same cells whether compressed or stored."""
+    packed = base64.b64decode(re.sub(rb"\s", b"", match.group(2)))
+    return match.group(1) + hashlib.sha256(zlib.decompress(packed)).hexdigest().encode() + b"</script>"
+
+
 def same_report(a, b):
     """Two reports are the same when their bytes are, images compared by
-    their pixels (the web page stores its images uncompressed)."""
+    their pixels and the viewer's cells by their bytes (the web page stores
+    its zlib streams uncompressed)."""
     pattern = re.compile(rb"data:image/png;base64,([A-Za-z0-9+/=]+)")
-    return pattern.sub(png_pixels, a) == pattern.sub(png_pixels, b), len(pattern.findall(a))
+    cells = re.compile(rb'(<script type="application/octet-stream" id="ps-cells-[0-9]+" data-encoding="deflate">)'
+                       rb"([A-Za-z0-9+/=\s]*)</script>")
+
+    def plain(page):
+        return cells.sub(cells_inflated, pattern.sub(png_pixels, page))
+    return plain(a) == plain(b), len(pattern.findall(a)) + len(cells.findall(a))
 
 
 class Page:
@@ -204,7 +217,7 @@ def compare_run(page, folder, job, args, shown, files, label):
         theirs = open(os.path.join(folder, name), "rb").read()
         if name.endswith(".html") and mine is not None:
             same, images = same_report(mine, theirs)
-            check(same, "%s: %s downloaded equals the native one (%d bytes, %d images compared by pixels)"
+            check(same, "%s: %s downloaded equals the native one (%d bytes, %d images and cells compared decompressed)"
                   % (label, name, len(mine), images))
         else:
             check(mine == theirs, "%s: %s downloaded is byte-identical to the native one (%d bytes)"

@@ -1,0 +1,26 @@
+#pragma once
+// The top of the page: the document's head, which lets no script run but
+// the page's own (its hash in the Content-Security-Policy) and fetches
+// nothing; then the warnings panel and the heading of the body: the title,
+// the options in words, the dimensions and a line a year.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "matrices/job_facts.hpp"
+#include "report/kept_year.hpp"
+
+namespace report {
+
+// <!DOCTYPE html> to </head>, with the page's styles; `title` as read.
+void append_document_head(std::string& out, std::string_view title);
+
+// The job's warning lines as standard error showed them, when it warned;
+// nothing otherwise. The page opens with them.
+void append_warnings_panel(std::string& out, std::span<const std::string> lines);
+
+// The title, the options, the dimensions and the table of the year blocks.
+void append_page_heading(std::string& out, const matrices::JobFacts& job, std::span<const KeptYear> years);
+
+}  // namespace report

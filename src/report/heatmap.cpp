@@ -1,0 +1,158 @@
+#include "report/heatmap.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "report/heatmap_labels.hpp"
+#include "report/heatmap_picture.hpp"
+#include "report/html.hpp"
+#include "report/png.hpp"
+#include "report/text.hpp"
+
+namespace report {
+
+namespace {
+
+// A value as a hover title shows it: r with three decimals, SED with four
+// digits.
+void append_value(std::string& out, double v, bool sed) {
+  if (sed)
+    append_general(out, v, 4);
+  else
+    append_fixed(out, v, 3);
+}
+
+// The cells one by one, each a square with its hover title.
+void append_svg_cells(std::string& out, const KeptYear& year, const Scale& scale, const SiteNames& names,
+                      std::span<const std::int32_t> loc, int x0, int y0, int px) {
+  const PictureSample& s = year.picture;
+  std::string fill, title;
+  for (std::int32_t a = 0, i = 0; a < s.side; ++a) {
+    for (std::int32_t b = 0; b <= a; ++b, ++i) {
+      const auto c = static_cast<std::size_t>(i);
+      fill.clear();
+      append_hex(fill, picture_colour(s, c, scale));
+      title.clear();
+      const std::int32_t la = loc[static_cast<std::size_t>(a)], lb = loc[static_cast<std::size_t>(b)];
+      title += names.shown(la);
+      title += " × ";
+      title += names.shown(lb);
+      title += ": ";
+      switch (s.kinds[c]) {
+        case CellKind::Empty: title += "empty cell"; break;
+        case CellKind::Diagonal:
+          title += "its own r ";
+          append_value(title, s.values[c], false);
+          title += " (the diagonal holds no SED)";
+          break;
+        case CellKind::Outside:
+        case CellKind::Value:
+          title += scale.sed ? "SED " : "r ";
+          if (std::isfinite(s.values[c]))
+            append_value(title, s.values[c], scale.sed);
+          else
+            title += std::isnan(s.values[c]) ? "NaN" : s.values[c] > 0 ? "∞" : "-∞";
+          if (s.kinds[c] == CellKind::Outside) title += ", outside the domain";
+          break;
+      }
+      title += "; comparisons: ";
+      append_int(title, s.genotypes[c]);
+      title += " genotype, ";
+      append_int(title, s.locations[c]);
+      title += " location, ";
+      append_int(title, s.years[c]);
+      title += " year";
+      open_tag(out, "rect", {{"x", x0 + b * px}, {"y", y0 + a * px}, {"width", px}, {"height", px}, {"fill", fill}});
+      element(out, "title", {}, title);
+      close_tag(out, "rect");
+      out += '\n';
+    }
+  }
+}
+
+}  // namespace
+
+void append_static_heatmap(std::string& out, const KeptYear& year, const Scale& scale, const SiteNames& names,
+                           bool svg_cells) {
+  const PictureSample& s = year.picture;
+  const std::int32_t m = s.rows;
+  open_tag(out, "div", {{"class", "ps-static"}});
+  out += '\n';
+  std::string note = "Rows and columns in the leaf order of average-linkage clustering (UPGMA) on ";
+  note += scale.sed ? "the SED" : "1 − r";
+  note += "; the dendrogram is drawn to that distance.";
+  open_tag(out, "p", {{"class", "note"}});
+  append_escaped(out, note);
+  if (year.tree.filled > 0) {
+    std::string empty;
+    append_int(empty, year.tree.filled);
+    empty += year.tree.filled == 1 ? " empty cell" : " empty cells";
+    out += ' ';
+    element(out, "strong", {}, empty);
+    out += " between retained locations: grey in the heatmap, and taken as the largest distance present for the "
+           "clustering.";
+  }
+  close_tag(out, "p");
+  out += '\n';
+  append_legend(out, scale);
+
+  // The location of each row, top to bottom.
+  std::vector<std::int32_t> loc(static_cast<std::size_t>(m));
+  for (std::int32_t a = 0; a < m; ++a)
+    loc[static_cast<std::size_t>(a)] =
+        year.retained[static_cast<std::size_t>(year.tree.leaves[static_cast<std::size_t>(a)])];
+
+  // Cells legible and unscaled while few; an image about 700 to 900 px
+  // across, only ever scaled by whole pixels.
+  const int svg_px = std::clamp(720 / std::max(m, 1), 5, 24);
+  const int zoom = std::max(1, 880 / std::max(s.side, 1));
+  const int side = svg_cells ? svg_px * m : zoom * s.side;
+  const double pitch = static_cast<double>(side) / std::max(m, 1);
+  const auto step = static_cast<std::int32_t>(std::ceil(kLabelPitch / pitch));
+  const int dw = m > 1 ? 180 : 0;
+  const int x0 = dw + 6, y0 = 6;
+  open_tag(out, "div", {{"class", "fig"}});
+  open_tag(out, "svg", {{"class", "heatmap"}, {"id", "heatmap-" + std::to_string(year.block)}, {"width", x0 + side + 130},
+                        {"height", y0 + side + 8}, {"shape-rendering", "crispEdges"}, {"role", "img"},
+                        {"aria-label", "heatmap of the reduced matrix of " + year.title()}});
+  out += '\n';
+  const Rows rows{static_cast<double>(y0), pitch};
+  append_dendrogram(out, year.tree, x0 - 3.0, dw - 6.0, rows);
+  if (svg_cells) {
+    append_svg_cells(out, year, scale, names, loc, x0, y0, svg_px);
+  } else {
+    std::string href = "data:image/png;base64,";
+    append_base64(href, picture_png(s, scale));
+    std::string title;
+    append_int(title, m);
+    title += " retained locations";
+    if (s.side < m) {
+      title += ", drawn ";
+      append_int(title, s.side);
+      title += " pixels a side: each pixel shows the cell at the centre of its block";
+    } else {
+      title += ": one pixel a cell";
+    }
+    open_tag(out, "image", {{"x", x0}, {"y", y0}, {"width", side}, {"height", side}, {"preserveAspectRatio", "none"},
+                            {"style", "image-rendering:pixelated"}, {"href", href}});
+    element(out, "title", {}, title);
+    close_tag(out, "image");
+    out += '\n';
+  }
+  append_diagonal_labels(out, loc, names, x0, rows, step);
+  close_tag(out, "svg");
+  close_tag(out, "div");
+  out += '\n';
+  if (step > 1) {
+    open_tag(out, "p", {{"class", "note"}});
+    append_escaped(out, "Every " + ordinal(step) + " name is shown beside the diagonal; the status grid and the "
+                        "interactive view name them all.");
+    close_tag(out, "p");
+    out += '\n';
+  }
+  close_tag(out, "div");
+  out += '\n';
+}
+
+}  // namespace report

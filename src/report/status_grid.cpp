@@ -1,0 +1,144 @@
+#include "report/status_grid.hpp"
+
+#include <vector>
+
+#include "report/html.hpp"
+#include "report/text.hpp"
+
+namespace report {
+
+namespace {
+
+constexpr int kRowH = 16, kColW = 28, kLabelW = 190, kHeadH = 74, kFootH = 18;
+
+// Where a location stands in a year: retained, without comparisons, or
+// taken by the empty-cell screening (order 0 when its elimination is not
+// listed).
+struct Cell {
+  std::int8_t status = 1;
+  const EliminationRow* taken = nullptr;
+};
+
+Cell cell_of(const KeptYear& y, std::int32_t loc) {
+  Cell c;
+  c.status = y.status[static_cast<std::size_t>(loc - 1)];
+  if (c.status == 0)
+    for (const EliminationRow& e : y.eliminations)
+      if (e.location == loc) c.taken = &e;
+  return c;
+}
+
+}  // namespace
+
+void append_status_grid(std::string& out, std::span<const KeptYear> years, const SiteNames& names) {
+  const std::int32_t L = names.size();
+  std::vector<std::int32_t> rows;
+  for (std::int32_t i = 1; i <= L; ++i) {
+    bool always = true;
+    for (const KeptYear& y : years) always = always && y.status[static_cast<std::size_t>(i - 1)] == 1;
+    if (L <= kGridAllUpTo || !always) rows.push_back(i);
+  }
+  const auto left_out = static_cast<std::int32_t>(L - static_cast<std::int32_t>(rows.size()));
+
+  open_tag(out, "section", {{"id", "status"}});
+  out += '\n';
+  element(out, "h2", {}, "Status of the locations, year by year");
+  open_tag(out, "p");
+  element(out, "span", {{"class", "sw sr"}}, "");
+  out += "retained";
+  element(out, "span", {{"class", "sw se"}}, "");
+  out += "eliminated for empty cells (with the order in which it was taken)";
+  element(out, "span", {{"class", "sw sn"}}, "");
+  out += "no comparisons. Hover a cell for the location and year.";
+  close_tag(out, "p");
+  out += '\n';
+  if (left_out > 0) {
+    std::string line;
+    append_int(line, left_out);
+    line += left_out == 1 ? " location retained in every year; " : " locations retained in every year; ";
+    line += rows.empty() ? "no other location." : "the grid shows the other ";
+    if (!rows.empty()) {
+      append_int(line, static_cast<long long>(rows.size()));
+      line += rows.size() == 1 ? ", not retained in some year." : ", each not retained in some year.";
+    }
+    element(out, "p", {{"class", "ps-summary"}}, line);
+    out += '\n';
+  }
+
+  const auto Y = static_cast<int>(years.size());
+  const auto R = static_cast<int>(rows.size());
+  const int width = kLabelW + Y * kColW + 120, height = kHeadH + R * kRowH + 3 * kFootH + 10;
+  open_tag(out, "div", {{"class", "fig"}});
+  open_tag(out, "svg", {{"class", "grid"}, {"width", width}, {"height", height}, {"shape-rendering", "crispEdges"},
+                        {"role", "img"}, {"aria-label", "status of the locations in every year"}});
+  out += '\n';
+  std::string transform, title;
+  for (int k = 0; k < Y; ++k) {
+    transform = "translate(";
+    append_int(transform, kLabelW + k * kColW + kColW / 2 + 4);
+    transform += ' ';
+    append_int(transform, kHeadH - 6);
+    transform += ") rotate(-60)";
+    element(out, "text", {{"transform", transform}}, years[static_cast<std::size_t>(k)].title());
+  }
+  out += '\n';
+  for (int r = 0; r < R; ++r) {
+    const std::int32_t loc = rows[static_cast<std::size_t>(r)];
+    const int top = kHeadH + r * kRowH;
+    const std::string label = names.shown(loc) + " (" + std::to_string(loc) + ")";
+    element(out, "text", {{"data-loc", loc}, {"x", kLabelW - 8}, Attr::fixed("y", top + kRowH / 2.0, 1),
+                          {"text-anchor", "end"}, {"dominant-baseline", "central"}},
+            label);
+    for (int k = 0; k < Y; ++k) {
+      const KeptYear& y = years[static_cast<std::size_t>(k)];
+      const Cell c = cell_of(y, loc);
+      title = label + ", " + y.title() + ": ";
+      if (c.status == 1) {
+        title += "retained";
+      } else if (c.status == 0 && c.taken != nullptr) {
+        title += "eliminated " + ordinal(c.taken->order) + ", ";
+        append_int(title, c.taken->empty_cells);
+        title += " empty cells";
+      } else {
+        title += c.status == 0 ? "eliminated" : "no comparisons";
+      }
+      const char* cls = c.status == 1 ? "sr" : c.status == 0 ? "se" : "sn";
+      open_tag(out, "rect", {{"data-loc", loc}, {"x", kLabelW + k * kColW + 1}, {"y", top + 1}, {"width", kColW - 2},
+                             {"height", kRowH - 2}, {"class", cls}});
+      element(out, "title", {}, title);
+      close_tag(out, "rect");
+      if (c.taken != nullptr) {
+        std::string order;
+        append_int(order, c.taken->order);
+        element(out, "text", {{"x", kLabelW + k * kColW + kColW / 2}, Attr::fixed("y", top + kRowH / 2.0, 1),
+                              {"text-anchor", "middle"}, {"dominant-baseline", "central"}, {"font-size", 11}},
+                order);
+      }
+    }
+    out += '\n';
+  }
+  const int foot = kHeadH + R * kRowH + 4;
+  const char* const labels[] = {"retained", "eliminated", "no comparisons"};
+  for (int r = 0; r < 3; ++r) {
+    const double cy = foot + (r + 0.5) * kFootH;
+    element(out, "text", {{"x", kLabelW - 8}, Attr::fixed("y", cy, 1), {"text-anchor", "end"},
+                          {"dominant-baseline", "central"}, {"font-weight", 600}},
+            labels[r]);
+    for (int k = 0; k < Y; ++k) {
+      const KeptYear& y = years[static_cast<std::size_t>(k)];
+      std::string count;
+      append_int(count, r == 0 ? static_cast<long long>(y.retained.size()) : r == 1 ? y.eliminated : y.no_comparisons);
+      element(out, "text", {{"x", kLabelW + k * kColW + kColW / 2}, Attr::fixed("y", cy, 1), {"text-anchor", "middle"},
+                            {"dominant-baseline", "central"}, {"font-size", 11}},
+              count);
+    }
+    out += '\n';
+  }
+  close_tag(out, "svg");
+  close_tag(out, "div");
+  out += '\n';
+  close_tag(out, "section");
+  out += '\n';
+}
+
+}  // namespace report
