@@ -111,7 +111,7 @@ void Writer::begin(const matrices::JobFacts& job) {
   group_.assign(L, 0);
   partners_.assign(L, Partners{});
   text_at_.assign(L * (L + 1) / 2 + 1, 0);
-  const std::size_t arena = L * (L - (L > 0 ? 1 : 0)) / 2 * kMaxValue + kShort;
+  const std::size_t arena = L * (L - (L > 0 ? 1 : 0)) / 2 * (kMaxValue + 1) + kShort;
   // 32-bit offsets keep the index small enough to stay in the caches: they
   // reach past 18 000 locations.
   if (arena > UINT32_MAX) throw std::length_error("too many locations for the tables' value texts");
@@ -175,7 +175,7 @@ void Writer::year(const screening::ScreenedYear& y) {
 }
 
 // Every cell between two different locations once, in the order of the
-// packed triangle.
+// packed triangle, each text with the comma that follows it in both files.
 void Writer::format_values(const screening::ScreenedYear& y) {
   const std::int32_t L = maxl_;
   std::size_t used = 0, c = 0;
@@ -185,6 +185,7 @@ void Writer::format_values(const screening::ScreenedYear& y) {
       text_at_[c] = static_cast<std::uint32_t>(used);
       char* p = base + used;
       p = y.year_counts[c] == 0 ? put(p, "NA"sv) : append_real(p, y.values[c]);
+      *p++ = ',';
       used = static_cast<std::size_t>(p - base);
     }
     text_at_[c++] = static_cast<std::uint32_t>(used);  // the diagonal: no text
@@ -214,8 +215,7 @@ void Writer::write_pairs(const screening::ScreenedYear& y) {
       p = put_piece(p, year_prefix);
       p = put_piece(p, location_field(j));
       p = put_piece(p, row_prefix);
-      p = put_piece(p, value_text(c));
-      *p++ = ',';
+      p = put_piece(p, value_field(c));
       p = append_int(p, y.genotype_counts[c]);
       *p++ = ',';
       p = append_int(p, y.location_counts[c]);
@@ -395,7 +395,7 @@ void Writer::write_matrix(const screening::ScreenedYear& y) {
   record::OutStream& out = matrices_.open(std::string_view(suffix, static_cast<std::size_t>(end - suffix)));
 
   const std::size_t n = retained_.size();
-  const std::string_view diagonal = sed_ ? "0"sv : "1"sv;
+  const std::string_view diagonal = sed_ ? "0,"sv : "1,"sv;
   char* p = line(out, n * kMaxLabel + kMaxLine);
   char* const start = p;
   // The first field names the column of labels: empty, quoted so that a
@@ -412,14 +412,21 @@ void Writer::write_matrix(const screening::ScreenedYear& y) {
     char* q = line(out, kMaxLabel + n * (kMaxValue + 1) + 2 + kShort);
     char* const row = q;
     q = put(q, labels_[a]);
-    // Below the diagonal the cells of row i lie side by side; above it each
-    // is in a later row of the triangle.
-    for (std::size_t b = 0; b < n; ++b) {
-      const std::int32_t j = retained_[b];
-      *q++ = ',';
-      q = j == i ? put(q, diagonal) : put_piece(q, value_text(j < i ? matrices::cell(i, j) : matrices::cell(j, i)));
+    *q++ = ',';
+    // Below the diagonal the cells of row i lie side by side, each text with
+    // its comma: a run of retained locations without an eliminated one
+    // between them is copied whole.
+    for (std::size_t b = 0; b < a;) {
+      std::size_t e = b + 1;
+      while (e < a && retained_[e] == retained_[e - 1] + 1) ++e;
+      const std::size_t first = matrices::cell(i, retained_[b]), last = matrices::cell(i, retained_[e - 1]);
+      q = put(q, std::string_view(text_.get() + text_at_[first], text_at_[last + 1] - text_at_[first]));
+      b = e;
     }
-    *q++ = '\n';
+    q = put(q, diagonal);
+    // Above it each cell is in a later row of the triangle.
+    for (std::size_t b = a + 1; b < n; ++b) q = put_piece(q, value_field(matrices::cell(retained_[b], i)));
+    q[-1] = '\n';  // the last field's comma
     len_ += static_cast<std::size_t>(q - row);
   }
   hand_on(out);

@@ -72,7 +72,8 @@ class Writer final : public screening::AddedOutput {
   }
   std::string_view location_field(std::int32_t loc) const;  // "loc,name,"
   std::string_view location_name(std::int32_t loc) const;   // "name"
-  std::string_view value_text(std::size_t cell) const {
+  // Cell `cell`'s value with the comma that follows it.
+  std::string_view value_field(std::size_t cell) const {
     return {text_.get() + text_at_[cell], text_at_[cell + 1] - text_at_[cell]};
   }
 
@@ -95,10 +96,10 @@ class Writer final : public screening::AddedOutput {
   std::vector<std::uint32_t> field_at_, name_at_;
   // Each name without trailing blanks, as valid UTF-8, by location - 1.
   std::vector<std::string> plain_names_;
-  // Per block, reused: each cell's value as text ("NA" when empty) in cell
-  // order, the diagonal left out; cell c runs from text_at_[c] to
-  // text_at_[c + 1]. Sized once for the longest texts; only the pages the
-  // values fill are ever touched.
+  // Per block, reused: each cell's value as text ("NA" when empty) and a
+  // comma, in cell order, the diagonal left out; cell c runs from
+  // text_at_[c] to text_at_[c + 1]. Sized once for the longest texts; only
+  // the pages the values fill are ever touched.
   std::unique_ptr<char[]> text_;
   std::vector<std::uint32_t> text_at_;
   // Per block, reused: the elimination order, partners and group by
