@@ -1,7 +1,6 @@
 #include "job/preview.hpp"
 
 #include <cstdint>
-#include <cstdio>
 
 #include "job/files.hpp"
 #include "job/input_heads.hpp"
@@ -10,28 +9,11 @@
 #include "record/record_error.hpp"
 #include "record/text.hpp"
 #include "report/option_words.hpp"
+#include "report/text.hpp"
 
 namespace job {
 
 namespace {
-
-void append_string(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\u%04x", u);
-      out += code;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
 
 void append_ints(std::string& out, std::initializer_list<std::int32_t> values) {
   out += '[';
@@ -63,15 +45,15 @@ std::string preview_json(const std::string& prx_name, const std::string& naq_nam
     const matrices::Options options{weight[0], prxtyp[0], sedtyp[0], cortyp[0]};
     const report::OptionWords words = report::option_words(options);
     out = "{\"title\":";
-    append_string(out, record::trim_blanks(std::string_view(title, sizeof title)));
+    report::append_json_string(out, record::trim_blanks(std::string_view(title, sizeof title)));
     out += ",\"letters\":";
-    append_string(out, std::string{options.weight, ' ', options.prxtyp, ' ', options.sedtyp, ' ', options.cortyp});
+    report::append_json_string(out, std::string{options.weight, ' ', options.prxtyp, ' ', options.sedtyp, ' ', options.cortyp});
     out += ",\"options\":[";
-    append_string(out, words.averages);
+    report::append_json_string(out, words.averages);
     out += ',';
-    append_string(out, words.transform);
+    report::append_json_string(out, words.transform);
     out += ',';
-    append_string(out, words.measure);
+    report::append_json_string(out, words.measure);
     out += "],\"prx\":";
     append_ints(out, {maxy, maxl, maxg});
     out += ",\"naq\":";
@@ -81,7 +63,7 @@ std::string preview_json(const std::string& prx_name, const std::string& naq_nam
     out += '}';
   } catch (const record::RecordError& e) {
     out = "{\"error\":";
-    append_string(out, e.what());
+    report::append_json_string(out, e.what());
     out += '}';
   }
   return out;

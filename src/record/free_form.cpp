@@ -245,6 +245,7 @@ bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) 
     Token tok = scan_token();
     const std::int64_t repeat = repeat_count(tok);
     null_len_ = 0;
+    bool comma = false;
     if (tok.value == tok.end) {  // r* : nulls
       null_len_ = std::min(tok.star, sizeof null_text_);
       std::memcpy(null_text_, buf_.get() + tok.begin, null_len_);
@@ -254,23 +255,16 @@ bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) 
       assign(tok, repeat, tg);
       // Proximities are the reals of a file; a comma right after one, with
       // a digit after it, is where a decimal comma shows.
-      if (real && comma_len_ == 0 && pos_ < end_ && buf_[pos_] == ',') {
-        if (tg.done()) {
-          value_len_ = std::min(tok.end - tok.begin, sizeof value_text_);
-          std::memcpy(value_text_, buf_.get() + tok.begin, value_len_);
-        }
-        note_decimal_comma(tok, !tg.done());
-        if (tg.done()) break;
-        after_value = true;
-        continue;
-      }
+      comma = real && comma_len_ == 0 && pos_ < end_ && buf_[pos_] == ',';
     }
     if (tg.done()) {
-      // The value that took the last variable, as written, for messages.
+      // The value that took the last variable, as written, for messages;
+      // kept before the look past a comma, which may move the buffer.
       value_len_ = std::min(tok.end - tok.begin, sizeof value_text_);
       std::memcpy(value_text_, buf_.get() + tok.begin, value_len_);
-      break;
     }
+    if (comma) note_decimal_comma(tok, !tg.done());
+    if (tg.done()) break;
     after_value = true;
   }
   skip_rest_of_record();
