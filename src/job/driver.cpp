@@ -1,6 +1,7 @@
 #include "job/driver.hpp"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,7 +41,7 @@ const Layout YEAR_HEADING{R"(/, "   For year ", A8)"};
 }  // namespace
 
 Driver::Driver(record::JobFiles& files, record::OutStream& console, Workspace& workspace, WarningReporter& warnings,
-               std::span<screening::AddedOutput* const> outputs)
+               OutputWorker& outputs)
     : files_(files), con_(console), workspace_(workspace), warnings_(warnings), outputs_(outputs) {}
 
 Outcome Driver::run(const Dimensions& dims) {
@@ -54,7 +55,8 @@ Outcome Driver::run(const Dimensions& dims) {
   read_names();
   progress(" For each year");
 
-  for (screening::AddedOutput* o : outputs_) o->begin(facts_);
+  outputs_.begin(facts_);
+  if (outputs_.threaded()) add_spare_copies();
   std::int32_t year = 0;
   for (std::int32_t block = 1; next_block(year); ++block) {
     warnings_.begin_year(year, std::string_view(names_.years[static_cast<std::size_t>(year - 1)].data(), 8));
@@ -62,6 +64,19 @@ Outcome Driver::run(const Dimensions& dims) {
     warnings_.end_year();
   }
   return {};
+}
+
+// The second set of copies, outside the workspace: without the memory for
+// it the outputs' thread works from the one set, and the job waits for it
+// before each block's copies.
+void Driver::add_spare_copies() {
+  const std::size_t cells = copies_[0].values.size();
+  if (cells == 0) return;
+  spare_values_.reset(new (std::nothrow) double[cells]);
+  spare_counts_.reset(new (std::nothrow) std::int32_t[3 * cells]);
+  if (!spare_values_ || !spare_counts_) return;
+  std::int32_t* const counts = spare_counts_.get();
+  copies_[1] = {{spare_values_.get(), cells}, {counts, cells}, {counts + cells, cells}, {counts + 2 * cells, cells}};
 }
 
 void Driver::read_title() {
@@ -135,10 +150,9 @@ void Driver::read_names() {
   eliminations_.reserve(static_cast<std::size_t>(dims.maxl));
   row_records_.assign(4 * static_cast<std::size_t>(dims.maxl), 0);
   if (!outputs_.empty()) {
-    values_before_ = workspace_.values_copy();
-    genotype_before_ = workspace_.counts_copy(0);
-    location_before_ = workspace_.counts_copy(1);
-    year_before_ = workspace_.counts_copy(2);
+    copies_[0] = {workspace_.values_copy(), workspace_.counts_copy(0), workspace_.counts_copy(1),
+                  workspace_.counts_copy(2)};
+    copies_[1] = copies_[0];
   }
   progress(" Read names of years, locations & entries in job");
   for (const Warning& w : job::read_names(files_.naq, files_.elm, names_)) warnings_.report(files_.naq.name(), w);
@@ -230,11 +244,14 @@ void Driver::screen_year(std::int32_t block, std::int32_t year) {
     check_values(matrices::Domain::Sed, year_.location.cells, true);
   }
   if (!outputs_.empty()) {
-    // The transforms leave the counts as read.
-    std::copy(year_.proximity.begin(), year_.proximity.end(), values_before_.begin());
-    std::copy(year_.genotype.cells.begin(), year_.genotype.cells.end(), genotype_before_.begin());
-    std::copy(year_.location.cells.begin(), year_.location.cells.end(), location_before_.begin());
-    std::copy(year_.year.cells.begin(), year_.year.cells.end(), year_before_.begin());
+    // The transforms leave the counts as read. With one set of copies the
+    // added outputs may still be writing the last block from it.
+    const Copies& to = copies_[block % 2];
+    if (to.values.data() == copies_[(block + 1) % 2].values.data()) outputs_.release();
+    std::copy(year_.proximity.begin(), year_.proximity.end(), to.values.begin());
+    std::copy(year_.genotype.cells.begin(), year_.genotype.cells.end(), to.genotype.begin());
+    std::copy(year_.location.cells.begin(), year_.location.cells.end(), to.location.begin());
+    std::copy(year_.year.cells.begin(), year_.year.cells.end(), to.year.begin());
   }
   progress(" Record locations with no comparisions");
   screening::mark_no_comparisons(year_, names_.locations, elm);
@@ -273,17 +290,18 @@ void Driver::show_outputs(std::int32_t block, std::int32_t year) {
   screened.block = block;
   screened.year = year;
   screened.year_name = names_.years[static_cast<std::size_t>(year - 1)];
-  screened.values = values_before_;
-  screened.genotype_counts = genotype_before_;
-  screened.location_counts = location_before_;
-  screened.year_counts = year_before_;
+  const Copies& from = copies_[block % 2];
+  screened.values = from.values;
+  screened.genotype_counts = from.genotype;
+  screened.location_counts = from.location;
+  screened.year_counts = from.year;
   screened.status = year_.status;
   screened.g_com = year_.genotype.marginal;
   screened.l_com = year_.location.marginal;
   screened.y_com = year_.year.marginal;
   screened.eliminations = eliminations_;
   screened.retained = year_.retained;
-  for (screening::AddedOutput* o : outputs_) o->year(screened);
+  outputs_.year(screened);
 }
 
 }  // namespace job

@@ -4,10 +4,12 @@
 // until the file ends. One driver a run: it holds the run's state.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "job/output_worker.hpp"
 #include "job/refusal.hpp"
 #include "job/warnings.hpp"
 #include "job/workspace.hpp"
@@ -22,7 +24,7 @@ namespace job {
 class Driver {
  public:
   Driver(record::JobFiles& files, record::OutStream& console, Workspace& workspace, WarningReporter& warnings,
-         std::span<screening::AddedOutput* const> outputs);
+         OutputWorker& outputs);
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
 
@@ -51,7 +53,7 @@ class Driver {
   record::OutStream& con_;
   Workspace& workspace_;
   WarningReporter& warnings_;
-  std::span<screening::AddedOutput* const> outputs_;
+  OutputWorker& outputs_;
 
   matrices::JobFacts facts_;
   char title_[record::kTitleLength] = {};
@@ -59,10 +61,18 @@ class Driver {
   matrices::NameTables names_;
   std::vector<screening::Elimination> eliminations_;  // reserved for MAXL
   std::vector<std::int64_t> row_records_;  // where each row of a year block began
-  // For the added outputs only, in the workspace: the proximities after the
-  // transforms and the counts as read, before screening clears anything.
-  std::span<double> values_before_;
-  std::span<std::int32_t> genotype_before_, location_before_, year_before_;
+  // For the added outputs only: the proximities after the transforms and
+  // the counts as read, before screening clears anything. One set in the
+  // workspace, and a second while the outputs run on their own thread, so
+  // that each block fills the set they are not writing from.
+  struct Copies {
+    std::span<double> values;
+    std::span<std::int32_t> genotype, location, year;
+  };
+  void add_spare_copies();
+  Copies copies_[2];
+  std::unique_ptr<double[]> spare_values_;
+  std::unique_ptr<std::int32_t[]> spare_counts_;
 };
 
 }  // namespace job

@@ -1,5 +1,6 @@
 #include "job/job.hpp"
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "job/driver.hpp"
 #include "job/files.hpp"
+#include "job/output_worker.hpp"
 #include "job/refusal_message.hpp"
 #include "job/warnings.hpp"
 #include "job/workspace.hpp"
@@ -109,30 +111,40 @@ Outcome Job::run_open(std::span<screening::AddedOutput* const> outputs, std::spa
   WarningReporter warnings(warnings_);
   Workspace workspace;
   Outcome outcome;
+  // The outputs' thread reads the workspace's copies and the driver's facts:
+  // it stops before either goes.
+  OutputWorker worker(outputs);
+  // The driver holds the job's facts, which the added outputs keep until
+  // their end.
+  std::optional<Driver> driver;
   try {
     const Sizing sizing = size_workspace(files_, console_.out, setting, !outputs.empty(), workspace);
     if (files_.prx.byte_order_mark()) warnings.report(files_.prx.name(), byte_order_mark());
     outcome.refusal = sizing.refusal;
-    // The driver holds the job's facts, which the added outputs keep until
-    // their end.
-    std::optional<Driver> driver;
     if (outcome.completed()) {
-      driver.emplace(files_, console_.out, workspace, warnings, outputs);
+      driver.emplace(files_, console_.out, workspace, warnings, worker);
       outcome = driver->run(sizing.dims);
     }
+    // A fault of the outputs in the last block comes before the closing
+    // counts.
+    worker.release();
     // The added outputs end with every warning of the job, closing counts
     // included, and with why the job was refused.
     warnings.flush();
     const std::string refusal = outcome.completed() ? std::string() : refusal_line(outcome.refusal);
-    for (screening::AddedOutput* o : outputs) o->end({warnings.written(), refusal});
+    worker.end({warnings.written(), refusal});
     files_.elm.close();
     files_.ema.close();
     files_.mae.close();
     for (record::OutStream* s : added) s->close();
   } catch (...) {
+    // The outputs finish the block in hand before their files are closed;
+    // a fault of theirs came first in the job's order and is the one told.
+    const std::exception_ptr first = worker.stop();
     // What was counted is said before the fault that ends the job.
     warnings.flush();
     close_quietly(added);
+    if (first) std::rethrow_exception(first);
     throw;
   }
   files_.prx.close();
