@@ -1,7 +1,6 @@
 #include "job/driver.hpp"
 
 #include <algorithm>
-#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -44,7 +43,7 @@ Driver::Driver(record::JobFiles& files, record::OutStream& console, Workspace& w
                OutputWorker& outputs)
     : files_(files), con_(console), workspace_(workspace), warnings_(warnings), outputs_(outputs) {}
 
-Outcome Driver::run(const Dimensions& dims) {
+Outcome Driver::run(const Dimensions& dims, std::int64_t room) {
   facts_.dims = dims;
   read_title();
   read_options();
@@ -56,7 +55,7 @@ Outcome Driver::run(const Dimensions& dims) {
   progress(" For each year");
 
   outputs_.begin(facts_);
-  if (outputs_.threaded()) add_spare_copies();
+  if (outputs_.threaded()) add_second_copies(room);
   std::int32_t year = 0;
   for (std::int32_t block = 1; next_block(year); ++block) {
     warnings_.begin_year(year, std::string_view(names_.years[static_cast<std::size_t>(year - 1)].data(), 8));
@@ -66,17 +65,13 @@ Outcome Driver::run(const Dimensions& dims) {
   return {};
 }
 
-// The second set of copies, outside the workspace: without the memory for
-// it the outputs' thread works from the one set, and the job waits for it
-// before each block's copies.
-void Driver::add_spare_copies() {
-  const std::size_t cells = copies_[0].values.size();
-  if (cells == 0) return;
-  spare_values_.reset(new (std::nothrow) double[cells]);
-  spare_counts_.reset(new (std::nothrow) std::int32_t[3 * cells]);
-  if (!spare_values_ || !spare_counts_) return;
-  std::int32_t* const counts = spare_counts_.get();
-  copies_[1] = {{spare_values_.get(), cells}, {counts, cells}, {counts + cells, cells}, {counts + 2 * cells, cells}};
+// The second set of copies, within the memory the job may still take:
+// without it the outputs' thread works from the one set, and the job waits
+// for it before each block's copies.
+void Driver::add_second_copies(std::int64_t room) {
+  if (!workspace_.add_second_copies(room)) return;
+  copies_[1] = {workspace_.second_values_copy(), workspace_.second_counts_copy(0), workspace_.second_counts_copy(1),
+                workspace_.second_counts_copy(2)};
 }
 
 void Driver::read_title() {

@@ -4,7 +4,6 @@
 // until the file ends. One driver a run: it holds the run's state.
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -29,8 +28,9 @@ class Driver {
   Driver& operator=(const Driver&) = delete;
 
   // Runs the job of the PRX header `dims` to the end of the PRX file;
-  // refused when the NAQ counts differ from the header.
-  Outcome run(const Dimensions& dims);
+  // refused when the NAQ counts differ from the header. `room`: the bytes
+  // the job may still take beyond its workspace.
+  Outcome run(const Dimensions& dims, std::int64_t room);
 
  private:
   void read_title();
@@ -69,10 +69,8 @@ class Driver {
     std::span<double> values;
     std::span<std::int32_t> genotype, location, year;
   };
-  void add_spare_copies();
+  void add_second_copies(std::int64_t room);
   Copies copies_[2];
-  std::unique_ptr<double[]> spare_values_;
-  std::unique_ptr<std::int32_t[]> spare_counts_;
 };
 
 }  // namespace job

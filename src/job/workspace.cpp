@@ -135,6 +135,21 @@ bool Workspace::allocate(const Needs& need, bool copies) noexcept {
   return true;
 }
 
+bool Workspace::add_second_copies(std::int64_t room) noexcept {
+  if (copy_size_ == 0 || second_size_ != 0) return second_size_ != 0;
+  const std::int64_t cells = static_cast<std::int64_t>(copy_size_);
+  if (saturating(cells, sizeof(double) + 3 * sizeof(std::int32_t), 0) > room) return false;
+  second_values_.reset(cleared<double>(cells));
+  second_counts_.reset(cleared<std::int32_t>(saturating(cells, 3, 0)));
+  if (!second_values_ || !second_counts_) {
+    second_values_.reset();
+    second_counts_.reset();
+    return false;
+  }
+  second_size_ = copy_size_;
+  return true;
+}
+
 Sizing size_workspace(record::JobFiles& files, record::OutStream& con, const WorkspaceSetting& setting, bool copies,
                       Workspace& workspace) {
   Sizing sizing;

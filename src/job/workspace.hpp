@@ -83,6 +83,15 @@ class Workspace {
   std::span<double> values_copy() const { return {values_copy_.get(), copy_size_}; }
   std::span<std::int32_t> counts_copy(std::size_t k) const { return {counts_copy_.get() + k * copy_size_, copy_size_}; }
 
+  // A second set of those copies, for added outputs that write one block
+  // from it while the job fills the other: taken only where it fits in
+  // `room` bytes and the system provides it; empty otherwise.
+  bool add_second_copies(std::int64_t room) noexcept;
+  std::span<double> second_values_copy() const { return {second_values_.get(), second_size_}; }
+  std::span<std::int32_t> second_counts_copy(std::size_t k) const {
+    return {second_counts_.get() + k * second_size_, second_size_};
+  }
+
  private:
   struct Free {
     void operator()(void* p) const noexcept { std::free(p); }
@@ -92,7 +101,9 @@ class Workspace {
   std::unique_ptr<record::Name[], Free> az_;
   std::unique_ptr<double[], Free> values_copy_;
   std::unique_ptr<std::int32_t[], Free> counts_copy_;
-  std::size_t dz_size_ = 0, mz_size_ = 0, az_size_ = 0, copy_size_ = 0;
+  std::unique_ptr<double[], Free> second_values_;
+  std::unique_ptr<std::int32_t[], Free> second_counts_;
+  std::size_t dz_size_ = 0, mz_size_ = 0, az_size_ = 0, copy_size_ = 0, second_size_ = 0;
 };
 
 struct Sizing {

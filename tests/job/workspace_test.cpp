@@ -380,6 +380,19 @@ TEST(Workspace, AllocatedInTheSizesTheJobNeeds) {
   EXPECT_EQ(w.counts_copy(1).data(), w.counts_copy(0).data() + 55);
   EXPECT_EQ(w.counts_copy(2).data(), w.counts_copy(1).data() + 55);
 
+  // The second set of copies only within the room left: 55 x (8 + 3 x 4)
+  // = 1100 bytes.
+  EXPECT_FALSE(w.add_second_copies(1099));
+  EXPECT_TRUE(w.second_values_copy().empty());
+  EXPECT_TRUE(w.second_counts_copy(2).empty());
+  ASSERT_TRUE(w.add_second_copies(1100));
+  EXPECT_EQ(w.second_values_copy().size(), 55u);
+  EXPECT_EQ(w.second_counts_copy(2).data(), w.second_counts_copy(0).data() + 110);
+  EXPECT_NE(w.second_values_copy().data(), w.values_copy().data());
+  // None without the first set.
+  ASSERT_TRUE(w.allocate(job::needs(matrices::dimensions(5, 10, 100, 1, 5)), false));
+  EXPECT_FALSE(w.add_second_copies(std::int64_t{1} << 40));
+
   if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer stops the program at an allocation it cannot make";
   // 2^45 reals: 256 TiB, more than any address space holds.
   const job::Needs huge{std::int64_t{1} << 45, 1, 1, 1};
