@@ -13,6 +13,7 @@
 #include "job/warnings.hpp"
 #include "job/workspace.hpp"
 #include "report/report.hpp"
+#include "sites/groups.hpp"
 #include "tables/tables.hpp"
 
 namespace job {
@@ -33,6 +34,8 @@ struct Added final : screening::OutputFiles {
   std::unique_ptr<record::OutStream> pairs, locations, html, matrix;
   std::unique_ptr<tables::Writer> tables;
   std::unique_ptr<report::Writer> report;
+  // The groups of each block, grouped once for the tables and the report.
+  sites::SharedGroups groups;
   std::vector<AddedFile> files;  // every added output opened so far
   std::vector<record::OutStream*> streams;
   std::vector<screening::AddedOutput*> outputs;
@@ -45,13 +48,13 @@ struct Added final : screening::OutputFiles {
       matrix = std::make_unique<record::OutStream>(record::Role::Matrix, kTableBuffer);
       files.push_back({record::Role::Pairs, asked.base + ".pairs.csv", pairs.get()});
       files.push_back({record::Role::Locations, asked.base + ".locations.csv", locations.get()});
-      tables = std::make_unique<tables::Writer>(*pairs, *locations, *this);
+      tables = std::make_unique<tables::Writer>(*pairs, *locations, *this, &groups);
       outputs.push_back(tables.get());
     }
     if (asked.report) {
       html = std::make_unique<record::OutStream>(record::Role::Report, kReportBuffer);
       files.push_back({record::Role::Report, asked.base + ".html", html.get()});
-      report = std::make_unique<report::Writer>(*html);
+      report = std::make_unique<report::Writer>(*html, &groups);
       outputs.push_back(report.get());
     }
     for (const AddedFile& f : files) streams.push_back(f.stream);
@@ -123,7 +126,7 @@ Outcome Job::run_open(std::span<screening::AddedOutput* const> outputs, std::spa
     outcome.refusal = sizing.refusal;
     if (outcome.completed()) {
       driver.emplace(files_, console_.out, workspace, warnings, worker);
-      outcome = driver->run(sizing.dims);
+      outcome = driver->run(sizing.dims, sizing.refusal.memory_limit - sizing.refusal.storage);
     }
     // A fault of the outputs in the last block comes before the closing
     // counts.

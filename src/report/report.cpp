@@ -48,12 +48,12 @@ struct Writer::State {
   // for its cells before compression.
   std::string cell_bytes;
 
-  explicit State(const matrices::JobFacts& facts)
+  State(const matrices::JobFacts& facts, sites::SharedGroups* shared)
       : job(facts),
         sed(facts.options.measure() == matrices::Measure::Sed),
         names(facts.locations, facts.dims.maxl),
         close(facts.dims.maxl, sed),
-        groups(facts.dims.maxl, sed) {
+        groups(facts.dims.maxl, sed, shared) {
     // Room for the largest year the job can have, taken from the system
     // only as far as it is used: the retained locations grow from year to
     // year, and a buffer that grows is copied into fresh memory.
@@ -110,10 +110,13 @@ void Writer::State::append_section(std::string& out, const KeptYear& y, const Sc
   out += '\n';
 }
 
-Writer::Writer(record::OutStream& html) : html_(html) {}
+Writer::Writer(record::OutStream& html, sites::SharedGroups* shared) : html_(html), shared_(shared) {}
 Writer::~Writer() = default;
 
-void Writer::begin(const matrices::JobFacts& job) { state_ = std::make_unique<State>(job); }
+void Writer::begin(const matrices::JobFacts& job) {
+  if (shared_ != nullptr) shared_->begin();
+  state_ = std::make_unique<State>(job, shared_);
+}
 
 void Writer::year(const screening::ScreenedYear& y) {
   State& s = *state_;
@@ -134,10 +137,10 @@ void Writer::year(const screening::ScreenedYear& y) {
       ++kept.no_comparisons;
   }
   kept.eliminations = elimination_rows(y, s.job.locations);
-  kept.threshold = s.close.add(y);
   // The groups' points are the retained locations in ascending order, as
-  // are the heatmap's rows.
+  // are the heatmap's rows; their closeness is the close pairs' too.
   const sites::BlockGroups& block = s.groups.add(y);
+  kept.threshold = s.close.add(y, block.closeness);
   kept.tree = block.tree;
   kept.groups = group_lists(block);
   kept.cells = pack_cells(y, kept.retained, s.sed, s.cell_bytes);

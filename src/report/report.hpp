@@ -13,12 +13,15 @@
 
 #include "record/out_stream.hpp"
 #include "screening/added_output.hpp"
+#include "sites/groups.hpp"
 
 namespace report {
 
 class Writer final : public screening::AddedOutput {
  public:
-  explicit Writer(record::OutStream& html);
+  // `shared`: the groups of each block, shared with the job's tables so
+  // that they are grouped once; none: the report groups them itself.
+  explicit Writer(record::OutStream& html, sites::SharedGroups* shared = nullptr);
   ~Writer();
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -37,6 +40,7 @@ class Writer final : public screening::AddedOutput {
  private:
   struct State;
   record::OutStream& html_;
+  sites::SharedGroups* shared_;
   std::unique_ptr<State> state_;
 };
 

@@ -45,6 +45,9 @@ class ClosePairs {
 
   // Takes in one screened block; returns its threshold (Closeness::threshold).
   double add(const screening::ScreenedYear& year);
+  // The same with the block's closeness already known (the groups'), so
+  // that its percentile is not taken a second time.
+  double add(const screening::ScreenedYear& year, const Closeness& closeness);
 
   // The pairs close across years: most years of evidence first, then the
   // closest mean, then by location numbers.

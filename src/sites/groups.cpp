@@ -89,10 +89,20 @@ std::int32_t SiteGroup::count(Standing s) const {
   return static_cast<std::int32_t>(std::count(earlier.begin(), earlier.end(), s));
 }
 
-GroupHistory::GroupHistory(std::int32_t locations, bool sed) : locations_(locations), sed_(sed) {}
+const BlockGroups& SharedGroups::group(const screening::ScreenedYear& year, bool sed) {
+  if (last_ == nullptr || block_ == 0 || year.block != block_ || sed != sed_) {
+    last_ = &grouper_.group(year, sed);
+    block_ = year.block;
+    sed_ = sed;
+  }
+  return *last_;
+}
+
+GroupHistory::GroupHistory(std::int32_t locations, bool sed, SharedGroups* shared)
+    : locations_(locations), sed_(sed), shared_(shared) {}
 
 const BlockGroups& GroupHistory::add(const screening::ScreenedYear& year) {
-  last_ = &grouper_.group(year, sed_);
+  last_ = shared_ != nullptr ? &shared_->group(year, sed_) : &grouper_.group(year, sed_);
   const BlockGroups& last = *last_;
   std::vector<std::int32_t> labels(static_cast<std::size_t>(std::max(locations_, 0)), 0);
   for (std::size_t k = 0; k < last.locations.size(); ++k)

@@ -61,6 +61,23 @@ class Grouper {
   std::vector<double> distances_, scratch_, square_;
 };
 
+// The groups of each block for every output of a job that shows them (the
+// tables and the report): grouped once, when the first output asks, and
+// handed as they stand to the others. Blocks are told apart by their place
+// in the PRX file, which is new with each job: begin() forgets the last.
+class SharedGroups {
+ public:
+  void begin() { block_ = 0; }
+  // The block's groups, valid until a later block is asked for.
+  const BlockGroups& group(const screening::ScreenedYear& year, bool sed);
+
+ private:
+  Grouper grouper_;
+  const BlockGroups* last_ = nullptr;
+  std::int32_t block_ = 0;  // 0: none yet
+  bool sed_ = false;
+};
+
 // A retained location's nearest retained partner in a block: the highest r
 // or the lowest SED among the non-empty cells, the lowest number on a tie.
 struct Neighbour {
@@ -91,7 +108,9 @@ struct SiteGroup {
 
 class GroupHistory {
  public:
-  GroupHistory(std::int32_t locations, bool sed);
+  // `shared`: the groups shared with the job's other outputs, when it has
+  // any; otherwise the history groups each block itself.
+  GroupHistory(std::int32_t locations, bool sed, SharedGroups* shared = nullptr);
 
   // Takes in one block; returns its groups, valid until the next call.
   const BlockGroups& add(const screening::ScreenedYear& year);
@@ -108,6 +127,7 @@ class GroupHistory {
   std::vector<std::vector<std::int32_t>> labels_;  // per block: each location's group, 0 when not retained
   std::vector<std::int32_t> block_numbers_;
   Grouper grouper_;
+  SharedGroups* shared_;
   const BlockGroups* last_ = nullptr;
   std::vector<Neighbour> nearest_;  // of the last block, by location number - 1
 };

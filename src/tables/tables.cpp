@@ -70,8 +70,9 @@ void check_size(std::size_t have, std::size_t need, const char* what) {
 
 }  // namespace
 
-Writer::Writer(record::OutStream& pairs, record::OutStream& locations, screening::OutputFiles& matrices)
-    : pairs_(pairs), locations_(locations), matrices_(matrices) {}
+Writer::Writer(record::OutStream& pairs, record::OutStream& locations, screening::OutputFiles& matrices,
+               sites::SharedGroups* shared)
+    : pairs_(pairs), locations_(locations), matrices_(matrices), shared_(shared) {}
 
 std::string_view Writer::location_field(std::int32_t loc) const {
   const std::size_t k = static_cast<std::size_t>(loc);
@@ -85,6 +86,7 @@ std::string_view Writer::location_name(std::int32_t loc) const {
 }
 
 void Writer::begin(const matrices::JobFacts& job) {
+  if (shared_ != nullptr) shared_->begin();
   maxl_ = job.dims.maxl < 0 ? 0 : job.dims.maxl;
   sed_ = job.options.measure() == matrices::Measure::Sed;
   const std::size_t L = static_cast<std::size_t>(maxl_);
@@ -161,7 +163,7 @@ void Writer::year(const screening::ScreenedYear& y) {
   year_prefix_length_ = year_prefix_.size();
   year_prefix_.append(kShort, '\0');
 
-  const sites::BlockGroups& groups = grouper_.group(y, sed_);
+  const sites::BlockGroups& groups = shared_ != nullptr ? shared_->group(y, sed_) : grouper_.group(y, sed_);
   std::fill(group_.begin(), group_.end(), 0);
   for (std::size_t k = 0; k < groups.locations.size(); ++k)
     group_[static_cast<std::size_t>(groups.locations[k] - 1)] = groups.group[k];

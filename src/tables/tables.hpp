@@ -34,7 +34,10 @@ class Writer final : public screening::AddedOutput {
   static constexpr std::size_t kMaxLine = 1024;
 
   // The matrix files are opened through `matrices`, one a block.
-  Writer(record::OutStream& pairs, record::OutStream& locations, screening::OutputFiles& matrices);
+  // `shared`: the groups of each block, shared with the job's report so
+  // that they are grouped once; none: the tables group them themselves.
+  Writer(record::OutStream& pairs, record::OutStream& locations, screening::OutputFiles& matrices,
+         sites::SharedGroups* shared = nullptr);
 
   // The header rows of both tables; the names of the job made into CSV
   // fields once, for every block.
@@ -108,6 +111,7 @@ class Writer final : public screening::AddedOutput {
   std::vector<Partners> partners_;
   std::vector<std::string> labels_, plain_labels_;
   sites::Grouper grouper_;
+  sites::SharedGroups* shared_;
   // The block's "year,year_index,block," (year_prefix_length_ bytes, then
   // padding) and a triangle row's "loc2,name2,measure,".
   std::string year_prefix_, row_prefix_, reason_, sentence_;

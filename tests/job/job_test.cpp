@@ -287,3 +287,41 @@ TEST(JobObserver, IsToldWhyAJobWasRefused) {
 }
 
 }  // namespace
+
+// The tables and the report of one run share each block's groups, grouped
+// once: each gives the bytes it gives when asked for alone, on a network
+// with groups in every block, run twice in one process.
+TEST(AddedOutputs, TablesAndReportTogetherAsEachAlone) {
+  const std::string examples = std::string(PROXSCREEN_SOURCE_DIR) + "/examples/";
+  const std::string prx = slurp(examples + "network.PRX"), naq = slurp(examples + "network.NAQ");
+  auto run = [&](std::vector<std::string> args) {
+    testing_support::TempDir dir;
+    dir.write("net.PRX", prx);
+    dir.write("net.NAQ", naq);
+    dir.write("again.PRX", prx);
+    dir.write("again.NAQ", naq);
+    testing_support::RunOptions o;
+    o.args = std::move(args);
+    o.args.insert(o.args.end(), {"net", "again"});
+    const testing_support::RunResult r = testing_support::run_program(dir.path(), "", o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> files;
+    for (const char* job : {"net", "again"})
+      for (const char* ext : {".html", ".pairs.csv", ".locations.csv", ".matrix-6.csv"})
+        files.push_back(dir.exists(job + std::string(ext)) ? dir.read(job + std::string(ext)) : std::string());
+    return files;
+  };
+  const std::vector<std::string> both = run({"-q", "--tables", "--report"});
+  const std::vector<std::string> report = run({"-q", "--report"}), tables = run({"-q", "--tables"});
+  for (std::size_t job = 0; job < 2; ++job) {
+    SCOPED_TRACE(job == 0 ? "first job" : "second job");
+    const std::size_t k = 4 * job;
+    ASSERT_FALSE(both[k].empty());
+    EXPECT_NE(both[k].find("Groups of similar sites"), std::string::npos);
+    EXPECT_TRUE(both[k] == report[k]) << "the report";
+    for (std::size_t t = 1; t < 4; ++t) {
+      ASSERT_FALSE(both[k + t].empty()) << t;
+      EXPECT_TRUE(both[k + t] == tables[k + t]) << t;
+    }
+  }
+}
