@@ -21,23 +21,59 @@ async function start(files) {
     print: (line) => post({ kind: "out", line: line.replace(/\r$/, "") }),
     printErr: (line) => post({ kind: "err", line: line.replace(/\r$/, "") }),
   });
-  // The outputs of a large job grow to tens of megabytes in the worker's
-  // file system, whose own growth by an eighth at a time copies each file
-  // some thirty times over; doubling copies it about twice.
-  engine.FS.filesystems.MEMFS.expandFileStorage = (node, wanted) => {
-    const had = node.contents ? node.contents.length : 0;
-    if (had >= wanted) return;
-    const old = node.contents;
-    node.contents = new Uint8Array(Math.max(wanted, had * 2, 256));
-    if (node.usedBytes > 0) node.contents.set(old.subarray(0, node.usedBytes), 0);
-  };
+  engine.FS.filesystems.MEMFS.expandFileStorage = expandFileStorage;
   engine.FS.mkdir(JOB_FOLDER);
   engine.FS.chdir(JOB_FOLDER);
   inputs = [];
   for (const f of files) {
-    engine.FS.writeFile(f.name, new Uint8Array(f.bytes));
+    // The file system keeps the bytes the page handed over, uncopied.
+    engine.FS.writeFile(f.name, new Uint8Array(f.bytes), { canOwn: true });
     inputs.push(f.name);
   }
+}
+
+// The outputs of a large job grow to tens of megabytes in the worker's file
+// system, whose own growth by an eighth at a time copies each file some
+// thirty times over. Here a file grows in place, in a buffer that can be
+// resized (and is handed to the page at the end without a copy), and moves
+// to a larger one only every sixteenfold; where the browser has no such
+// buffers, it doubles, which copies it about twice in all.
+function expandFileStorage(node, wanted) {
+  const old = node.contents;
+  const had = old ? old.length : 0;
+  if (had >= wanted) return;
+  const room = Math.max(wanted, had * 2, 65536);
+  const buffer = old ? old.buffer : null;
+  if (buffer && buffer.resizable && old.byteOffset === 0 && buffer.maxByteLength >= room) {
+    buffer.resize(room);  // the view tracks the buffer's length
+    return;
+  }
+  let grown = null;
+  try {
+    grown = new Uint8Array(new ArrayBuffer(room, { maxByteLength: Math.min(2 ** 31, Math.max(room * 16, 2 ** 26)) }));
+  } catch (e) {
+    grown = null;  // no resizable buffers, or no room to reserve for one
+  }
+  if (grown === null || !grown.buffer.resizable) grown = new Uint8Array(room);
+  if (node.usedBytes > 0) grown.set(old.subarray(0, node.usedBytes), 0);
+  node.contents = grown;
+}
+
+// A file's bytes as a buffer of their own to hand to the page: its own
+// storage where it can be, else a copy. The engine is not used after this.
+function fileBuffer(name) {
+  const node = engine.FS.lookupPath(JOB_FOLDER + "/" + name).node;
+  const contents = node.contents;
+  const used = node.usedBytes;
+  if (!contents || used === 0) return new ArrayBuffer(0);
+  const buffer = contents.buffer;
+  if (contents.byteOffset === 0) {
+    if (buffer.resizable && typeof buffer.transferToFixedLength === "function") {
+      return buffer.transferToFixedLength(used);
+    }
+    if (!buffer.resizable && buffer.byteLength === used) return buffer;
+  }
+  return contents.slice(0, used).buffer;
 }
 
 function preview(prx, naq) {
@@ -67,9 +103,9 @@ function run(args) {
   const transfer = [];
   for (const name of engine.FS.readdir(JOB_FOLDER)) {
     if (name === "." || name === ".." || inputs.includes(name)) continue;
-    const bytes = engine.FS.readFile(name);
-    outputs.push({ name: name, bytes: bytes.buffer });
-    transfer.push(bytes.buffer);
+    const bytes = fileBuffer(name);
+    outputs.push({ name: name, bytes: bytes });
+    transfer.push(bytes);
   }
   post({ kind: "done", status: status, ms: ms, outputs: outputs }, transfer);
 }
