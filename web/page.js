@@ -25,6 +25,7 @@ const OUTPUT_ORDER = [".ELM", ".EMA", ".MAE", ".pairs.csv", ".locations.csv", ".
 const picked = { prx: null, naq: null };  // File objects
 let job = null;        // { name, files: [{ name, bytes }] }, once both files are read
 let worker = null;     // the worker of the preview or of the running job
+let spare = null;      // a worker started ahead, its engine getting ready, for the next preview or run
 let blobUrls = [];     // the downloads of the last run, released before the next
 
 function setState(state) {
@@ -60,9 +61,17 @@ async function choose(fileList) {
   preview();
 }
 
+// A worker for the next preview or run, started while the page waits for
+// the user, so that its engine (some 900 KB of WebAssembly to compile) is
+// ready when it is asked for.
+function warmUp() {
+  if (spare === null) spare = new Worker(workerUrl);
+}
+
 function startWorker(onMessage) {
   if (worker !== null) worker.terminate();
-  const w = new Worker(workerUrl);
+  const w = spare !== null ? spare : new Worker(workerUrl);
+  spare = null;
   w.onmessage = (event) => onMessage(event.data);
   w.onerror = (event) => {
     event.preventDefault();
@@ -80,6 +89,7 @@ function preview() {
     if (worker === w) worker = null;
     showPreview(m.facts);
     setState("ready");
+    warmUp();
   });
   w.postMessage({ kind: "preview", files: job.files, prx: job.name + ".PRX", naq: job.name + ".NAQ" });
 }
@@ -155,6 +165,7 @@ function appendLine(pre, line) {
 function finish(result, failure) {
   if (worker !== null) worker.terminate();
   worker = null;
+  warmUp();
   const ms = performance.now() - started;
   $("progress").textContent = "";
   const status = $("status");
@@ -310,3 +321,4 @@ drop.addEventListener("drop", (event) => {
 });
 $("run").addEventListener("click", run);
 setState("empty");
+warmUp();

@@ -4,10 +4,17 @@
 // reads their heads for the page (preview) or runs the job with the
 // program's own command line (run), handing back the console's lines as
 // they come and every output file at the end. A worker serves one message:
-// every job starts from a fresh engine.
+// every job starts from a fresh engine, made ready as soon as the worker
+// starts, so that a worker the page starts ahead of time has it ready when
+// its message comes.
 "use strict";
 
 const JOB_FOLDER = "/job";
+const engineReady = createProxscreen({
+  noInitialRun: true,
+  print: (line) => post({ kind: "out", line: line.replace(/\r$/, "") }),
+  printErr: (line) => post({ kind: "err", line: line.replace(/\r$/, "") }),
+});
 let engine = null;
 let inputs = [];  // the names of the input files in the job's folder
 
@@ -16,11 +23,7 @@ function post(message, transfer) {
 }
 
 async function start(files) {
-  engine = await createProxscreen({
-    noInitialRun: true,
-    print: (line) => post({ kind: "out", line: line.replace(/\r$/, "") }),
-    printErr: (line) => post({ kind: "err", line: line.replace(/\r$/, "") }),
-  });
+  engine = await engineReady;
   engine.FS.filesystems.MEMFS.expandFileStorage = expandFileStorage;
   engine.FS.mkdir(JOB_FOLDER);
   engine.FS.chdir(JOB_FOLDER);
