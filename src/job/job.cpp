@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "job/driver.hpp"
 #include "job/files.hpp"
@@ -115,8 +116,9 @@ Outcome Job::run_open(std::span<screening::AddedOutput* const> outputs, std::spa
   Workspace workspace;
   Outcome outcome;
   // The outputs' thread reads the workspace's copies and the driver's facts:
-  // it stops before either goes.
-  OutputWorker worker(outputs);
+  // it stops before either goes. On a machine of one processor it would
+  // only add the hand-overs.
+  OutputWorker worker(outputs, std::thread::hardware_concurrency() != 1);
   // The driver holds the job's facts, which the added outputs keep until
   // their end.
   std::optional<Driver> driver;
