@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "record/record_error.hpp"
+#include "synthetic_years.hpp"
 
 namespace {
 
-constexpr std::size_t kCells = 10;  // a triangle of 4 locations
 constexpr std::size_t kLocations = 4;
 
 // Writes down what it is shown, reading it slowly so that a job that went
@@ -69,37 +69,19 @@ class Recorder final : public screening::AddedOutput {
 // What a job keeps of a block: its copies of the values and counts (one
 // set, as where the outputs have no thread or no memory for a second), and
 // the parts the screening changes in place.
-struct BlockState {
-  std::vector<double> values = std::vector<double>(kCells);
-  std::vector<std::int32_t> genotype = std::vector<std::int32_t>(kCells), location = genotype, year = genotype;
-  std::vector<std::int32_t> status = std::vector<std::int32_t>(kLocations), g_com = status, l_com = status,
-                            y_com = status;
-  std::vector<screening::Elimination> eliminations;
+struct BlockState : synthetic::Year {
+  BlockState() : synthetic::Year(static_cast<std::int32_t>(kLocations), 0) {}
 
   // Block b: every value b + 0.5, every count b, location b % 4 + 1
   // eliminated, y_com of the first location 10 b.
   void fill(std::int32_t b) {
+    year = b;
     std::fill(values.begin(), values.end(), b + 0.5);
-    for (auto* v : {&genotype, &location, &year}) std::fill(v->begin(), v->end(), b);
+    for (auto* v : {&g, &l, &y}) std::fill(v->begin(), v->end(), b);
     std::fill(status.begin(), status.end(), 1);
     status[static_cast<std::size_t>(b % 4)] = 0;
     std::fill(y_com.begin(), y_com.end(), 10 * b);
     eliminations.assign(1, screening::Elimination{b % 4 + 1});
-  }
-  screening::ScreenedYear screened(std::int32_t b) const {
-    screening::ScreenedYear y;
-    y.block = b;
-    y.year = b;
-    y.values = values;
-    y.genotype_counts = genotype;
-    y.location_counts = location;
-    y.year_counts = year;
-    y.status = status;
-    y.g_com = g_com;
-    y.l_com = l_com;
-    y.y_com = y_com;
-    y.eliminations = eliminations;
-    return y;
   }
   // What the next block's screening does to the parts it changes in place,
   // before the job has released the block handed on.
@@ -119,7 +101,7 @@ void run_blocks(job::OutputWorker& worker, std::int32_t blocks) {
   BlockState state;
   for (std::int32_t b = 1; b <= blocks; ++b) {
     state.fill(b);
-    worker.year(state.screened(b));
+    worker.year(state.view());
     state.scribble();
     worker.release();
     std::fill(state.values.begin(), state.values.end(), -1000.0);
@@ -188,7 +170,7 @@ TEST(OutputWorker, AFaultNotYetThrownIsHandedToTheJobsFaultPath) {
   ASSERT_TRUE(worker.threaded());
   BlockState state;
   state.fill(1);
-  worker.year(state.screened(1));
+  worker.year(state.view());
   // The job meets a fault of its own before it releases the block: the
   // output's, which came first, is the one it reports.
   const std::exception_ptr first = worker.stop();
