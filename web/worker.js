@@ -38,9 +38,9 @@ async function start(files) {
 // The outputs of a large job grow to tens of megabytes in the worker's file
 // system, whose own growth by an eighth at a time copies each file some
 // thirty times over. Here a file grows in place, in a buffer that can be
-// resized (and is handed to the page at the end without a copy), and moves
-// to a larger one only every sixteenfold; where the browser has no such
-// buffers, it doubles, which copies it about twice in all.
+// resized, and moves to a larger one only every sixteenfold; where the
+// browser has no such buffers, it doubles, which copies it about twice in
+// all.
 function expandFileStorage(node, wanted) {
   const old = node.contents;
   const had = old ? old.length : 0;
@@ -62,8 +62,10 @@ function expandFileStorage(node, wanted) {
   node.contents = grown;
 }
 
-// A file's bytes as a buffer of their own to hand to the page: its own
-// storage where it can be, else a copy. The engine is not used after this.
+// A file's bytes as a buffer of their own to hand to the page: a resizable
+// buffer made fixed (which browsers may do by copying it; a Blob takes no
+// resizable one), the file's own buffer where it is exactly full, else a
+// copy. The engine is not used after this.
 function fileBuffer(name) {
   const node = engine.FS.lookupPath(JOB_FOLDER + "/" + name).node;
   const contents = node.contents;
