@@ -115,35 +115,19 @@ void append_page_heading(std::string& out, const matrices::JobFacts& job, std::s
   out += '\n';
 
   open_tag(out, "table", {{"class", "years"}});
-  open_tag(out, "thead");
-  open_tag(out, "tr");
-  element(out, "th", {{"class", "n"}}, "Year");
-  element(out, "th", {}, "Name");
-  for (const char* h : {"Retained", "Eliminated", "No comparisons"}) element(out, "th", {{"class", "n"}}, h);
-  close_tag(out, "tr");
-  close_tag(out, "thead");
-  open_tag(out, "tbody");
-  out += '\n';
+  table_head(out, {{"Year", true}, {"Name", false}, {"Retained", true}, {"Eliminated", true}, {"No comparisons", true}});
   for (const KeptYear& y : years) {
     open_tag(out, "tr");
-    std::string n;
-    append_int(n, y.index);
-    element(out, "td", {{"class", "n"}}, n);
+    number_cell(out, y.index);
     open_tag(out, "td");
     element(out, "a", {{"href", "#year-" + std::to_string(y.block)}}, y.title());
     close_tag(out, "td");
     for (const long long v : {static_cast<long long>(y.retained.size()), static_cast<long long>(y.eliminated),
-                              static_cast<long long>(y.no_comparisons)}) {
-      n.clear();
-      append_int(n, v);
-      element(out, "td", {{"class", "n"}}, n);
-    }
-    close_tag(out, "tr");
-    out += '\n';
+                              static_cast<long long>(y.no_comparisons)})
+      number_cell(out, v);
+    end_row(out);
   }
-  close_tag(out, "tbody");
-  close_tag(out, "table");
-  out += '\n';
+  close_table(out);
 }
 
 }  // namespace report

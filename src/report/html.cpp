@@ -49,4 +49,36 @@ void element(std::string& out, std::string_view tag, Attrs attrs, std::string_vi
   close_tag(out, tag);
 }
 
+void table_head(std::string& out, std::initializer_list<std::pair<const char*, bool>> columns) {
+  open_tag(out, "thead");
+  open_tag(out, "tr");
+  for (const auto& [text, number] : columns) {
+    if (number)
+      element(out, "th", {{"class", "n"}}, text);
+    else
+      element(out, "th", {}, text);
+  }
+  close_tag(out, "tr");
+  close_tag(out, "thead");
+  open_tag(out, "tbody");
+  out += '\n';
+}
+
+void number_cell(std::string& out, long long value) {
+  std::string text;
+  append_int(text, value);
+  element(out, "td", {{"class", "n"}}, text);
+}
+
+void end_row(std::string& out) {
+  close_tag(out, "tr");
+  out += '\n';
+}
+
+void close_table(std::string& out) {
+  close_tag(out, "tbody");
+  close_tag(out, "table");
+  out += '\n';
+}
+
 }  // namespace report

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace report {
 
@@ -53,5 +54,15 @@ void close_tag(std::string& out, std::string_view tag);
 void empty_tag(std::string& out, std::string_view tag, Attrs attrs = {});
 // <tag name="value" ...>text</tag>, the text escaped.
 void element(std::string& out, std::string_view tag, Attrs attrs, std::string_view text);
+
+// The page's tables. The head row, each column's header right-aligned
+// (class "n") where the column holds numbers, then <tbody> and a line end.
+void table_head(std::string& out, std::initializer_list<std::pair<const char*, bool>> columns);
+// A cell holding a whole number, right-aligned.
+void number_cell(std::string& out, long long value);
+// </tr> and a line end.
+void end_row(std::string& out);
+// </tbody></table> and a line end.
+void close_table(std::string& out);
 
 }  // namespace report

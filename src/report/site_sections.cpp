@@ -24,31 +24,10 @@ void append_value(std::string& out, double v, bool sed) {
     append_fixed(out, v, 3);
 }
 
-void number_cell(std::string& out, long long v) {
-  std::string text;
-  append_int(text, v);
-  element(out, "td", {{"class", "n"}}, text);
-}
-
 void name_cell(std::string& out, const SiteNames& names, std::int32_t loc) {
   open_tag(out, "td");
   if (loc >= 1 && loc <= names.size()) names.append_html(out, loc);
   close_tag(out, "td");
-}
-
-void header_row(std::string& out, std::initializer_list<std::pair<const char*, bool>> columns) {
-  open_tag(out, "thead");
-  open_tag(out, "tr");
-  for (const auto& [text, number] : columns) {
-    if (number)
-      element(out, "th", {{"class", "n"}}, text);
-    else
-      element(out, "th", {}, text);
-  }
-  close_tag(out, "tr");
-  close_tag(out, "thead");
-  open_tag(out, "tbody");
-  out += '\n';
 }
 
 // A site's number and name, each cell marked with its data-loc.
@@ -104,7 +83,7 @@ void append_eliminations(std::string& out, std::span<const EliminationRow> rows,
     return;
   }
   open_tag(out, "table", {{"class", "elim"}});
-  header_row(out, {{"Order", true}, {"Location", true}, {"Name", false}, {"Empty cells", true}, {"g_com", true},
+  table_head(out, {{"Order", true}, {"Location", true}, {"Name", false}, {"Empty cells", true}, {"g_com", true},
                    {"l_com", true}, {"y_com", true}, {"Reason", false}});
   for (const EliminationRow& e : rows) {
     open_tag(out, "tr", {{"data-loc", e.location}});
@@ -116,12 +95,9 @@ void append_eliminations(std::string& out, std::span<const EliminationRow> rows,
     number_cell(out, e.l_com);
     number_cell(out, e.y_com);
     element(out, "td", {}, e.reason);
-    close_tag(out, "tr");
-    out += '\n';
+    end_row(out);
   }
-  close_tag(out, "tbody");
-  close_tag(out, "table");
-  out += '\n';
+  close_table(out);
   open_tag(out, "details");
   element(out, "summary", {}, "How a location is eliminated");
   open_tag(out, "ol");
@@ -205,7 +181,7 @@ void append_groups(std::string& out, std::span<const sites::SiteGroup> groups, s
       out += '\n';
     }
     open_tag(out, "table", {{"class", "group"}});
-    header_row(out, {{"Location", true}, {"Name", false}, {"Nearest", true}, {"Name", false},
+    table_head(out, {{"Location", true}, {"Name", false}, {"Nearest", true}, {"Name", false},
                      {sed ? "SED" : "r", true}, {"n_genotypes", true}, {"n_locations", true}, {"n_years", true}});
     for (const sites::GroupSite& site : g.sites) {
       open_tag(out, "tr");
@@ -222,12 +198,9 @@ void append_groups(std::string& out, std::span<const sites::SiteGroup> groups, s
         number_cell(out, n.n_locations);
         number_cell(out, n.n_years);
       }
-      close_tag(out, "tr");
-      out += '\n';
+      end_row(out);
     }
-    close_tag(out, "tbody");
-    close_tag(out, "table");
-    out += '\n';
+    close_table(out);
   }
   close_tag(out, "section");
   out += '\n';
@@ -248,7 +221,7 @@ void append_close_pairs(std::string& out, std::span<const sites::ClosePair> pair
   out += '\n';
   if (sed) {
     open_tag(out, "table", {{"class", "thresholds"}});
-    header_row(out, {{"Year", false}, {"SED at most", true}});
+    table_head(out, {{"Year", false}, {"SED at most", true}});
     for (const KeptYear& y : years) {
       open_tag(out, "tr");
       element(out, "td", {}, y.title());
@@ -258,12 +231,9 @@ void append_close_pairs(std::string& out, std::span<const sites::ClosePair> pair
       else
         append_general(t, y.threshold, 4);
       element(out, "td", {{"class", "n"}}, t);
-      close_tag(out, "tr");
-      out += '\n';
+      end_row(out);
     }
-    close_tag(out, "tbody");
-    close_tag(out, "table");
-    out += '\n';
+    close_table(out);
   }
   if (pairs.empty()) {
     close_empty_section(out, "No pair", " meets the rule.");
@@ -278,7 +248,7 @@ void append_close_pairs(std::string& out, std::span<const sites::ClosePair> pair
   element(out, "p", {}, text);
   out += '\n';
   open_tag(out, "table", {{"class", "pairs"}});
-  header_row(out, {{"Location", true}, {"Name", false}, {"Location", true}, {"Name", false}, {"Years compared", true},
+  table_head(out, {{"Location", true}, {"Name", false}, {"Location", true}, {"Name", false}, {"Years compared", true},
                    {"Blocks judged", true}, {sed ? "Mean SED" : "Mean r", true}});
   for (std::size_t k = 0; k < pairs.size() && k < kMaxPairsListed; ++k) {
     const sites::ClosePair& p = pairs[k];
@@ -290,12 +260,9 @@ void append_close_pairs(std::string& out, std::span<const sites::ClosePair> pair
     std::string mean;
     append_value(mean, p.mean, sed);
     element(out, "td", {{"class", "n"}}, mean);
-    close_tag(out, "tr");
-    out += '\n';
+    end_row(out);
   }
-  close_tag(out, "tbody");
-  close_tag(out, "table");
-  out += '\n';
+  close_table(out);
   close_tag(out, "section");
   out += '\n';
 }

@@ -50,11 +50,15 @@ ClosePairs::ClosePairs(std::int32_t locations, bool sed)
 
 double ClosePairs::add(const screening::ScreenedYear& year) {
   retained_locations(year, retained_);
-  return add(year, sites::closeness(year, sed_, retained_, scratch_));
+  return judge(year, sites::closeness(year, sed_, retained_, scratch_));
 }
 
 double ClosePairs::add(const screening::ScreenedYear& year, const Closeness& closeness) {
   retained_locations(year, retained_);
+  return judge(year, closeness);
+}
+
+double ClosePairs::judge(const screening::ScreenedYear& year, const Closeness& closeness) {
   for (std::size_t a = 1; a < retained_.size(); ++a) {
     for (std::size_t b = 0; b < a; ++b) {
       const std::size_t c = matrices::cell(retained_[a], retained_[b]);

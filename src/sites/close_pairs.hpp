@@ -54,6 +54,9 @@ class ClosePairs {
   std::vector<ClosePair> pairs() const;
 
  private:
+  // Takes in the block's cells between the locations in retained_.
+  double judge(const screening::ScreenedYear& year, const Closeness& closeness);
+
   std::int32_t locations_;
   bool sed_;
   // Packed triangles, diagonal included, so that cell positions are those

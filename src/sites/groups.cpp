@@ -90,7 +90,7 @@ std::int32_t SiteGroup::count(Standing s) const {
 }
 
 const BlockGroups& SharedGroups::group(const screening::ScreenedYear& year, bool sed) {
-  if (last_ == nullptr || block_ == 0 || year.block != block_ || sed != sed_) {
+  if (block_ == 0 || year.block != block_ || sed != sed_) {
     last_ = &grouper_.group(year, sed);
     block_ = year.block;
     sed_ = sed;

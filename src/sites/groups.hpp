@@ -73,8 +73,8 @@ class SharedGroups {
 
  private:
   Grouper grouper_;
-  const BlockGroups* last_ = nullptr;
-  std::int32_t block_ = 0;  // 0: none yet
+  const BlockGroups* last_ = nullptr;  // the last block's, set whenever block_ is
+  std::int32_t block_ = 0;              // 0: none since begin()
   bool sed_ = false;
 };
 

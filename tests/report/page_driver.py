@@ -307,6 +307,20 @@ class Browser:
         """Emulates 'print' or 'screen' media."""
         self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": kind})
 
+    def screen_and_print(self):
+        """What shows of the viewer and of the static pictures, on screen and
+        then in print: for each, (viewer shown, [each picture shown])."""
+        def shown():
+            return self.find("#ps-app").is_displayed(), [e.is_displayed() for e in self.find_all(".ps-static")]
+
+        screen = shown()
+        self.media("print")
+        try:
+            printed = shown()
+        finally:
+            self.media("screen")
+        return screen, printed
+
     def screenshot(self, path, full_page=False):
         """A PNG of the window, or of the whole page."""
         pathlib.Path(path).parent.mkdir(parents=True, exist_ok=True)

@@ -460,15 +460,11 @@ class PageScript(unittest.TestCase):
 
     def test_print_shows_the_static_pictures_and_hides_the_viewer(self):
         self.open("sed")
-        b = self.browser
-        self.assertTrue(b.find("#ps-app").is_displayed())
-        self.assertFalse(any(e.is_displayed() for e in b.find_all(".ps-static")))
-        b.media("print")
-        try:
-            self.assertFalse(b.find("#ps-app").is_displayed())
-            self.assertTrue(all(e.is_displayed() for e in b.find_all(".ps-static")))
-        finally:
-            b.media("screen")
+        (viewer, pictures), (viewer_printed, printed) = self.browser.screen_and_print()
+        self.assertTrue(viewer)
+        self.assertFalse(any(pictures))
+        self.assertFalse(viewer_printed)
+        self.assertTrue(all(printed))
 
     # ---- keyboard ----
     def test_keyboard_reaches_every_control_and_moves_a_cell_cursor(self):

@@ -350,17 +350,12 @@ class ProgramReports(unittest.TestCase):
     # ---- print ----
     def test_print_shows_the_static_pictures_and_hides_the_viewer(self):
         data = self.open("trial")
-        b = self.browser
-        self.assertTrue(b.find("#ps-app").is_displayed())
-        self.assertFalse(any(e.is_displayed() for e in b.find_all(".ps-static")))
-        b.media("print")
-        try:
-            self.assertFalse(b.find("#ps-app").is_displayed())
-            pictures = b.find_all(".ps-static")
-            self.assertEqual(len(pictures), sum(1 for y in data["years"] if y["retained"]))
-            self.assertTrue(all(e.is_displayed() for e in pictures))
-        finally:
-            b.media("screen")
+        (viewer, pictures), (viewer_printed, printed) = self.browser.screen_and_print()
+        self.assertTrue(viewer)
+        self.assertFalse(any(pictures))
+        self.assertFalse(viewer_printed)
+        self.assertEqual(len(printed), sum(1 for y in data["years"] if y["retained"]))
+        self.assertTrue(all(printed))
 
     # ---- screenshots and timings ----
     def test_screenshots_and_timings(self):
