@@ -158,6 +158,12 @@ void open_files(const FileNames& typed, record::JobFiles& files, std::span<Added
 void put_in_place(std::span<AddedFile> added) {
   for (AddedFile& a : added) {
     if (a.temporary.empty()) continue;
+    // The earlier run's file goes first: a rename over a file makes ext4
+    // start writing the new one out before the call returns (70 ms for a
+    // table of 155 MB), at the end of the job, where nothing hides it. The
+    // old file is not kept in any case (a failed job removes it too); a name
+    // that cannot be removed is left to the rename to report.
+    sys::remove(a.name);
     if (const int error = sys::rename(a.temporary, a.name); error != 0) {
       throw RecordError(Fault::WriteFailed, a.role, a.name, 0, {}, sys::error_text(error));
     }
