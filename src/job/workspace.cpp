@@ -62,7 +62,10 @@ std::int64_t saturating(std::int64_t a, std::int64_t b, std::int64_t c) {
 // is read, before anything reads it.
 template <class T>
 T* cleared(std::int64_t n) noexcept {
-  return static_cast<T*>(std::calloc(static_cast<std::size_t>(std::max<std::int64_t>(n, 1)), sizeof(T)));
+  const auto count = static_cast<std::size_t>(std::max<std::int64_t>(n, 1));
+  T* const p = static_cast<T*>(std::calloc(count, sizeof(T)));
+  if (p != nullptr) sys::prefer_large_pages(p, count * sizeof(T));
+  return p;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "report/viewer_data.hpp"
 #include "sites/close_pairs.hpp"
 #include "sites/groups.hpp"
+#include "system/system.hpp"
 
 namespace report {
 
@@ -59,6 +60,7 @@ struct Writer::State {
     // year, and a buffer that grows is copied into fresh memory.
     const auto L = static_cast<std::size_t>(std::max(facts.dims.maxl, 0));
     cell_bytes.reserve(L * (L + 1) / 2 * 16);
+    sys::prefer_large_pages(cell_bytes.data(), cell_bytes.capacity());
   }
 
   // A year's section: its counts, the static heatmap and its eliminations.

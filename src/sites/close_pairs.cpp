@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "matrices/triangle.hpp"
+#include "system/system.hpp"
 
 namespace sites {
 
@@ -38,15 +39,27 @@ std::span<const std::string_view> close_pairs_rule(bool sed) {
   return kRuleR;
 }
 
-ClosePairs::ClosePairs(std::int32_t locations, bool sed)
-    : locations_(locations),
-      sed_(sed),
-      judged_(matrices::row_start(locations + 1), 0),
-      last_years_(judged_.size(), 0),
-      years_(judged_.size(), 0),
-      last_block_(judged_.size(), 0),
-      close_(judged_.size(), 1),
-      sum_(judged_.size(), 0.0) {}
+namespace {
+
+// `n` copies of `value` in memory asked of large pages: the triangles of a
+// large job are some hundred megabytes, written from the first block on.
+template <class T>
+void fill_large(std::vector<T>& v, std::size_t n, T value) {
+  sys::empty_with_room(v, n);
+  v.assign(n, value);
+}
+
+}  // namespace
+
+ClosePairs::ClosePairs(std::int32_t locations, bool sed) : locations_(locations), sed_(sed) {
+  const std::size_t cells = matrices::row_start(locations + 1);
+  fill_large(judged_, cells, 0);
+  fill_large(last_years_, cells, 0);
+  fill_large(years_, cells, 0);
+  fill_large(last_block_, cells, 0);
+  fill_large(close_, cells, std::uint8_t{1});
+  fill_large(sum_, cells, 0.0);
+}
 
 double ClosePairs::add(const screening::ScreenedYear& year) {
   retained_locations(year, retained_);

@@ -5,13 +5,16 @@
 #include <limits>
 
 #include "matrices/triangle.hpp"
+#include "system/system.hpp"
 
 namespace sites {
 
 void block_distances(const screening::ScreenedYear& year, const Closeness& closeness,
                      std::span<const std::int32_t> retained, std::vector<double>& out) {
   const auto m = static_cast<std::int64_t>(retained.size());
-  out.resize(m > 1 ? matrices::strict_cell(m, 0) : 0);
+  const std::size_t cells = m > 1 ? matrices::strict_cell(m, 0) : 0;
+  sys::empty_with_room(out, cells);
+  out.resize(cells);
   // Row by row of the triangle: the cells of one row lie side by side in
   // both, so the walk is straight through memory.
   double* d = out.data();
@@ -69,6 +72,7 @@ const BlockGroups& Grouper::group(const screening::ScreenedYear& year, bool sed)
   block_distances(year, g.closeness, g.locations, distances_);
   if (sed) {
     scratch_.clear();
+    sys::empty_with_room(scratch_, distances_.size());
     for (const double d : distances_)
       if (!std::isnan(d)) scratch_.push_back(d);
     g.closeness.threshold = quantile(scratch_, kSedQuantile);

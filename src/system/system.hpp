@@ -121,6 +121,26 @@ void wait_for_enter(std::string_view prompt);
 // The machine's physical memory in bytes; 0 when the system does not say.
 std::uint64_t physical_memory();
 
+// Asks the system to back the `bytes` at `data`, memory not yet written, with
+// large pages (Linux's transparent huge pages) where it has them. The first
+// write to each page of fresh memory costs a fault, and on a virtual machine
+// a dear one: a large array written for the first time costs a few times
+// less so. What the memory holds does not change; arrays under a few
+// megabytes, and systems without such pages, are left as they are.
+void prefer_large_pages(void* data, std::size_t bytes);
+
+// `v` emptied, with room for `n` elements; room it did not have is new
+// memory asked of large pages before anything is written there (what `v`
+// held is not copied into it).
+template <class T>
+void empty_with_room(std::vector<T>& v, std::size_t n) {
+  v.clear();
+  if (v.capacity() >= n) return;
+  std::vector<T>().swap(v);
+  v.reserve(n);
+  prefer_large_pages(v.data(), v.capacity() * sizeof(T));
+}
+
 #ifdef _WIN32
 // UTF-8 to UTF-16 and back. A byte sequence that is not UTF-8 (or a lone
 // surrogate on the way back) gives false and leaves `out` empty.

@@ -10,6 +10,7 @@
 #include "matrices/triangle.hpp"
 #include "record/text.hpp"
 #include "sites/reasons.hpp"
+#include "system/system.hpp"
 #include "tables/csv.hpp"
 
 namespace tables {
@@ -112,12 +113,14 @@ void Writer::begin(const matrices::JobFacts& job) {
   order_.assign(L, 0);
   group_.assign(L, 0);
   partners_.assign(L, Partners{});
+  sys::empty_with_room(text_at_, L * (L + 1) / 2 + 1);
   text_at_.assign(L * (L + 1) / 2 + 1, 0);
   const std::size_t arena = L * (L - (L > 0 ? 1 : 0)) / 2 * (kMaxValue + 1) + kShort;
   // 32-bit offsets keep the index small enough to stay in the caches: they
   // reach past 18 000 locations.
   if (arena > UINT32_MAX) throw std::length_error("too many locations for the tables' value texts");
   text_.reset(new char[arena]);
+  sys::prefer_large_pages(text_.get(), arena);
   // A matrix row holds a label and a value for every location; its header
   // row a label for every location.
   cap_ = kChunk + kMaxLine + L * kMaxLabel;

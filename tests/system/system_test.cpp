@@ -22,6 +22,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -297,6 +298,30 @@ TEST(Memory, PhysicalMemory) {
   if (kWindows || !(meminfo >> label >> kib) || label != "MemTotal:") return;
   EXPECT_GE(bytes, kib * 1024);
   EXPECT_LE(bytes, kib * 1024 + kib * 1024 / 8);
+}
+
+// Large pages are a request about how memory is backed: what an array holds
+// stays as written, whether the system grants them or not, and a vector
+// given room starts empty, in new memory only when it had too little.
+TEST(Memory, LargePagesKeepWhatIsWritten) {
+  std::vector<std::uint32_t> v{7, 8, 9};
+  const std::size_t n = std::size_t{3} << 20;  // 12 MiB: several large pages
+  sys::empty_with_room(v, n);
+  EXPECT_TRUE(v.empty());
+  ASSERT_GE(v.capacity(), n);
+  const std::uint32_t* const room = v.data();
+  for (std::size_t k = 0; k < n; ++k) v.push_back(static_cast<std::uint32_t>(k * 2654435761u));
+  EXPECT_EQ(v.data(), room);
+  sys::prefer_large_pages(v.data(), v.size() * sizeof(std::uint32_t));  // on memory already written
+  std::size_t wrong = 0;
+  for (std::size_t k = 0; k < n; ++k) wrong += v[k] != static_cast<std::uint32_t>(k * 2654435761u);
+  EXPECT_EQ(wrong, 0u);
+
+  sys::empty_with_room(v, n / 2);  // room enough: the same memory, emptied
+  EXPECT_TRUE(v.empty());
+  EXPECT_EQ(v.data(), room);
+  sys::prefer_large_pages(nullptr, 0);
+  sys::prefer_large_pages(v.data(), 1);
 }
 
 // The folder of the identity cases: two inputs, a subfolder and a second
