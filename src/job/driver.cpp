@@ -55,7 +55,19 @@ Outcome Driver::run(const Dimensions& dims, std::int64_t room) {
   progress(" For each year");
 
   outputs_.begin(facts_);
-  if (outputs_.threaded()) add_second_copies(room);
+  if (outputs_.threaded()) {
+    add_second_copies(room);
+    // The job's first copies land in fresh memory: its pages are faulted in
+    // on the outputs' thread, idle until the first block is read.
+    std::vector<std::span<std::byte>> fresh;
+    for (const Copies& c : copies_) {
+      fresh.push_back(std::as_writable_bytes(c.values));
+      for (const std::span<std::int32_t> counts : {c.genotype, c.location, c.year})
+        fresh.push_back(std::as_writable_bytes(counts));
+      if (copies_[1].values.data() == copies_[0].values.data()) break;
+    }
+    outputs_.prepare(std::move(fresh));
+  }
   std::int32_t year = 0;
   for (std::int32_t block = 1; next_block(year); ++block) {
     warnings_.begin_year(year, std::string_view(names_.years[static_cast<std::size_t>(year - 1)].data(), 8));

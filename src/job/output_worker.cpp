@@ -3,6 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "system/system.hpp"
+
 namespace job {
 
 namespace {
@@ -29,6 +31,15 @@ void OutputWorker::begin(const matrices::JobFacts& job) {
   } catch (const std::system_error&) {
     // No thread to be had: the outputs keep to the job's thread.
   }
+}
+
+void OutputWorker::prepare(std::vector<std::span<std::byte>> memory) {
+  if (!thread_.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    prepare_ = std::move(memory);
+  }
+  changed_.notify_all();
 }
 
 void OutputWorker::year(const screening::ScreenedYear& year) {
@@ -83,7 +94,15 @@ std::exception_ptr OutputWorker::stop() noexcept {
 void OutputWorker::work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return busy_ || quit_; });
+    changed_.wait(lock, [this] { return busy_ || quit_ || !prepare_.empty(); });
+    if (!busy_ && !prepare_.empty()) {
+      // Only pages the system fills: the job may be writing there already.
+      const std::vector<std::span<std::byte>> memory = std::exchange(prepare_, {});
+      lock.unlock();
+      for (const std::span<std::byte> m : memory) sys::prefault(m.data(), m.size());
+      lock.lock();
+      continue;
+    }
     if (!busy_) return;
     lock.unlock();
     std::exception_ptr fault;

@@ -17,6 +17,7 @@
 // the job did after handing that block on, so it is the fault to report.
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -45,6 +46,11 @@ class OutputWorker {
   // The outputs' begin(), on the calling thread; then their thread starts.
   // The facts stay valid until end() or stop() has returned.
   void begin(const matrices::JobFacts& job);
+  // Memory the job will write into as it hands blocks on (the copies),
+  // made ready on the outputs' thread while it waits for the first block,
+  // so that the job's first writes there cost no page faults. Without a
+  // thread, nothing.
+  void prepare(std::vector<std::span<std::byte>> memory);
   // Hands the block on and returns; its values and count triangles must
   // stay as they are until release().
   void year(const screening::ScreenedYear& year);
@@ -69,6 +75,7 @@ class OutputWorker {
   std::condition_variable changed_;
   bool busy_ = false;  // a block handed on and not yet done
   bool quit_ = false;
+  std::vector<std::span<std::byte>> prepare_;
   std::exception_ptr fault_;
   // The block handed on, with its own copy of what the screening changes.
   screening::ScreenedYear year_;

@@ -9,6 +9,7 @@
 // so that 0, 1 and 2 are the standard streams there too). Failures are errno
 // values, so that a message reads the same whichever system wrote it.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -129,15 +130,25 @@ std::uint64_t physical_memory();
 // megabytes, and systems without such pages, are left as they are.
 void prefer_large_pages(void* data, std::size_t bytes);
 
+// Has the system back the `bytes` at `data` with memory now, as a first
+// write would, without changing what they hold (Linux's
+// MADV_POPULATE_WRITE), so that a thread with nothing else to do takes the
+// cost of the first writes off another that will write there. Elsewhere,
+// and on systems too old for it, nothing.
+void prefault(void* data, std::size_t bytes);
+
 // `v` emptied, with room for `n` elements; room it did not have is new
 // memory asked of large pages before anything is written there (what `v`
-// held is not copied into it).
+// held is not copied into it). Room grows at least twofold, as a vector's
+// own does, so that an array that grows a little each year is not made
+// anew each year: the pages of the room not written cost nothing.
 template <class T>
 void empty_with_room(std::vector<T>& v, std::size_t n) {
   v.clear();
-  if (v.capacity() >= n) return;
+  const std::size_t had = v.capacity();
+  if (had >= n) return;
   std::vector<T>().swap(v);
-  v.reserve(n);
+  v.reserve(std::max(n, std::min(2 * had, v.max_size())));
   prefer_large_pages(v.data(), v.capacity() * sizeof(T));
 }
 

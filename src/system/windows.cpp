@@ -367,6 +367,8 @@ std::uint64_t physical_memory() {
 // Large pages on Windows need a privilege an ordinary user does not hold.
 void prefer_large_pages(void*, std::size_t) {}
 
+void prefault(void*, std::size_t) {}
+
 void wait_for_enter(std::string_view prompt) {
   write(1, prompt.data(), prompt.size());
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
