@@ -49,7 +49,9 @@ struct Added final : screening::OutputFiles {
       matrix = std::make_unique<record::OutStream>(record::Role::Matrix, kTableBuffer);
       files.push_back({record::Role::Pairs, asked.base + ".pairs.csv", pairs.get()});
       files.push_back({record::Role::Locations, asked.base + ".locations.csv", locations.get()});
-      tables = std::make_unique<tables::Writer>(*pairs, *locations, *this, &groups);
+      // Each block's matrix file is written beside its rows of the two
+      // tables, on a thread of its own.
+      tables = std::make_unique<tables::Writer>(*pairs, *locations, *this, &groups, threads_to_spare());
       outputs.push_back(tables.get());
     }
     if (asked.report) {
@@ -116,9 +118,8 @@ Outcome Job::run_open(std::span<screening::AddedOutput* const> outputs, std::spa
   Workspace workspace;
   Outcome outcome;
   // The outputs' thread reads the workspace's copies and the driver's facts:
-  // it stops before either goes. On a machine of one processor it would
-  // only add the hand-overs.
-  OutputWorker worker(outputs, std::thread::hardware_concurrency() != 1);
+  // it stops before either goes.
+  OutputWorker worker(outputs, threads_to_spare());
   // The driver holds the job's facts, which the added outputs keep until
   // their end.
   std::optional<Driver> driver;

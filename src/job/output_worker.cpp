@@ -18,6 +18,8 @@ constexpr bool kThreads = true;
 
 }  // namespace
 
+bool threads_to_spare() { return kThreads && std::thread::hardware_concurrency() != 1; }
+
 OutputWorker::OutputWorker(std::span<screening::AddedOutput* const> outputs, bool threaded)
     : outputs_(outputs), want_thread_(threaded && kThreads) {}
 

@@ -31,6 +31,11 @@
 
 namespace job {
 
+// Whether threads beside the job's own are worth starting: not in a build
+// without them (the web page's), nor on a machine of one processor, where
+// they would only add the hand-overs.
+bool threads_to_spare();
+
 class OutputWorker {
  public:
   // `threaded` false keeps the outputs on the calling thread.

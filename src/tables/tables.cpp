@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <string_view>
 
 #include "matrices/triangle.hpp"
@@ -72,8 +75,8 @@ void check_size(std::size_t have, std::size_t need, const char* what) {
 }  // namespace
 
 Writer::Writer(record::OutStream& pairs, record::OutStream& locations, screening::OutputFiles& matrices,
-               sites::SharedGroups* shared)
-    : pairs_(pairs), locations_(locations), matrices_(matrices), shared_(shared) {}
+               sites::SharedGroups* shared, bool beside)
+    : pairs_(pairs), locations_(locations), matrices_(matrices), beside_(beside), shared_(shared) {}
 
 std::string_view Writer::location_field(std::int32_t loc) const {
   const std::size_t k = static_cast<std::size_t>(loc);
@@ -124,8 +127,10 @@ void Writer::begin(const matrices::JobFacts& job) {
   // A matrix row holds a label and a value for every location; its header
   // row a label for every location.
   cap_ = kChunk + kMaxLine + L * kMaxLabel;
-  buf_.reset(new char[cap_]);
-  len_ = 0;
+  for (Rows* r : {&rows_, &matrix_rows_}) {
+    r->buf.reset(new char[cap_]);
+    r->len = 0;
+  }
   write_headers();
 }
 
@@ -139,9 +144,9 @@ void Writer::end(const screening::JobEnd&) {
   if (!headers_written_) write_headers();
 }
 
-void Writer::hand_on(record::OutStream& out) {
-  out.write_bytes(std::string_view(buf_.get(), len_));
-  len_ = 0;
+void Writer::hand_on(Rows& rows, record::OutStream& out) {
+  out.write_bytes(std::string_view(rows.buf.get(), rows.len));
+  rows.len = 0;
 }
 
 void Writer::year(const screening::ScreenedYear& y) {
@@ -173,10 +178,41 @@ void Writer::year(const screening::ScreenedYear& y) {
   retained_ = groups.locations;
 
   format_values(y);
+  // The matrix file reads what the tables do not change (the value texts,
+  // the retained locations) and writes through rows and a stream of its
+  // own, so it may be written beside them. Its fault is thrown once both
+  // are done, after the tables' own, as when it comes after them.
+  std::exception_ptr matrix_fault;
+  std::thread matrix;
+  if (beside_) {
+    try {
+      matrix = std::thread([&] {
+        try {
+          write_matrix(y);
+        } catch (...) {
+          matrix_fault = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the matrix comes after the tables.
+    }
+  }
+  const bool matrix_beside = matrix.joinable();
+  struct Join {
+    std::thread& t;
+    ~Join() {
+      if (t.joinable()) t.join();
+    }
+  } join{matrix};
   write_pairs(y);
   gather_partners(y);
   write_locations(y);
-  write_matrix(y);
+  if (!matrix_beside) {
+    write_matrix(y);
+    return;
+  }
+  matrix.join();
+  if (matrix_fault) std::rethrow_exception(matrix_fault);
 }
 
 // Every cell between two different locations once, in the order of the
@@ -215,7 +251,7 @@ void Writer::write_pairs(const screening::ScreenedYear& y) {
     const bool i_retained = y.status[static_cast<std::size_t>(i - 1)] > 0;
     std::size_t c = matrices::row_start(i);
     for (std::int32_t j = 1; j < i; ++j, ++c) {
-      char* p = line(pairs_);
+      char* p = line(rows_, pairs_);
       char* const start = p;
       p = put_piece(p, year_prefix);
       p = put_piece(p, location_field(j));
@@ -229,10 +265,10 @@ void Writer::write_pairs(const screening::ScreenedYear& y) {
       *p++ = ',';
       *p++ = i_retained && y.status[static_cast<std::size_t>(j - 1)] > 0 ? '1' : '0';
       *p++ = '\n';
-      len_ += static_cast<std::size_t>(p - start);
+      rows_.len += static_cast<std::size_t>(p - start);
     }
   }
-  hand_on(pairs_);
+  hand_on(rows_, pairs_);
 }
 
 // One pass over the triangle by rows: the partners of each location are met
@@ -288,7 +324,7 @@ void Writer::write_locations(const screening::ScreenedYear& y) {
       sites::append_reason(sentence_, y.eliminations[static_cast<std::size_t>(order_[at] - 1)], names_);
       append_csv_text(reason_, sentence_);
     }
-    char* p = line(locations_, kMaxLine + reason_.size());
+    char* p = line(rows_, locations_, kMaxLine + reason_.size());
     char* const start = p;
     p = put(p, std::string_view(year_prefix_.data(), year_prefix_length_));
     p = put(p, location_field(k));
@@ -343,9 +379,9 @@ void Writer::write_locations(const screening::ScreenedYear& y) {
     }
     p = group_[at] > 0 ? append_int(p, group_[at]) : put(p, "NA"sv);
     *p++ = '\n';
-    len_ += static_cast<std::size_t>(p - start);
+    rows_.len += static_cast<std::size_t>(p - start);
   }
-  hand_on(locations_);
+  hand_on(rows_, locations_);
 }
 
 // The retained locations' labels: the name, with " (N)" where two share it
@@ -401,7 +437,7 @@ void Writer::write_matrix(const screening::ScreenedYear& y) {
 
   const std::size_t n = retained_.size();
   const std::string_view diagonal = sed_ ? "0,"sv : "1,"sv;
-  char* p = line(out, n * kMaxLabel + kMaxLine);
+  char* p = line(matrix_rows_, out, n * kMaxLabel + kMaxLine);
   char* const start = p;
   // The first field names the column of labels: empty, quoted so that a
   // matrix without locations still has a header to read.
@@ -411,10 +447,10 @@ void Writer::write_matrix(const screening::ScreenedYear& y) {
     p = put(p, l);
   }
   *p++ = '\n';
-  len_ += static_cast<std::size_t>(p - start);
+  matrix_rows_.len += static_cast<std::size_t>(p - start);
   for (std::size_t a = 0; a < n; ++a) {
     const std::int32_t i = retained_[a];
-    char* q = line(out, kMaxLabel + n * (kMaxValue + 1) + 2 + kShort);
+    char* q = line(matrix_rows_, out, kMaxLabel + n * (kMaxValue + 1) + 2 + kShort);
     char* const row = q;
     q = put(q, labels_[a]);
     *q++ = ',';
@@ -432,9 +468,9 @@ void Writer::write_matrix(const screening::ScreenedYear& y) {
     // Above it each cell is in a later row of the triangle.
     for (std::size_t b = a + 1; b < n; ++b) q = put_piece(q, value_field(matrices::cell(retained_[b], i)));
     q[-1] = '\n';  // the last field's comma
-    len_ += static_cast<std::size_t>(q - row);
+    matrix_rows_.len += static_cast<std::size_t>(q - row);
   }
-  hand_on(out);
+  hand_on(matrix_rows_, out);
   out.close();
 }
 

@@ -36,8 +36,11 @@ class Writer final : public screening::AddedOutput {
   // The matrix files are opened through `matrices`, one a block.
   // `shared`: the groups of each block, shared with the job's report so
   // that they are grouped once; none: the tables group them themselves.
+  // `beside`: each block's matrix file is written on a thread of its own
+  // while the two tables take that block's rows (where a thread can be
+  // started; else after them, as without it).
   Writer(record::OutStream& pairs, record::OutStream& locations, screening::OutputFiles& matrices,
-         sites::SharedGroups* shared = nullptr);
+         sites::SharedGroups* shared = nullptr, bool beside = false);
 
   // The header rows of both tables; the names of the job made into CSV
   // fields once, for every block.
@@ -65,13 +68,18 @@ class Writer final : public screening::AddedOutput {
   void write_matrix(const screening::ScreenedYear& y);
   void gather_partners(const screening::ScreenedYear& y);
   void label_retained();
+  // Lines gathered for one stream, handed on in pieces of whole lines.
+  struct Rows {
+    std::unique_ptr<char[]> buf;
+    std::size_t len = 0;
+  };
   // Hands the lines gathered so far to the stream.
-  void hand_on(record::OutStream& out);
+  static void hand_on(Rows& rows, record::OutStream& out);
   // Room for `need` more bytes, handing on what has gathered when a piece
   // is full; call at a line start only.
-  char* line(record::OutStream& out, std::size_t need = kMaxLine) {
-    if (len_ > kChunk || cap_ - len_ < need) hand_on(out);
-    return buf_.get() + len_;
+  char* line(Rows& rows, record::OutStream& out, std::size_t need = kMaxLine) const {
+    if (rows.len > kChunk || cap_ - rows.len < need) hand_on(rows, out);
+    return rows.buf.get() + rows.len;
   }
   std::string_view location_field(std::int32_t loc) const;  // "loc,name,"
   std::string_view location_name(std::int32_t loc) const;   // "name"
@@ -83,8 +91,11 @@ class Writer final : public screening::AddedOutput {
   record::OutStream& pairs_;
   record::OutStream& locations_;
   screening::OutputFiles& matrices_;
-  std::unique_ptr<char[]> buf_;
-  std::size_t cap_ = 0, len_ = 0;
+  // The two tables' rows, and the matrix file's, which may be written on
+  // a thread of its own beside them; each holds cap_ bytes.
+  Rows rows_, matrix_rows_;
+  std::size_t cap_ = 0;
+  bool beside_;
 
   void write_headers();
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,13 +41,13 @@ struct Tables {
   std::vector<std::pair<std::string, std::string>> matrices;  // suffix, text
 };
 
-Tables tables_of(const Job& job, const std::vector<const Year*>& years) {
+Tables tables_of(const Job& job, const std::vector<const Year*>& years, bool beside = false) {
   Tables t;
   record::OutStream pairs(record::Role::Pairs, 1 << 17), locations(record::Role::Locations, 1 << 17);
   pairs.capture(&t.pairs);
   locations.capture(&t.locations);
   MatrixTexts matrices;
-  write_tables(job, years, pairs, locations, matrices);
+  write_tables(job, years, pairs, locations, matrices, beside);
   pairs.close();
   locations.close();
   t.matrices = matrices.files;
@@ -303,6 +304,12 @@ TEST(Tables, RowsOfHandMadeYears) {
       ASSERT_EQ(c.matrices.size(), t.matrices.size());
       for (std::size_t k = 0; k < t.matrices.size(); ++k) EXPECT_EQ(t.matrices[k].second, c.matrices[k]) << k;
     }
+    // The matrix files written on a thread beside the two tables: the same
+    // files, in the same order.
+    const Tables beside = tables_of(*c.job, c.years, true);
+    EXPECT_EQ(beside.pairs, t.pairs);
+    EXPECT_EQ(beside.locations, t.locations);
+    EXPECT_EQ(beside.matrices, t.matrices);
   }
 }
 
@@ -404,6 +411,44 @@ TEST(Tables, NumbersReadBackExactly) {
     const char* end = tables::append_real(buf, c.value);
     const char* begin = buf;
     EXPECT_EQ(std::string(begin, end), c.text);
+  }
+}
+
+// A matrix file that cannot be written, written beside the two tables:
+// its fault reaches the caller of year() as it does written after them,
+// once the tables' rows of the block are with their streams.
+TEST(Tables, FailedMatrixBesideTheTablesIsAFault) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device that is always full like /dev/full";
+#endif
+  struct FullMatrices final : screening::OutputFiles {
+    record::OutStream stream{record::Role::Matrix, 1 << 16};
+    record::OutStream& open(std::string_view) override {
+      stream.attach(::open("/dev/full", O_WRONLY), "/dev/full", true);
+      return stream;
+    }
+  };
+  for (const bool beside : {false, true}) {
+    SCOPED_TRACE(beside ? "beside" : "after");
+    std::string pairs_text, locations_text;
+    record::OutStream pairs(record::Role::Pairs, 1 << 17), locations(record::Role::Locations, 1 << 17);
+    pairs.capture(&pairs_text);
+    locations.capture(&locations_text);
+    FullMatrices matrices;
+    try {
+      write_tables(kFiveSites, {&kCowraTaken}, pairs, locations, matrices, beside);
+      FAIL() << "no fault raised";
+    } catch (const record::RecordError& e) {
+      EXPECT_EQ(e.fault(), record::Fault::WriteFailed);
+      EXPECT_EQ(e.role(), record::Role::Matrix);
+    }
+    matrices.stream.close_quietly();
+    pairs.close();
+    locations.close();
+    // Every row of the block: a header and ten pairs, a header and five
+    // locations.
+    EXPECT_EQ(std::count(pairs_text.begin(), pairs_text.end(), '\n'), 11);
+    EXPECT_EQ(std::count(locations_text.begin(), locations_text.end(), '\n'), 6);
   }
 }
 

@@ -95,8 +95,8 @@ struct MatrixFiles final : screening::OutputFiles {
 // The tables of a job through one writer, year after year: the k-th year
 // given is block k.
 inline void write_tables(const Job& job, const std::vector<const Year*>& years, record::OutStream& pairs,
-                         record::OutStream& locations, screening::OutputFiles& matrices) {
-  tables::Writer w(pairs, locations, matrices);
+                         record::OutStream& locations, screening::OutputFiles& matrices, bool beside = false) {
+  tables::Writer w(pairs, locations, matrices, nullptr, beside);
   const matrices::JobFacts facts = job.facts();
   w.begin(facts);
   std::int32_t block = 0;
