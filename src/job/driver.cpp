@@ -59,12 +59,12 @@ Outcome Driver::run(const Dimensions& dims, std::int64_t room) {
     add_second_copies(room);
     // The job's first copies land in fresh memory: its pages are faulted in
     // on the outputs' thread, idle until the first block is read.
+    const std::size_t sets = copies_[1].values.data() == copies_[0].values.data() ? 1 : 2;
     std::vector<std::span<std::byte>> fresh;
-    for (const Copies& c : copies_) {
+    for (const Copies& c : std::span(copies_, sets)) {
       fresh.push_back(std::as_writable_bytes(c.values));
       for (const std::span<std::int32_t> counts : {c.genotype, c.location, c.year})
         fresh.push_back(std::as_writable_bytes(counts));
-      if (copies_[1].values.data() == copies_[0].values.data()) break;
     }
     outputs_.prepare(std::move(fresh));
   }

@@ -31,7 +31,7 @@ void fill_square(std::int32_t n, std::span<const double> distances, std::int64_t
     if (!std::isnan(d) && (!any || d > largest)) largest = d;
     any = any || !std::isnan(d);
   }
-  sys::empty_with_room(D, N * N);
+  sys::room_for(D, N * N);
   D.resize(N * N);
   // Below the diagonal row by row, as the triangle holds it.
   const double* t = distances.data();

@@ -137,19 +137,26 @@ void prefer_large_pages(void* data, std::size_t bytes);
 // and on systems too old for it, nothing.
 void prefault(void* data, std::size_t bytes);
 
-// `v` emptied, with room for `n` elements; room it did not have is new
-// memory asked of large pages before anything is written there (what `v`
-// held is not copied into it). Room grows at least twofold, as a vector's
-// own does, so that an array that grows a little each year is not made
-// anew each year: the pages of the room not written cost nothing.
+// Room for `n` elements in `v`, for an array about to be written over.
+// Where `v` has the room it stays as it is; else what it held is dropped
+// (not copied) and the new room is memory asked of large pages before
+// anything is written there. Room grows at least twofold, as a vector's own
+// does, so that an array that grows a little each year is not made anew
+// each year: the pages of the room not written cost nothing.
 template <class T>
-void empty_with_room(std::vector<T>& v, std::size_t n) {
-  v.clear();
+void room_for(std::vector<T>& v, std::size_t n) {
   const std::size_t had = v.capacity();
   if (had >= n) return;
   std::vector<T>().swap(v);
   v.reserve(std::max(n, std::min(2 * had, v.max_size())));
   prefer_large_pages(v.data(), v.capacity() * sizeof(T));
+}
+
+// `v` emptied, with room for `n` elements as room_for gives it.
+template <class T>
+void empty_with_room(std::vector<T>& v, std::size_t n) {
+  v.clear();
+  room_for(v, n);
 }
 
 #ifdef _WIN32

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <thread>
-#include <string_view>
 
 #include "matrices/triangle.hpp"
 #include "record/text.hpp"
@@ -116,7 +116,7 @@ void Writer::begin(const matrices::JobFacts& job) {
   order_.assign(L, 0);
   group_.assign(L, 0);
   partners_.assign(L, Partners{});
-  sys::empty_with_room(text_at_, L * (L + 1) / 2 + 1);
+  sys::room_for(text_at_, L * (L + 1) / 2 + 1);
   text_at_.assign(L * (L + 1) / 2 + 1, 0);
   const std::size_t arena = L * (L - (L > 0 ? 1 : 0)) / 2 * (kMaxValue + 1) + kShort;
   // 32-bit offsets keep the index small enough to stay in the caches: they
@@ -197,7 +197,7 @@ void Writer::year(const screening::ScreenedYear& y) {
       // No thread to be had: the matrix comes after the tables.
     }
   }
-  const bool matrix_beside = matrix.joinable();
+  // A fault of the tables leaves the matrix's thread to end first.
   struct Join {
     std::thread& t;
     ~Join() {
@@ -207,7 +207,7 @@ void Writer::year(const screening::ScreenedYear& y) {
   write_pairs(y);
   gather_partners(y);
   write_locations(y);
-  if (!matrix_beside) {
+  if (!matrix.joinable()) {
     write_matrix(y);
     return;
   }
