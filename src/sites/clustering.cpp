@@ -25,11 +25,32 @@ constexpr double kNever = std::numeric_limits<double>::infinity();
 // however the slots are numbered; a missing distance becomes the largest.
 void fill_square(std::int32_t n, std::span<const double> distances, std::int64_t& filled, std::vector<double>& D) {
   const auto N = static_cast<std::size_t>(n);
+  // The largest distance present, in four running maxima side by side; a
+  // missing one (NaN) never wins a comparison.
+  constexpr double kNone = -std::numeric_limits<double>::infinity();
+  double m0 = kNone, m1 = kNone, m2 = kNone, m3 = kNone;
+  std::size_t present = 0;
+  const std::size_t cells = distances.size();
+  std::size_t k = 0;
+  for (; k + 4 <= cells; k += 4) {
+    m0 = std::max(m0, distances[k]);
+    m1 = std::max(m1, distances[k + 1]);
+    m2 = std::max(m2, distances[k + 2]);
+    m3 = std::max(m3, distances[k + 3]);
+    present += static_cast<std::size_t>(!std::isnan(distances[k])) + !std::isnan(distances[k + 1]) +
+               !std::isnan(distances[k + 2]) + !std::isnan(distances[k + 3]);
+  }
+  for (; k < cells; ++k) {
+    m0 = std::max(m0, distances[k]);
+    present += !std::isnan(distances[k]);
+  }
   double largest = 0.0;
-  bool any = false;
-  for (double d : distances) {
-    if (!std::isnan(d) && (!any || d > largest)) largest = d;
-    any = any || !std::isnan(d);
+  if (present > 0) {
+    // The first of the cells that hold it, as a single scan would keep it.
+    const double m = std::max(std::max(m0, m1), std::max(m2, m3));
+    k = 0;
+    while (distances[k] != m) ++k;
+    largest = distances[k];
   }
   sys::room_for(D, N * N);
   D.resize(N * N);
@@ -56,6 +77,29 @@ void fill_square(std::int32_t n, std::span<const double> distances, std::int64_t
         for (std::size_t j = bj; j < ej && j < i; ++j) D[j * N + i] = D[i * N + j];
     }
   }
+}
+
+// The first slot of the row's smallest distance, if below `current`; else
+// `keep`. The minimum is found first, in four running minima that the
+// processor takes side by side, then its first slot: the same slot as a
+// single scan that keeps the first of equal distances, at a fraction of
+// the time, since that scan waits on each comparison before the next.
+std::int32_t nearest_slot(const double* row, std::size_t n, double& current, std::int32_t keep) {
+  double m0 = current, m1 = current, m2 = current, m3 = current;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    m0 = std::min(m0, row[i]);
+    m1 = std::min(m1, row[i + 1]);
+    m2 = std::min(m2, row[i + 2]);
+    m3 = std::min(m3, row[i + 3]);
+  }
+  for (; i < n; ++i) m0 = std::min(m0, row[i]);
+  const double m = std::min(std::min(m0, m1), std::min(m2, m3));
+  if (!(m < current)) return keep;
+  std::size_t at = 0;
+  while (row[at] != m) ++at;
+  current = row[at];
+  return static_cast<std::int32_t>(at);
 }
 
 // The nearest-neighbour chain: follows nearest neighbours until two clusters
@@ -90,12 +134,7 @@ std::vector<SlotMerge> nn_chain(std::int32_t n, std::vector<double>& D) {
       // Every slot in turn: the cluster's own and the emptied slots hold
       // +inf and are never chosen, and a straight scan of the row is faster
       // than one through the list of active slots.
-      for (std::size_t i = 0; i < N; ++i) {
-        if (row[i] < current) {
-          current = row[i];
-          y = static_cast<std::int32_t>(i);
-        }
-      }
+      y = nearest_slot(row, N, current, y);
       if (chain.size() > 1 && y == chain[chain.size() - 2]) break;
       chain.push_back(y);
     }
