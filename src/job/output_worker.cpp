@@ -94,6 +94,9 @@ std::exception_ptr OutputWorker::stop() noexcept {
 }
 
 void OutputWorker::work() {
+  // The job's own thread sets the pace of the run; this one and the threads
+  // the outputs start from it take what processor time it leaves.
+  sys::run_behind();
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return busy_ || quit_ || !prepare_.empty(); });

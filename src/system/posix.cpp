@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,6 +142,18 @@ void prefault([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) {
   const auto start = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
   const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(data) + bytes;
   ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#endif
+}
+
+void run_behind() {
+#ifdef __linux__
+  // On Linux the nice value is each thread's own; elsewhere it would be
+  // the whole process's.
+  constexpr int kBehind = 10;
+  const auto self = static_cast<id_t>(::gettid());
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, self);
+  if (errno == 0 && nice < kBehind) ::setpriority(PRIO_PROCESS, self, kBehind);
 #endif
 }
 

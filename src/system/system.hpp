@@ -137,6 +137,13 @@ void prefer_large_pages(void* data, std::size_t bytes);
 // and on systems too old for it, nothing.
 void prefault(void* data, std::size_t bytes);
 
+// Puts the calling thread behind the process's other threads whenever they
+// want the same processor (a higher nice value on Linux, a lower priority
+// on Windows), so that a thread of extra work runs on the time the others
+// leave. Threads it starts afterwards inherit that on Linux. Elsewhere, or
+// where the system refuses, nothing changes.
+void run_behind();
+
 // Room for `n` elements in `v`, for an array about to be written over.
 // Where `v` has the room it stays as it is; else what it held is dropped
 // (not copied) and the new room is memory asked of large pages before

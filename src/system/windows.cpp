@@ -369,6 +369,8 @@ void prefer_large_pages(void*, std::size_t) {}
 
 void prefault(void*, std::size_t) {}
 
+void run_behind() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
+
 void wait_for_enter(std::string_view prompt) {
   write(1, prompt.data(), prompt.size());
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -20,6 +25,16 @@
 namespace {
 
 constexpr std::size_t kLocations = 4;
+
+// The calling thread's nice value where each thread has its own (Linux);
+// elsewhere 0.
+int this_threads_nice() {
+#ifdef __linux__
+  return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+#else
+  return 0;
+#endif
+}
 
 // Writes down what it is shown, reading it slowly so that a job that went
 // on too early would be caught changing it underneath.
@@ -34,6 +49,7 @@ class Recorder final : public screening::AddedOutput {
   }
   void year(const screening::ScreenedYear& y) override {
     year_threads.push_back(std::this_thread::get_id());
+    year_nice.push_back(this_threads_nice());
     std::this_thread::sleep_for(pause_);
     double values = 0;
     std::int64_t counts = 0;
@@ -60,6 +76,7 @@ class Recorder final : public screening::AddedOutput {
   std::vector<std::string> log;
   std::thread::id begin_thread, end_thread;
   std::vector<std::thread::id> year_threads;
+  std::vector<int> year_nice;
 
  private:
   std::int32_t fail_at_;
@@ -132,6 +149,26 @@ TEST(OutputWorker, EachBlockSeenAsHandedOnOnEitherThread) {
     EXPECT_EQ(first.end_thread, here);
     ASSERT_EQ(first.year_threads.size(), 3u);
     for (const std::thread::id t : first.year_threads) EXPECT_EQ(t == here, !threaded);
+  }
+}
+
+// The job's own thread sets the pace: the outputs' thread gives way to it
+// where both want a processor, and the job's thread stays as it was.
+TEST(OutputWorker, TheOutputsThreadGivesWayToTheJobs) {
+#ifndef __linux__
+  GTEST_SKIP() << "a thread's own nice value is Linux's";
+#endif
+  const int job_nice = this_threads_nice();
+  if (job_nice >= 10) GTEST_SKIP() << "the test runs at nice " << job_nice << " already";
+  for (const bool threaded : {true, false}) {
+    SCOPED_TRACE(threaded ? "threaded" : "on the job's thread");
+    Recorder output(0, std::chrono::milliseconds(0));
+    screening::AddedOutput* const outputs[] = {&output};
+    job::OutputWorker worker(outputs, threaded);
+    run_blocks(worker, 2);
+    ASSERT_EQ(output.year_nice.size(), 2u);
+    for (const int nice : output.year_nice) EXPECT_EQ(nice, threaded ? 10 : job_nice);
+    EXPECT_EQ(this_threads_nice(), job_nice);
   }
 }
 
