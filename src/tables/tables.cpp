@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "matrices/triangle.hpp"
 #include "record/text.hpp"
@@ -71,6 +73,48 @@ std::string_view status_word(std::int32_t status) {
 void check_size(std::size_t have, std::size_t need, const char* what) {
   if (have < need) throw std::logic_error(std::string("screened year with too short a ") + what);
 }
+
+// A piece of a block's work that reads what the rest does not change: on a
+// thread of its own where `thread` asks for one and one can be started, else
+// where it is waited for. Its fault is thrown there; a fault of the rest
+// leaves the thread to end first.
+class Beside {
+ public:
+  template <class Work>
+  Beside(bool thread, Work&& work) : work_(std::forward<Work>(work)) {
+    if (!thread) return;
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the work is done where it is waited for.
+    }
+  }
+  Beside(const Beside&) = delete;
+  Beside& operator=(const Beside&) = delete;
+  ~Beside() {
+    if (thread_.joinable()) thread_.join();
+  }
+  void wait() {
+    if (thread_.joinable()) {
+      thread_.join();
+    } else {
+      run();
+    }
+    if (fault_) std::rethrow_exception(fault_);
+  }
+
+ private:
+  void run() {
+    try {
+      work_();
+    } catch (...) {
+      fault_ = std::current_exception();
+    }
+  }
+  std::function<void()> work_;
+  std::exception_ptr fault_;
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -171,48 +215,25 @@ void Writer::year(const screening::ScreenedYear& y) {
   year_prefix_length_ = year_prefix_.size();
   year_prefix_.append(kShort, '\0');
 
+  // The value texts depend on the block's values alone and are made beside
+  // its groups.
+  Beside texts(beside_, [&] { format_values(y); });
   const sites::BlockGroups& groups = shared_ != nullptr ? shared_->group(y, sed_) : grouper_.group(y, sed_);
   std::fill(group_.begin(), group_.end(), 0);
   for (std::size_t k = 0; k < groups.locations.size(); ++k)
     group_[static_cast<std::size_t>(groups.locations[k] - 1)] = groups.group[k];
   retained_ = groups.locations;
+  texts.wait();
 
-  format_values(y);
   // The matrix file reads what the tables do not change (the value texts,
   // the retained locations) and writes through rows and a stream of its
   // own, so it may be written beside them. Its fault is thrown once both
   // are done, after the tables' own, as when it comes after them.
-  std::exception_ptr matrix_fault;
-  std::thread matrix;
-  if (beside_) {
-    try {
-      matrix = std::thread([&] {
-        try {
-          write_matrix(y);
-        } catch (...) {
-          matrix_fault = std::current_exception();
-        }
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had: the matrix comes after the tables.
-    }
-  }
-  // A fault of the tables leaves the matrix's thread to end first.
-  struct Join {
-    std::thread& t;
-    ~Join() {
-      if (t.joinable()) t.join();
-    }
-  } join{matrix};
+  Beside matrix(beside_, [&] { write_matrix(y); });
   write_pairs(y);
   gather_partners(y);
   write_locations(y);
-  if (!matrix.joinable()) {
-    write_matrix(y);
-    return;
-  }
-  matrix.join();
-  if (matrix_fault) std::rethrow_exception(matrix_fault);
+  matrix.wait();
 }
 
 // Every cell between two different locations once, in the order of the
