@@ -9,13 +9,14 @@
 # Environment: BUILD (build directory, default build-bench), WORK (where the
 # jobs and their outputs go, default $BUILD/scale-jobs; about 6 GB), PROGRAM
 # and GENERATE (a proxscreen and a generate already built, in Release: then
-# nothing is built).
+# nothing is built), CPU (the processor the time-per-MB runs are pinned to,
+# default the last one; "none" leaves them to the scheduler).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD:-$ROOT/build-bench}
 WORK=${WORK:-$BUILD/scale-jobs}
-RUNS=3              # runs of each job, or pairs of each comparison
+RUNS=3              # rounds of the time per MB, pairs of each comparison
 SIZES="681 1500 3000"
 YEARS=3
 GENOTYPES=500       # beyond the present name workspace at every size
@@ -32,6 +33,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 LARGEST=$(echo "$SIZES" | tr ' ' '\n' | sort -n | tail -1)
+CPU=${CPU:-$(($(nproc) - 1))}
 
 if [ -n "${PROGRAM:-}" ] && [ -n "${GENERATE:-}" ]; then
   PROX=$PROGRAM
@@ -54,13 +56,22 @@ gen() {  # name maxl years mode
     >"$WORK/$1.expected" 2>/dev/null
 }
 
+# The time-per-MB runs on one processor: on a virtual machine the processors
+# may run at different speeds (here at times one and a half times apart), and
+# a job of a fraction of a second runs on one of them from start to end, so
+# that a size's figure would say where its runs landed.
+PIN=()
+if [ "$CPU" != none ] && command -v taskset >/dev/null; then PIN=(taskset -c "$CPU"); fi
+
 # Runs proxscreen on job $1 once with the options after it, every output
-# removed beforehand; prints "wall user sys maxrss_kib".
+# removed beforehand; prints "wall user sys maxrss_kib". PINNED=1: on the
+# one processor.
 run_prox() {
-  local job=$1 tf=$WORK/.time
+  local job=$1 tf=$WORK/.time pin=()
   shift
+  [ "${PINNED:-0}" = 1 ] && pin=("${PIN[@]}")
   rm -f "$WORK/$job".{ELM,EMA,MAE,html} "$WORK/$job".*.csv
-  (cd "$WORK" && /usr/bin/time -f '%e %U %S %M' -o "$tf" "$PROX" -q --workspace auto "$@" "$job" \
+  (cd "$WORK" && "${pin[@]}" /usr/bin/time -f '%e %U %S %M' -o "$tf" "$PROX" -q --workspace auto "$@" "$job" \
     >/dev/null 2>"$job.stderr")
   if [ -s "$WORK/$job.stderr" ]; then echo "proxscreen wrote to stderr on $job:" >&2; head -3 "$WORK/$job.stderr" >&2; fi
   cat "$tf"
@@ -72,20 +83,28 @@ run_prox() {
 run_null() {
   local job=$1 tf=$WORK/.time
   (cd "$WORK" && printf 'N\n%s.PRX\n%s.NAQ\n/dev/null\n/dev/null\n/dev/null\n' "$job" "$job" |
-    /usr/bin/time -f '%e %U %S %M' -o "$tf" "$PROX" -q --workspace auto >/dev/null 2>/dev/null)
+    "${PIN[@]}" /usr/bin/time -f '%e %U %S %M' -o "$tf" "$PROX" -q --workspace auto >/dev/null 2>/dev/null)
   cat "$tf"
 }
 
-# Pairs of runs, A then B, after one warm-up pair; prints the medians and the
-# pairwise median ratio of wall and of CPU time (user + system).
+# Pairs of runs after one warm-up pair, in the order A B, B A, A B, ... so
+# that a machine slowing down or speeding up through the pairs weighs on both
+# sides alike; prints the medians and the pairwise median ratio of wall and
+# of CPU time (user + system).
 pairs() {  # label jobA "optionsA" jobB "optionsB"
-  local label=$1 ja=$2 oa=$3 jb=$4 ob=$5
+  local label=$1 ja=$2 oa=$3 jb=$4 ob=$5 a b k
   # shellcheck disable=SC2086
   run_prox "$ja" $oa >/dev/null; run_prox "$jb" $ob >/dev/null
   : >"$WORK/.pairs"
-  for _ in $(seq "$RUNS"); do
-    # shellcheck disable=SC2086
-    echo "$(run_prox "$ja" $oa) $(run_prox "$jb" $ob)" >>"$WORK/.pairs"
+  for k in $(seq "$RUNS"); do
+    if [ $((k % 2)) = 1 ]; then
+      # shellcheck disable=SC2086
+      a=$(run_prox "$ja" $oa); b=$(run_prox "$jb" $ob)
+    else
+      # shellcheck disable=SC2086
+      b=$(run_prox "$jb" $ob); a=$(run_prox "$ja" $oa)
+    fi
+    echo "$a $b" >>"$WORK/.pairs"
   done
   printf '  %s\n' "$label"
   printf '    A wall %ss, cpu %ss, max RSS %s KiB; B wall %ss, cpu %ss, max RSS %s KiB\n' \
@@ -106,26 +125,34 @@ gen "one$LARGEST" "$LARGEST" 1 few
 ls -l "$WORK"/*.PRX | awk '{ printf "  %-50s %8.1f MB\n", $NF, $5 / 1e6 }'
 
 echo "== time per MB of PRX input, mode few; flat within 25 % from the smallest to the largest"
+# In rounds: each round runs every size once with its files written and once
+# with its outputs sent to /dev/null, so that every size meets the machine in
+# the same moods; one warm-up round first. Medians over the rounds.
+echo "  pinned to: ${PIN[*]:-no processor}"
+for L in $SIZES; do PINNED=1 run_prox "few$L" >/dev/null; run_null "few$L" >/dev/null; : >"$WORK/.runs$L"; : >"$WORK/.null$L"; done
+for _ in $(seq "$RUNS"); do
+  for L in $SIZES; do
+    PINNED=1 run_prox "few$L" >>"$WORK/.runs$L"
+    run_null "few$L" >>"$WORK/.null$L"
+  done
+done
 : >"$WORK/.per_mb"
 for L in $SIZES; do
   job=few$L
   mb=$(stat -c %s "$WORK/$job.PRX" | awk '{ print $1 / 1e6 }')
-  run_prox "$job" >/dev/null
-  : >"$WORK/.runs"
-  for _ in $(seq "$RUNS"); do run_prox "$job" >>"$WORK/.runs"; done
-  wall=$(awk '{ print $1 }' "$WORK/.runs" | median)
-  cpu=$(awk '{ print $2 + $3 }' "$WORK/.runs" | median)
-  rss=$(awk '{ print $4 }' "$WORK/.runs" | median)
+  wall=$(awk '{ print $1 }' "$WORK/.runs$L" | median)
+  cpu=$(awk '{ print $2 + $3 }' "$WORK/.runs$L" | median)
+  rss=$(awk '{ print $4 }' "$WORK/.runs$L" | median)
   out=$(cat "$WORK/$job".{ELM,EMA,MAE} | wc -c | awk '{ print $1 / 1e6 }')
-  printf '  %5d locations: PRX %7.1f MB, outputs %7.1f MB; wall %6.2f s (%s), cpu %6.2f s; %6.1f ms wall, %6.1f ms cpu per MB; max RSS %s KiB\n' \
-    "$L" "$mb" "$out" "$wall" "$(awk '{ print $1 }' "$WORK/.runs" | minmax)" "$cpu" \
+  printf '  %5d locations: PRX %7.1f MB, outputs %7.1f MB; wall %6.2f s (%s), cpu %6.2f s (%s); %6.1f ms wall, %6.1f ms cpu per MB; max RSS %s KiB\n' \
+    "$L" "$mb" "$out" "$wall" "$(awk '{ print $1 }' "$WORK/.runs$L" | minmax)" "$cpu" \
+    "$(awk '{ print $2 + $3 }' "$WORK/.runs$L" | minmax)" \
     "$(awk -v w="$wall" -v m="$mb" 'BEGIN { print 1000 * w / m }')" "$(awk -v c="$cpu" -v m="$mb" 'BEGIN { print 1000 * c / m }')" "$rss"
-  : >"$WORK/.runs"
-  for _ in $(seq "$RUNS"); do run_null "$job" >>"$WORK/.runs"; done
-  user=$(awk '{ print $2 }' "$WORK/.runs" | median)
-  null_cpu=$(awk '{ print $2 + $3 }' "$WORK/.runs" | median)
-  printf '  %5d locations, outputs to /dev/null: cpu %6.2f s (user %6.2f s); %6.1f ms cpu, %6.1f ms user per MB\n' \
-    "$L" "$null_cpu" "$user" "$(awk -v c="$null_cpu" -v m="$mb" 'BEGIN { print 1000 * c / m }')" \
+  user=$(awk '{ print $2 }' "$WORK/.null$L" | median)
+  null_cpu=$(awk '{ print $2 + $3 }' "$WORK/.null$L" | median)
+  printf '  %5d locations, outputs to /dev/null: cpu %6.2f s (%s), user %6.2f s; %6.1f ms cpu, %6.1f ms user per MB\n' \
+    "$L" "$null_cpu" "$(awk '{ print $2 + $3 }' "$WORK/.null$L" | minmax)" "$user" \
+    "$(awk -v c="$null_cpu" -v m="$mb" 'BEGIN { print 1000 * c / m }')" \
     "$(awk -v c="$user" -v m="$mb" 'BEGIN { print 1000 * c / m }')"
   echo "$L $(awk -v w="$wall" -v c="$cpu" -v n="$null_cpu" -v m="$mb" 'BEGIN { print w / m, c / m, n / m }')" >>"$WORK/.per_mb"
 done
