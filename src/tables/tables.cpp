@@ -171,7 +171,7 @@ void Writer::begin(const matrices::JobFacts& job) {
   // A matrix row holds a label and a value for every location; its header
   // row a label for every location.
   cap_ = kChunk + kMaxLine + L * kMaxLabel;
-  for (Rows* r : {&rows_, &matrix_rows_}) {
+  for (Rows* r : {&rows_, &location_rows_, &matrix_rows_}) {
     r->buf.reset(new char[cap_]);
     r->len = 0;
   }
@@ -215,24 +215,25 @@ void Writer::year(const screening::ScreenedYear& y) {
   year_prefix_length_ = year_prefix_.size();
   year_prefix_.append(kShort, '\0');
 
-  // The value texts depend on the block's values alone and are made beside
-  // its groups.
-  Beside texts(beside_, [&] { format_values(y); });
-  const sites::BlockGroups& groups = shared_ != nullptr ? shared_->group(y, sed_) : grouper_.group(y, sed_);
-  std::fill(group_.begin(), group_.end(), 0);
-  for (std::size_t k = 0; k < groups.locations.size(); ++k)
-    group_[static_cast<std::size_t>(groups.locations[k] - 1)] = groups.group[k];
-  retained_ = groups.locations;
-  texts.wait();
-
-  // The matrix file reads what the tables do not change (the value texts,
-  // the retained locations) and writes through rows and a stream of its
-  // own, so it may be written beside them. Its fault is thrown once both
-  // are done, after the tables' own, as when it comes after them.
+  // Three pieces, each with rows and a stream of its own, that read only
+  // what none of them changes: the groups and the locations table, which
+  // need no value texts; the matrix file, once the texts are made; and the
+  // pairs table. A fault is thrown once all three are done, the pairs
+  // table's first, then the locations table's, then the matrix file's, as
+  // when they come one after the other.
+  Beside locations(beside_, [&] {
+    const sites::BlockGroups& groups = shared_ != nullptr ? shared_->group(y, sed_) : grouper_.group(y, sed_);
+    std::fill(group_.begin(), group_.end(), 0);
+    for (std::size_t k = 0; k < groups.locations.size(); ++k)
+      group_[static_cast<std::size_t>(groups.locations[k] - 1)] = groups.group[k];
+    gather_partners(y);
+    write_locations(y);
+  });
+  sites::retained_locations(y, retained_);
+  format_values(y);
   Beside matrix(beside_, [&] { write_matrix(y); });
   write_pairs(y);
-  gather_partners(y);
-  write_locations(y);
+  locations.wait();
   matrix.wait();
 }
 
@@ -345,7 +346,7 @@ void Writer::write_locations(const screening::ScreenedYear& y) {
       sites::append_reason(sentence_, y.eliminations[static_cast<std::size_t>(order_[at] - 1)], names_);
       append_csv_text(reason_, sentence_);
     }
-    char* p = line(rows_, locations_, kMaxLine + reason_.size());
+    char* p = line(location_rows_, locations_, kMaxLine + reason_.size());
     char* const start = p;
     p = put(p, std::string_view(year_prefix_.data(), year_prefix_length_));
     p = put(p, location_field(k));
@@ -400,9 +401,9 @@ void Writer::write_locations(const screening::ScreenedYear& y) {
     }
     p = group_[at] > 0 ? append_int(p, group_[at]) : put(p, "NA"sv);
     *p++ = '\n';
-    rows_.len += static_cast<std::size_t>(p - start);
+    location_rows_.len += static_cast<std::size_t>(p - start);
   }
-  hand_on(rows_, locations_);
+  hand_on(location_rows_, locations_);
 }
 
 // The retained locations' labels: the name, with " (N)" where two share it

@@ -7,8 +7,8 @@
 //
 // Each block's values are formatted once, into one reusable text arena, and
 // copied from there into the pairs table and both halves of the matrix.
-// Rows are built in one reusable buffer and handed to their stream in pieces
-// of whole lines, so that memory stays the same whatever the number of
+// Rows are built in a reusable buffer for each file and handed to their
+// stream in pieces of whole lines, so that memory stays the same whatever the number of
 // blocks and a failed write leaves whole lines only.
 
 #include <cstdint>
@@ -36,9 +36,10 @@ class Writer final : public screening::AddedOutput {
   // The matrix files are opened through `matrices`, one a block.
   // `shared`: the groups of each block, shared with the job's report so
   // that they are grouped once; none: the tables group them themselves.
-  // `beside`: each block's matrix file is written on a thread of its own
-  // while the two tables take that block's rows (where a thread can be
-  // started; else after them, as without it).
+  // `beside`: each block's groups and locations rows, and its matrix file,
+  // are written on threads of their own while the pairs table takes the
+  // block's rows (where a thread can be started; else after them, as
+  // without it).
   Writer(record::OutStream& pairs, record::OutStream& locations, screening::OutputFiles& matrices,
          sites::SharedGroups* shared = nullptr, bool beside = false);
 
@@ -91,9 +92,10 @@ class Writer final : public screening::AddedOutput {
   record::OutStream& pairs_;
   record::OutStream& locations_;
   screening::OutputFiles& matrices_;
-  // The two tables' rows, and the matrix file's, which may be written on
-  // a thread of its own beside them; each holds cap_ bytes.
-  Rows rows_, matrix_rows_;
+  // The rows of the pairs table, of the locations table and of the matrix
+  // file, each written on a thread of its own where `beside` asks for it;
+  // each holds cap_ bytes.
+  Rows rows_, location_rows_, matrix_rows_;
   std::size_t cap_ = 0;
   bool beside_;
 

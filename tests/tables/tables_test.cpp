@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "record/record_error.hpp"
@@ -452,6 +453,24 @@ TEST(Tables, FailedMatrixBesideTheTablesIsAFault) {
   }
 }
 
+// `L` locations, all retained, every cell 0.5.
+struct AllRetained {
+  Job job;
+  Year y;
+  explicit AllRetained(int L) {
+    for (int k = 1; k <= L; ++k) job.names.push_back(testing_support::name8("L" + std::to_string(k)));
+    y.name = "2000";
+    y.values.assign(L * (L + 1) / 2, 0.5);
+    y.g.assign(y.values.size(), 3);
+    y.l.assign(y.values.size(), 2);
+    y.y.assign(y.values.size(), 1);
+    y.status.assign(L, 1);
+    y.g_com.assign(L, 3 * (L - 1));
+    y.l_com.assign(L, 2 * (L - 1));
+    y.y_com.assign(L, L - 1);
+  }
+};
+
 // A full disk on the pairs table: the fault names the table and its file,
 // and is raised while the year is written, not left for the close.
 TEST(Tables, FailedWriteIsAFault) {
@@ -465,27 +484,14 @@ TEST(Tables, FailedWriteIsAFault) {
   pairs.attach(fd, "/dev/full", true);
   locations.capture(&kept);
 
-  // 100 locations: 5050 cells, far more than the stream's buffer.
-  constexpr int L = 100;
-  Job job;
-  for (int k = 1; k <= L; ++k) job.names.push_back(testing_support::name8("L" + std::to_string(k)));
-  Year y;
-  y.name = "2000";
-  y.values.assign(L * (L + 1) / 2, 0.5);
-  y.g.assign(y.values.size(), 3);
-  y.l.assign(y.values.size(), 2);
-  y.y.assign(y.values.size(), 1);
-  y.status.assign(L, 1);
-  y.g_com.assign(L, 3 * (L - 1));
-  y.l_com.assign(L, 2 * (L - 1));
-  y.y_com.assign(L, L - 1);
-
+  // 100 locations: 4950 pairs, far more than the stream's buffer.
+  const AllRetained sites(100);
   MatrixTexts matrices;
   tables::Writer w(pairs, locations, matrices);
-  const matrices::JobFacts facts = job.facts();
+  const matrices::JobFacts facts = sites.job.facts();
   w.begin(facts);
   try {
-    w.year(y.view());
+    w.year(sites.y.view());
     FAIL() << "no fault raised";
   } catch (const record::RecordError& e) {
     EXPECT_EQ(e.fault(), record::Fault::WriteFailed);
@@ -494,6 +500,71 @@ TEST(Tables, FailedWriteIsAFault) {
     EXPECT_NE(std::string(e.what()).find("pairs table"), std::string::npos) << e.what();
   }
   pairs.close_quietly();
+}
+
+// Several files of one block full at once, their pieces written one after
+// the other or side by side: the fault raised is the first one in the
+// order pairs table, locations table, matrix file, either way.
+TEST(Tables, OfSeveralFaultsTheFirstInFileOrderIsRaised) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device that is always full like /dev/full";
+#endif
+  struct Case {
+    bool pairs, locations, matrix;
+    record::Role raised;
+  };
+  const Case cases[] = {
+      {true, false, false, record::Role::Pairs},     {false, true, false, record::Role::Locations},
+      {false, false, true, record::Role::Matrix},    {false, true, true, record::Role::Locations},
+      {true, true, true, record::Role::Pairs},       {true, false, true, record::Role::Pairs},
+  };
+  struct Matrices final : screening::OutputFiles {
+    bool full = false;
+    std::string kept;
+    record::OutStream stream{record::Role::Matrix, 1 << 16};
+    record::OutStream& open(std::string_view) override {
+      if (full) {
+        stream.attach(::open("/dev/full", O_WRONLY), "/dev/full", true);
+      } else {
+        stream.capture(&kept);
+      }
+      return stream;
+    }
+  };
+  // 1000 locations: more rows in each file than a stream's buffer holds, so
+  // that each fault is met while the block is written.
+  const AllRetained sites(1000);
+  for (const bool beside : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(beside ? "beside" : "after") + ", full:" + (c.pairs ? " pairs" : "") +
+                   (c.locations ? " locations" : "") + (c.matrix ? " matrix" : ""));
+      std::string pairs_text, locations_text;
+      record::OutStream pairs(record::Role::Pairs, 1 << 16), locations(record::Role::Locations, 1 << 16);
+      for (auto [stream, full, text] : {std::tuple{&pairs, c.pairs, &pairs_text},
+                                        std::tuple{&locations, c.locations, &locations_text}}) {
+        if (full) {
+          stream->attach(::open("/dev/full", O_WRONLY), "/dev/full", true);
+        } else {
+          stream->capture(text);
+        }
+      }
+      Matrices matrices;
+      matrices.full = c.matrix;
+      tables::Writer w(pairs, locations, matrices, nullptr, beside);
+      const matrices::JobFacts facts = sites.job.facts();
+      w.begin(facts);
+      try {
+        w.year(sites.y.view());
+        ADD_FAILURE() << "no fault raised";
+      } catch (const record::RecordError& e) {
+        EXPECT_EQ(e.fault(), record::Fault::WriteFailed);
+        EXPECT_EQ(e.role(), c.raised);
+      }
+      matrices.stream.close_quietly();
+      pairs.close_quietly();
+      locations.close_quietly();
+    }
+  }
 }
 
 }  // namespace
