@@ -21,37 +21,42 @@ struct SlotMerge {
 // A slot's distance to itself and to emptied slots: never a nearest.
 constexpr double kNever = std::numeric_limits<double>::infinity();
 
+// `take` (a minimum or a maximum) over `n` values from `start`, in four
+// running results that the processor works on side by side: a single
+// running result waits on each comparison before the next. A missing value
+// (NaN) never wins a comparison.
+template <class Take>
+double take_over(const double* v, std::size_t n, double start, Take take) {
+  double r0 = start, r1 = start, r2 = start, r3 = start;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    r0 = take(r0, v[i]);
+    r1 = take(r1, v[i + 1]);
+    r2 = take(r2, v[i + 2]);
+    r3 = take(r3, v[i + 3]);
+  }
+  for (; i < n; ++i) r0 = take(r0, v[i]);
+  return take(take(r0, r1), take(r2, r3));
+}
+
+// Where the first of `v`'s values equal to `m` is, which one of them is:
+// of two equal zeros of either sign, the one a single scan would keep.
+std::size_t first_equal(const double* v, double m) {
+  std::size_t k = 0;
+  while (v[k] != m) ++k;
+  return k;
+}
+
 // The full square of distances, so that a cluster's row is contiguous
 // however the slots are numbered; a missing distance becomes the largest.
 void fill_square(std::int32_t n, std::span<const double> distances, std::int64_t& filled, std::vector<double>& D) {
   const auto N = static_cast<std::size_t>(n);
-  // The largest distance present, in four running maxima side by side; a
-  // missing one (NaN) never wins a comparison.
   constexpr double kNone = -std::numeric_limits<double>::infinity();
-  double m0 = kNone, m1 = kNone, m2 = kNone, m3 = kNone;
-  std::size_t present = 0;
-  const std::size_t cells = distances.size();
-  std::size_t k = 0;
-  for (; k + 4 <= cells; k += 4) {
-    m0 = std::max(m0, distances[k]);
-    m1 = std::max(m1, distances[k + 1]);
-    m2 = std::max(m2, distances[k + 2]);
-    m3 = std::max(m3, distances[k + 3]);
-    present += static_cast<std::size_t>(!std::isnan(distances[k])) + !std::isnan(distances[k + 1]) +
-               !std::isnan(distances[k + 2]) + !std::isnan(distances[k + 3]);
-  }
-  for (; k < cells; ++k) {
-    m0 = std::max(m0, distances[k]);
-    present += !std::isnan(distances[k]);
-  }
-  double largest = 0.0;
-  if (present > 0) {
-    // The first of the cells that hold it, as a single scan would keep it.
-    const double m = std::max(std::max(m0, m1), std::max(m2, m3));
-    k = 0;
-    while (distances[k] != m) ++k;
-    largest = distances[k];
-  }
+  const double most = take_over(distances.data(), distances.size(), kNone,
+                                [](double r, double v) { return std::max(r, v); });
+  const bool present = most > kNone || std::any_of(distances.begin(), distances.end(),
+                                                   [](double d) { return !std::isnan(d); });
+  const double largest = present ? distances[first_equal(distances.data(), most)] : 0.0;
   sys::room_for(D, N * N);
   D.resize(N * N);
   // Below the diagonal row by row, as the triangle holds it.
@@ -80,24 +85,11 @@ void fill_square(std::int32_t n, std::span<const double> distances, std::int64_t
 }
 
 // The first slot of the row's smallest distance, if below `current`; else
-// `keep`. The minimum is found first, in four running minima that the
-// processor takes side by side, then its first slot: the same slot as a
-// single scan that keeps the first of equal distances, at a fraction of
-// the time, since that scan waits on each comparison before the next.
+// `keep`.
 std::int32_t nearest_slot(const double* row, std::size_t n, double& current, std::int32_t keep) {
-  double m0 = current, m1 = current, m2 = current, m3 = current;
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    m0 = std::min(m0, row[i]);
-    m1 = std::min(m1, row[i + 1]);
-    m2 = std::min(m2, row[i + 2]);
-    m3 = std::min(m3, row[i + 3]);
-  }
-  for (; i < n; ++i) m0 = std::min(m0, row[i]);
-  const double m = std::min(std::min(m0, m1), std::min(m2, m3));
+  const double m = take_over(row, n, current, [](double r, double v) { return std::min(r, v); });
   if (!(m < current)) return keep;
-  std::size_t at = 0;
-  while (row[at] != m) ++at;
+  const std::size_t at = first_equal(row, m);
   current = row[at];
   return static_cast<std::int32_t>(at);
 }
