@@ -49,8 +49,8 @@ struct Added final : screening::OutputFiles {
       matrix = std::make_unique<record::OutStream>(record::Role::Matrix, kTableBuffer);
       files.push_back({record::Role::Pairs, asked.base + ".pairs.csv", pairs.get()});
       files.push_back({record::Role::Locations, asked.base + ".locations.csv", locations.get()});
-      // Each block's matrix file is written beside its rows of the two
-      // tables, on a thread of its own.
+      // A block's pairs table, locations table and matrix file are written
+      // side by side, on threads of their own.
       tables = std::make_unique<tables::Writer>(*pairs, *locations, *this, &groups, threads_to_spare());
       outputs.push_back(tables.get());
     }

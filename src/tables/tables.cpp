@@ -171,7 +171,7 @@ void Writer::begin(const matrices::JobFacts& job) {
   // A matrix row holds a label and a value for every location; its header
   // row a label for every location.
   cap_ = kChunk + kMaxLine + L * kMaxLabel;
-  for (Rows* r : {&rows_, &location_rows_, &matrix_rows_}) {
+  for (Rows* r : {&pair_rows_, &location_rows_, &matrix_rows_}) {
     r->buf.reset(new char[cap_]);
     r->len = 0;
   }
@@ -273,7 +273,7 @@ void Writer::write_pairs(const screening::ScreenedYear& y) {
     const bool i_retained = y.status[static_cast<std::size_t>(i - 1)] > 0;
     std::size_t c = matrices::row_start(i);
     for (std::int32_t j = 1; j < i; ++j, ++c) {
-      char* p = line(rows_, pairs_);
+      char* p = line(pair_rows_, pairs_);
       char* const start = p;
       p = put_piece(p, year_prefix);
       p = put_piece(p, location_field(j));
@@ -287,10 +287,10 @@ void Writer::write_pairs(const screening::ScreenedYear& y) {
       *p++ = ',';
       *p++ = i_retained && y.status[static_cast<std::size_t>(j - 1)] > 0 ? '1' : '0';
       *p++ = '\n';
-      rows_.len += static_cast<std::size_t>(p - start);
+      pair_rows_.len += static_cast<std::size_t>(p - start);
     }
   }
-  hand_on(rows_, pairs_);
+  hand_on(pair_rows_, pairs_);
 }
 
 // One pass over the triangle by rows: the partners of each location are met

@@ -8,8 +8,8 @@
 // Each block's values are formatted once, into one reusable text arena, and
 // copied from there into the pairs table and both halves of the matrix.
 // Rows are built in a reusable buffer for each file and handed to their
-// stream in pieces of whole lines, so that memory stays the same whatever the number of
-// blocks and a failed write leaves whole lines only.
+// stream in pieces of whole lines, so that memory stays the same whatever
+// the number of blocks and a failed write leaves whole lines only.
 
 #include <cstdint>
 #include <memory>
@@ -95,7 +95,7 @@ class Writer final : public screening::AddedOutput {
   // The rows of the pairs table, of the locations table and of the matrix
   // file, each written on a thread of its own where `beside` asks for it;
   // each holds cap_ bytes.
-  Rows rows_, location_rows_, matrix_rows_;
+  Rows pair_rows_, location_rows_, matrix_rows_;
   std::size_t cap_ = 0;
   bool beside_;
 

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "record/record_error.hpp"
@@ -502,6 +501,15 @@ TEST(Tables, FailedWriteIsAFault) {
   pairs.close_quietly();
 }
 
+// `out` written to a full device, or kept in `kept`.
+void full_or_kept(record::OutStream& out, bool full, std::string& kept) {
+  if (full) {
+    out.attach(::open("/dev/full", O_WRONLY), "/dev/full", true);
+  } else {
+    out.capture(&kept);
+  }
+}
+
 // Several files of one block full at once, their pieces written one after
 // the other or side by side: the fault raised is the first one in the
 // order pairs table, locations table, matrix file, either way.
@@ -523,11 +531,7 @@ TEST(Tables, OfSeveralFaultsTheFirstInFileOrderIsRaised) {
     std::string kept;
     record::OutStream stream{record::Role::Matrix, 1 << 16};
     record::OutStream& open(std::string_view) override {
-      if (full) {
-        stream.attach(::open("/dev/full", O_WRONLY), "/dev/full", true);
-      } else {
-        stream.capture(&kept);
-      }
+      full_or_kept(stream, full, kept);
       return stream;
     }
   };
@@ -540,14 +544,8 @@ TEST(Tables, OfSeveralFaultsTheFirstInFileOrderIsRaised) {
                    (c.locations ? " locations" : "") + (c.matrix ? " matrix" : ""));
       std::string pairs_text, locations_text;
       record::OutStream pairs(record::Role::Pairs, 1 << 16), locations(record::Role::Locations, 1 << 16);
-      for (auto [stream, full, text] : {std::tuple{&pairs, c.pairs, &pairs_text},
-                                        std::tuple{&locations, c.locations, &locations_text}}) {
-        if (full) {
-          stream->attach(::open("/dev/full", O_WRONLY), "/dev/full", true);
-        } else {
-          stream->capture(text);
-        }
-      }
+      full_or_kept(pairs, c.pairs, pairs_text);
+      full_or_kept(locations, c.locations, locations_text);
       Matrices matrices;
       matrices.full = c.matrix;
       tables::Writer w(pairs, locations, matrices, nullptr, beside);
