@@ -25,12 +25,12 @@
 #include "matrices/averages.hpp"
 #include "matrices/prx_reader.hpp"
 #include "record/fields.hpp"
-#include "record/units.hpp"
-#include "screening/added_output.hpp"
+#include "job/streams.hpp"
+#include "outputs/added_output.hpp"
 #include "screening/elimination.hpp"
 #include "screening/marginals.hpp"
 #include "screening/no_comparisons.hpp"
-#include "screening/screened_year.hpp"
+#include "job/snapshot.hpp"
 #include "tables/tables.hpp"
 #include "writers/full_matrices.hpp"
 #include "writers/reduced.hpp"
@@ -107,8 +107,8 @@ struct Sinks {
 };
 
 // The streams of a job, made once for the whole benchmark program.
-record::JobFiles& job_files() {
-  static record::JobFiles files;
+job::JobStreams& job_files() {
+  static job::JobStreams files;
   return files;
 }
 
@@ -386,7 +386,7 @@ BENCHMARK(BM_Year)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The matrix file of each block kept in one sink, which the benchmark
 // empties between rounds.
-struct MatrixSink final : screening::OutputFiles {
+struct MatrixSink final : outputs::OutputFiles {
   std::string* sink;
   record::OutStream stream{record::Role::Matrix, 1 << 18};
   explicit MatrixSink(std::string* s) : sink(s) {}
@@ -409,11 +409,11 @@ void BM_TablesYear(benchmark::State& state) {
     w.elimec(y);
   }
   screening::recompute_marginals(w.state);
-  matrices::JobFacts job;
+  job::JobFacts job;
   job.dims = matrices::dimensions(10, y.maxl, 0, 1, 10);
   job.options.prxtyp = 'R';
   job.locations = y.names;
-  screening::ScreenedYear sy;
+  job::Snapshot sy;
   sy.block = 2;
   sy.year = 2;
   sy.year_name = y.years[1];

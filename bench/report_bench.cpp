@@ -49,8 +49,8 @@ BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond);
 // One year through the writer: clustering, the viewer's cells packed and
 // compressed, the picture's sample.
 void BM_ReportYear(benchmark::State& state) {
-  const matrices::JobFacts facts = job().facts();
-  const screening::ScreenedYear y = job().years[1].view();
+  const job::JobFacts facts = job().facts();
+  const job::Snapshot y = job().years[1].view();
   for (auto _ : state) {
     record::OutStream html(record::Role::Report, 1 << 16);
     std::string sink;

@@ -50,9 +50,9 @@ int main(int argc, char** argv) {
   const auto t0 = std::chrono::steady_clock::now();
   const std::clock_t c0 = std::clock();
   report::Writer writer(html);
-  const matrices::JobFacts facts = job.facts();
+  const job::JobFacts facts = job.facts();
   writer.begin(facts);
-  for (const synthetic::Year& y : job.years) writer.year(y.view());
+  for (const synthetic::Year& y : job.years) synthetic::show(writer, y.view(), facts);
   writer.end({});
   html.close();
   const auto t1 = std::chrono::steady_clock::now();

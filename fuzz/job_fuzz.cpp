@@ -20,8 +20,9 @@
 #include <string_view>
 
 #include "fuzz/message_check.hpp"
-#include "job/job.hpp"
-#include "record/units.hpp"
+#include "app/job.hpp"
+#include "app/console.hpp"
+#include "job/streams.hpp"
 
 #ifndef FUZZ_NAQ
 #define FUZZ_NAQ 0
@@ -117,15 +118,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A fresh job and console for every input, as the program runs one job;
   // the sinks outlive both.
   std::string elm, ema, mae, con;
-  record::Console console;
+  app::Console console;
   // The warnings are kept in memory and checked line by line.
   char* warned = nullptr;
   std::size_t warned_size = 0;
   FILE* warnings = open_memstream(&warned, &warned_size);
   if (warnings == nullptr) finding("open_memstream failed", "");
-  std::optional<job::Job> job;
-  job.emplace(console, std::vector<screening::AddedOutput*>{}, warnings);
-  record::JobFiles& files = job->files();
+  std::optional<app::Job> job;
+  job.emplace(console, std::vector<outputs::AddedOutput*>{}, warnings);
+  job::JobStreams& files = job->files();
   files.prx.attach(memory_file(prx), "fuzz.PRX", true);
   files.naq.attach(memory_file(naq), "fuzz.NAQ", true);
   files.elm.capture(&elm);

@@ -1,3 +1,3 @@
-#include "job/entry.hpp"
+#include "app/entry.hpp"
 
-int main(int argc, char** argv) { return job::run(argc, argv); }
+int main(int argc, char** argv) { return app::run(argc, argv); }

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "job/preview.hpp"
+#include "app/preview.hpp"
 
-// The preview of job::preview_json as a C string for the script, valid until
+// The preview of app::preview_json as a C string for the script, valid until
 // the next call.
 extern "C" const char* proxscreen_preview(const char* prx_name, const char* naq_name) {
   static std::string json;
-  json = job::preview_json(prx_name, naq_name);
+  json = app::preview_json(prx_name, naq_name);
   return json.c_str();
 }

@@ -1,16 +1,22 @@
 # Every include of the program's sources points down the layers: system,
-# record, matrices, then screening and writers, then sites (what the added
-# outputs tell about the sites), then the added outputs (tables, report),
-# then job. Run as: cmake -DSRC=<src folder> -P layers.cmake
+# record, matrices, then screening and writers, then diagnostics (warnings
+# and refusals), then the job proper (workspace, driver, snapshots), then
+# sites (what the added outputs tell about the sites), then outputs (the
+# added-output interface and the pipeline), then the added outputs (tables,
+# report), then the front end (app). Run as:
+# cmake -DSRC=<src folder> -P layers.cmake
 set(rank_system 0)
 set(rank_record 1)
 set(rank_matrices 2)
 set(rank_screening 3)
 set(rank_writers 3)
-set(rank_sites 4)
-set(rank_tables 5)
-set(rank_report 5)
-set(rank_job 6)
+set(rank_diagnostics 4)
+set(rank_job 5)
+set(rank_sites 6)
+set(rank_outputs 7)
+set(rank_tables 8)
+set(rank_report 8)
+set(rank_app 9)
 file(GLOB_RECURSE sources "${SRC}/*.cpp" "${SRC}/*.hpp")
 set(faults "")
 foreach(source IN LISTS sources)

@@ -58,12 +58,12 @@ const char* elimination_name(Elimination e) {
 }
 
 std::int32_t max_genotypes(std::int32_t maxl, std::int32_t years) {
-  return static_cast<std::int32_t>(job::present_workspace().az - 1 - years - 2 * std::int64_t{maxl});
+  return static_cast<std::int32_t>(matrices::present_workspace().az - 1 - years - 2 * std::int64_t{maxl});
 }
 
 bool fits_present_workspace(const JobShape& shape) {
-  return job::fits(job::needs(matrices::dimensions(shape.years, shape.maxl, shape.genotypes, 1, shape.years)),
-                   job::present_workspace());
+  return matrices::fits(matrices::needs(matrices::dimensions(shape.years, shape.maxl, shape.genotypes, 1, shape.years)),
+                   matrices::present_workspace());
 }
 
 std::uint64_t JobModel::hash(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) const {

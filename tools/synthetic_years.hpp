@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "matrices/job_facts.hpp"
+#include "job/facts.hpp"
 #include "matrices/triangle.hpp"
-#include "screening/screened_year.hpp"
+#include "outputs/pipeline.hpp"
+#include "job/snapshot.hpp"
 
 namespace synthetic {
 
@@ -71,8 +72,8 @@ struct Year {
         l_com(status.size(), 0),
         y_com(status.size(), 0) {}
 
-  screening::ScreenedYear view() const {
-    screening::ScreenedYear v;
+  job::Snapshot view() const {
+    job::Snapshot v;
     v.block = year;
     v.year = year;
     v.year_name = name;
@@ -106,8 +107,8 @@ struct Job {
   std::vector<record::Name> year_names, locations, genotypes;
   std::vector<Year> years;
 
-  matrices::JobFacts facts() const {
-    matrices::JobFacts f;
+  job::JobFacts facts() const {
+    job::JobFacts f;
     f.title = title;
     f.options = {'W', sed ? 'R' : 'C', 'C', 'Z'};
     const auto maxy = static_cast<std::int32_t>(years.size());
@@ -118,6 +119,14 @@ struct Job {
     return f;
   }
 };
+
+// Shows a year to one output as the job's pipeline would: grouped first
+// when the output shows the groups.
+inline void show(outputs::AddedOutput& output, const job::Snapshot& year, const job::JobFacts& facts) {
+  sites::Grouper grouper;
+  outputs::AddedOutput* const one[] = {&output};
+  outputs::show_block(one, year, facts.options.measure() == matrices::Measure::Sed, grouper);
+}
 
 // A job of L locations over `n_years` years; r values, or SEDs 2 - 2r.
 inline Job make_job(std::int32_t L, std::int32_t n_years, bool sed, unsigned seed) {

@@ -39,35 +39,22 @@ const Layout YEAR_HEADING{R"(/, "   For year ", A8)"};
 
 }  // namespace
 
-Driver::Driver(record::JobFiles& files, record::OutStream& console, Workspace& workspace, WarningReporter& warnings,
-               OutputWorker& outputs)
-    : files_(files), con_(console), workspace_(workspace), warnings_(warnings), outputs_(outputs) {}
+Driver::Driver(JobStreams& files, record::OutStream& console, Workspace& workspace,
+               diagnostics::WarningReporter& warnings, SnapshotSink* snapshots)
+    : files_(files), con_(console), workspace_(workspace), warnings_(warnings), snapshots_(snapshots) {}
 
-Outcome Driver::run(const Dimensions& dims, std::int64_t room) {
+diagnostics::Outcome Driver::run(const matrices::Dimensions& dims) {
   facts_.dims = dims;
   read_title();
   read_options();
-  if (Refusal refused = compare_counts(); refused.kind != Refusal::Kind::None) return {std::move(refused)};
+  if (diagnostics::Refusal refused = compare_counts(); refused.kind != diagnostics::Refusal::Kind::None)
+    return {std::move(refused)};
   files_.elm.write(SEPARATOR);
   files_.elm.write(SEQUENCE_LINE, {dims.iys, dims.iyf});
   con_.write(SEQUENCE_LINE, {dims.iys, dims.iyf});
   read_names();
   progress(" For each year");
-
-  outputs_.begin(facts_);
-  if (outputs_.threaded()) {
-    add_second_copies(room);
-    // The job's first copies land in fresh memory: its pages are faulted in
-    // on the outputs' thread, idle until the first block is read.
-    const std::size_t sets = copies_[1].values.data() == copies_[0].values.data() ? 1 : 2;
-    std::vector<std::span<std::byte>> fresh;
-    for (const Copies& c : std::span(copies_, sets)) {
-      fresh.push_back(std::as_writable_bytes(c.values));
-      for (const std::span<std::int32_t> counts : {c.genotype, c.location, c.year})
-        fresh.push_back(std::as_writable_bytes(counts));
-    }
-    outputs_.prepare(std::move(fresh));
-  }
+  if (snapshots_ != nullptr) snapshots_->begin(facts_);
   std::int32_t year = 0;
   for (std::int32_t block = 1; next_block(year); ++block) {
     warnings_.begin_year(year, std::string_view(names_.years[static_cast<std::size_t>(year - 1)].data(), 8));
@@ -77,20 +64,11 @@ Outcome Driver::run(const Dimensions& dims, std::int64_t room) {
   return {};
 }
 
-// The second set of copies, within the memory the job may still take:
-// without it the outputs' thread works from the one set, and the job waits
-// for it before each block's copies.
-void Driver::add_second_copies(std::int64_t room) {
-  if (!workspace_.add_second_copies(room)) return;
-  copies_[1] = {workspace_.second_values_copy(), workspace_.second_counts_copy(0), workspace_.second_counts_copy(1),
-                workspace_.second_counts_copy(2)};
-}
-
 void Driver::read_title() {
   record::InStream& naq = files_.naq;
   record::restate_end_of_file([&] { naq.read(TITLE_RECORD, {title_}); },
                               [](const record::RecordError&) { return "the NAQ file ends before the job title"; });
-  if (naq.byte_order_mark()) warnings_.report(naq.name(), byte_order_mark());
+  if (naq.byte_order_mark()) warnings_.report(naq.name(), diagnostics::byte_order_mark());
   facts_.title = std::string_view(title_, sizeof title_);
   files_.elm.write(SEPARATOR);
   files_.elm.write(JOB_LINE, {facts_.title});
@@ -107,7 +85,7 @@ void Driver::read_options() {
       [](const record::RecordError&) { return "the PRX file ends before the option record"; });
   matrices::Options& o = facts_.options;
   o = {letters[0][0], letters[1][0], letters[2][0], letters[3][0]};
-  for (const Warning& w : option_warnings(o, prx.record() - 1)) warnings_.report(prx.name(), w);
+  for (const diagnostics::Warning& w : diagnostics::option_warnings(o, prx.record() - 1)) warnings_.report(prx.name(), w);
   const std::string_view shown[4] = {{&o.weight, 1}, {&o.prxtyp, 1}, {&o.sedtyp, 1}, {&o.cortyp, 1}};
   con_.write(OPTION_ECHO, {shown[0], shown[1], shown[2], shown[3]});
   files_.elm.write(OPTION_ECHO, {shown[0], shown[1], shown[2], shown[3]});
@@ -115,9 +93,9 @@ void Driver::read_options() {
   files_.mae.write(OPTION_COPY, {shown[0], shown[1], shown[2], shown[3]});
 }
 
-Refusal Driver::compare_counts() {
+diagnostics::Refusal Driver::compare_counts() {
   record::InStream& naq = files_.naq;
-  Dimensions given;
+  matrices::Dimensions given;
   record::restate_end_of_file([&] { naq.read_free({given.maxy, given.maxl, given.maxg}); },
                               [&](const record::RecordError&) {
                                 const std::size_t got = naq.reached_at_end();
@@ -125,11 +103,11 @@ Refusal Driver::compare_counts() {
                                                    "genotypes, ") +
                                        (got == 0 ? "before the first" : "after " + std::to_string(got) + " of the 3");
                               });
-  const Dimensions& header = facts_.dims;
+  const matrices::Dimensions& header = facts_.dims;
   const std::pair<bool, const Layout*> compared[3] = {{given.maxy == header.maxy, &YEARS_MISMATCH},
                                                      {given.maxl == header.maxl, &LOCATIONS_MISMATCH},
                                                      {given.maxg == header.maxg, &GENOTYPES_MISMATCH}};
-  Refusal refused;
+  diagnostics::Refusal refused;
   for (const auto& [same, message] : compared) {
     if (same) continue;
     // The listing names the first count that differs; the refusal line
@@ -137,7 +115,7 @@ Refusal Driver::compare_counts() {
     files_.elm.write(SEPARATOR);
     files_.elm.write(*message);
     con_.write(*message);
-    refused.kind = Refusal::Kind::CountMismatch;
+    refused.kind = diagnostics::Refusal::Kind::CountMismatch;
     refused.prx = header;
     refused.naq = given;
     refused.file = naq.name();
@@ -148,7 +126,7 @@ Refusal Driver::compare_counts() {
 }
 
 void Driver::read_names() {
-  const Dimensions& dims = facts_.dims;
+  const matrices::Dimensions& dims = facts_.dims;
   year_ = year_state(workspace_, dims);
   names_ = name_tables(workspace_, dims);
   facts_.years = names_.years;
@@ -156,13 +134,8 @@ void Driver::read_names() {
   facts_.genotypes = names_.genotypes;
   eliminations_.reserve(static_cast<std::size_t>(dims.maxl));
   row_records_.assign(4 * static_cast<std::size_t>(dims.maxl), 0);
-  if (!outputs_.empty()) {
-    copies_[0] = {workspace_.values_copy(), workspace_.counts_copy(0), workspace_.counts_copy(1),
-                  workspace_.counts_copy(2)};
-    copies_[1] = copies_[0];
-  }
   progress(" Read names of years, locations & entries in job");
-  for (const Warning& w : job::read_names(files_.naq, files_.elm, names_)) warnings_.report(files_.naq.name(), w);
+  for (const diagnostics::Warning& w : job::read_names(files_.naq, files_.elm, names_)) warnings_.report(files_.naq.name(), w);
 }
 
 bool Driver::next_block(std::int32_t& year) {
@@ -184,23 +157,23 @@ bool Driver::next_block(std::int32_t& year) {
 void Driver::report_block(const matrices::BlockFindings& found, std::string_view year) {
   const std::string& prx = files_.prx.name();
   if (found.first_comma) {
-    Warning w = decimal_comma(*found.first_comma, year);
+    diagnostics::Warning w = diagnostics::decimal_comma(*found.first_comma, year);
     w.cases = found.comma_rows;
     warnings_.report(prx, w);
   }
   if (found.first_left_over) {
-    if (std::optional<Warning> w = leftover_values(*found.first_left_over)) {
+    if (std::optional<diagnostics::Warning> w = diagnostics::leftover_values(*found.first_left_over)) {
       w->cases = found.left_over_rows;
       warnings_.report(prx, *w);
     }
   }
   const std::size_t L = static_cast<std::size_t>(year_.maxl);
   const std::span<const std::int64_t> records(row_records_);
-  const std::pair<Matrix, const matrices::CountTriangle*> counts[] = {
-      {Matrix::EII, &year_.genotype}, {Matrix::ZII, &year_.location}, {Matrix::KII, &year_.year}};
+  const std::pair<matrices::BlockMatrix, const matrices::CountTriangle*> counts[] = {
+      {matrices::BlockMatrix::EII, &year_.genotype}, {matrices::BlockMatrix::ZII, &year_.location}, {matrices::BlockMatrix::KII, &year_.year}};
   for (const auto& [m, triangle] : counts) {
-    const CountRows rows{m, triangle->marginal, triangle->cells, records.subspan(static_cast<std::size_t>(m) * L, L)};
-    if (std::optional<Warning> w = negative_counts(rows)) warnings_.report(prx, *w);
+    const diagnostics::CountRows rows{m, triangle->marginal, triangle->cells, records.subspan(static_cast<std::size_t>(m) * L, L)};
+    if (std::optional<diagnostics::Warning> w = diagnostics::negative_counts(rows)) warnings_.report(prx, *w);
   }
 }
 
@@ -214,21 +187,45 @@ void Driver::progress(std::string_view elm_text, std::string_view console_text) 
 // listing's own spellings ("cummulative", "comparisions", and "natrices" on
 // the console), as users know them.
 void Driver::screen_year(std::int32_t block, std::int32_t year) {
-  record::OutStream& elm = files_.elm;
   const std::int64_t year_record = files_.prx.value_record();
+  write_year_headings(year);
+  read_block(year);
+  average_and_transform();
+  Snapshot* const snapshot = snapshot_values(block, year);
+  progress(" Record locations with no comparisions");
+  screening::mark_no_comparisons(year_, names_.locations, files_.elm);
+  progress(" Eliminate locations with empty cells");
+  screening::eliminate_empty_cells(year_, names_.locations, files_.elm, eliminations_);
+  progress(" Recalculate marginal frequencies");
+  screening::recompute_marginals(year_);
+  progress(" Write marginal frequencies");
+  screening::list_marginals(year_, names_.locations, files_.elm);
+  progress(" Write eliminated matrices", " Write eliminated natrices");
+  writers::write_full_matrices(year_, files_.mae);
+  hand_over(snapshot);
+  reduce(year_record);
+}
+
+void Driver::write_year_headings(std::int32_t year) {
   const record::Name& year_name = names_.years[static_cast<std::size_t>(year - 1)];
-  const matrices::Options& options = facts_.options;
   files_.ema.write(YEAR_LABEL, {year, year_name});
   files_.mae.write(YEAR_LABEL, {year, year_name});
-  elm.write(YEAR_HEADING, {year_name});
+  files_.elm.write(YEAR_HEADING, {year_name});
   con_.write(YEAR_HEADING, {year_name});
+}
 
-  const std::string label = year_label(year, std::string_view(year_name.data(), year_name.size()));
+void Driver::read_block(std::int32_t year) {
+  const record::Name& year_name = names_.years[static_cast<std::size_t>(year - 1)];
+  const std::string label = diagnostics::year_label(year, std::string_view(year_name.data(), year_name.size()));
   progress(" Read cummulative matrices");
   matrices::BlockFindings found;
   record::restate_end_of_file([&] { found = matrices::read_year_block(files_.prx, year_, row_records_); },
                               [&](const record::RecordError& e) { return label + ": " + e.detail(); });
   report_block(found, label);
+}
+
+void Driver::average_and_transform() {
+  const matrices::Options& options = facts_.options;
   progress(" Calculate weighted or unweighted averages");
   const matrices::Ints divisor = options.weighted() ? year_.genotype.cells : year_.location.cells;
   matrices::average_sums(year_.proximity, divisor);
@@ -250,33 +247,34 @@ void Driver::screen_year(std::int32_t block, std::int32_t year) {
     matrices::correlation_to_sed(year_.proximity, year_.location.cells, year_.maxl);
     check_values(matrices::Domain::Sed, year_.location.cells, true);
   }
-  if (!outputs_.empty()) {
-    // The transforms leave the counts as read. With one set of copies the
-    // added outputs may still be writing the last block from it.
-    const Copies& to = copies_[block % 2];
-    if (to.values.data() == copies_[(block + 1) % 2].values.data()) outputs_.release();
-    std::copy(year_.proximity.begin(), year_.proximity.end(), to.values.begin());
-    std::copy(year_.genotype.cells.begin(), year_.genotype.cells.end(), to.genotype.begin());
-    std::copy(year_.location.cells.begin(), year_.location.cells.end(), to.location.begin());
-    std::copy(year_.year.cells.begin(), year_.year.cells.end(), to.year.begin());
-  }
-  progress(" Record locations with no comparisions");
-  screening::mark_no_comparisons(year_, names_.locations, elm);
-  progress(" Eliminate locations with empty cells");
-  screening::eliminate_empty_cells(year_, names_.locations, elm, eliminations_);
-  progress(" Recalculate marginal frequencies");
-  screening::recompute_marginals(year_);
-  progress(" Write marginal frequencies");
-  screening::list_marginals(year_, names_.locations, elm);
-  progress(" Write eliminated matrices", " Write eliminated natrices");
-  writers::write_full_matrices(year_, files_.mae);
-  show_outputs(block, year);
+}
 
+// The added outputs keep the block's values and counts as they stand once
+// transformed, before the screening clears the cells of dropped locations.
+Snapshot* Driver::snapshot_values(std::int32_t block, std::int32_t year) {
+  if (snapshots_ == nullptr) return nullptr;
+  Snapshot& s = snapshots_->free_snapshot();
+  s.block = block;
+  s.year = year;
+  s.year_name = names_.years[static_cast<std::size_t>(year - 1)];
+  take_values(year_, s);
+  return &s;
+}
+
+// The added outputs see the year after screening, before the reduction
+// packs the matrices in place.
+void Driver::hand_over(Snapshot* snapshot) {
+  if (snapshot == nullptr) return;
+  take_screening(year_, eliminations_, *snapshot);
+  snapshots_->hand_over(*snapshot);
+}
+
+void Driver::reduce(std::int64_t year_record) {
   std::copy(names_.locations.begin(), names_.locations.end(), names_.locations2.begin());
   progress(" Calculate and write reduced matrices");
   const writers::CellsLeftBehind left = writers::pack_retained(year_, names_.locations2);
-  if (left.any()) warnings_.report(files_.prx.name(), reduction_warning(year_record, left));
-  writers::write_reduced_matrices(year_, names_.locations2, files_.ema, elm);
+  if (left.any()) warnings_.report(files_.prx.name(), diagnostics::reduction_warning(year_record, left));
+  writers::write_reduced_matrices(year_, names_.locations2, files_.ema, files_.elm);
 }
 
 // Values the year's matrix cannot hold as the option letters read it, in
@@ -284,31 +282,9 @@ void Driver::screen_year(std::int32_t block, std::int32_t year) {
 void Driver::check_values(matrices::Domain domain, std::span<const std::int32_t> counts, bool converted) {
   const matrices::DomainFindings found = matrices::check_domain(year_.proximity, counts, domain);
   if (found.outside.cells == 0 && found.not_finite.cells == 0) return;
-  const DomainCheck check{domain, &facts_.options, converted, names_.locations,
+  const diagnostics::DomainCheck check{domain, &facts_.options, converted, names_.locations,
                           std::span<const std::int64_t>(row_records_).first(static_cast<std::size_t>(year_.maxl))};
-  for (const Warning& w : domain_warnings(found, check)) warnings_.report(files_.prx.name(), w);
-}
-
-// The added outputs see the year after screening, before the reduction
-// packs the matrices in place.
-void Driver::show_outputs(std::int32_t block, std::int32_t year) {
-  if (outputs_.empty()) return;
-  screening::ScreenedYear screened;
-  screened.block = block;
-  screened.year = year;
-  screened.year_name = names_.years[static_cast<std::size_t>(year - 1)];
-  const Copies& from = copies_[block % 2];
-  screened.values = from.values;
-  screened.genotype_counts = from.genotype;
-  screened.location_counts = from.location;
-  screened.year_counts = from.year;
-  screened.status = year_.status;
-  screened.g_com = year_.genotype.marginal;
-  screened.l_com = year_.location.marginal;
-  screened.y_com = year_.year.marginal;
-  screened.eliminations = eliminations_;
-  screened.retained = year_.retained;
-  outputs_.year(screened);
+  for (const diagnostics::Warning& w : diagnostics::domain_warnings(found, check)) warnings_.report(files_.prx.name(), w);
 }
 
 }  // namespace job

@@ -34,19 +34,6 @@ const Layout DIMENSION_REPORT{
     R"(" PRESENT DIMENSIONS:  DZ=", I6, " Z=", I6, " MZ=", I6, " AZ=", I6, /, )"
     R"(" DIMENSIONS REQUIRED: DZ=", I6, " Z=", I6, " MZ=", I6, " AZ=", I6)"};
 
-// The largest count in [0, 2^31) that `fits`, which holds up to some count
-// and not beyond it; -1 when not even 0 fits.
-template <class Fits>
-std::int64_t largest(Fits fits) {
-  if (!fits(0)) return -1;
-  std::int64_t lo = 0, hi = std::int64_t{1} << 31;  // fits(lo), and nothing from hi on counts
-  while (hi - lo > 1) {
-    const std::int64_t mid = lo + (hi - lo) / 2;
-    (fits(mid) ? lo : hi) = mid;
-  }
-  return lo;
-}
-
 constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
 
 // a * b + c for counts of 0 or more, saturating at kNoLimit.
@@ -70,26 +57,8 @@ T* cleared(std::int64_t n) noexcept {
 
 }  // namespace
 
-Needs needs(const Dimensions& d) {
-  const std::int64_t L = d.maxl;
-  const std::int64_t ntm = L * (L + 1) / 2;
-  return {ntm + 1, 1, 3 * ntm + 4 * L + 1, std::int64_t{d.maxy} + 2 * L + d.maxg + 1};
-}
-
-bool fits(const Needs& n, const Capacities& caps) {
-  return n.dz <= caps.dz && n.z <= caps.z && n.mz <= caps.mz && n.az <= caps.az;
-}
-
-std::int64_t largest_location_count(const Capacities& caps, std::int64_t years, std::int64_t genotypes) {
-  return largest([&](std::int64_t l) {
-    return fits(needs(matrices::dimensions(static_cast<std::int32_t>(years), static_cast<std::int32_t>(l),
-                                           static_cast<std::int32_t>(genotypes), 0, 0)),
-                caps);
-  });
-}
-
-Capacities capacities_for(const WorkspaceSetting& setting, const Needs& need) {
-  Capacities caps = setting.capacities;
+matrices::Capacities capacities_for(const WorkspaceSetting& setting, const matrices::Needs& need) {
+  matrices::Capacities caps = setting.capacities;
   if (setting.sized_to_job) {
     caps.dz = std::max(caps.dz, need.dz);
     caps.z = std::max(caps.z, need.z);
@@ -99,13 +68,10 @@ Capacities capacities_for(const WorkspaceSetting& setting, const Needs& need) {
   return caps;
 }
 
-std::int64_t storage_bytes(const Needs& need, bool copies) {
+std::int64_t storage_bytes(const matrices::Needs& need) {
   std::int64_t bytes = saturating(need.dz, sizeof(double), 0);
   bytes = saturating(need.mz, sizeof(std::int32_t), bytes);
-  bytes = saturating(need.az, sizeof(record::Name), bytes);
-  // The copies: a year's proximities and its three count triangles.
-  if (copies) bytes = saturating(need.dz - 1, sizeof(double) + 3 * sizeof(std::int32_t), bytes);
-  return bytes;
+  return saturating(need.az, sizeof(record::Name), bytes);
 }
 
 std::int64_t memory_limit(const WorkspaceSetting& setting) {
@@ -115,46 +81,23 @@ std::int64_t memory_limit(const WorkspaceSetting& setting) {
                                                                             : static_cast<std::int64_t>(physical);
 }
 
-bool Workspace::allocate(const Needs& need, bool copies) noexcept {
+bool Workspace::allocate(const matrices::Needs& need) noexcept {
   *this = Workspace();
-  const std::int64_t ntm = need.dz - 1;
   dz_.reset(cleared<double>(need.dz));
   mz_.reset(cleared<std::int32_t>(need.mz));
   az_.reset(cleared<record::Name>(need.az));
-  bool ok = dz_ && mz_ && az_;
-  if (ok && copies) {
-    values_copy_.reset(cleared<double>(ntm));
-    counts_copy_.reset(cleared<std::int32_t>(saturating(ntm, 3, 0)));
-    ok = values_copy_ && counts_copy_;
-  }
-  if (!ok) {
+  if (!dz_ || !mz_ || !az_) {
     *this = Workspace();
     return false;
   }
   dz_size_ = static_cast<std::size_t>(need.dz);
   mz_size_ = static_cast<std::size_t>(need.mz);
   az_size_ = static_cast<std::size_t>(need.az);
-  copy_size_ = copies ? static_cast<std::size_t>(ntm) : 0;
   return true;
 }
 
-bool Workspace::add_second_copies(std::int64_t room) noexcept {
-  if (copy_size_ == 0 || second_size_ != 0) return second_size_ != 0;
-  const std::int64_t cells = static_cast<std::int64_t>(copy_size_);
-  if (saturating(cells, sizeof(double) + 3 * sizeof(std::int32_t), 0) > room) return false;
-  second_values_.reset(cleared<double>(cells));
-  second_counts_.reset(cleared<std::int32_t>(saturating(cells, 3, 0)));
-  if (!second_values_ || !second_counts_) {
-    second_values_.reset();
-    second_counts_.reset();
-    return false;
-  }
-  second_size_ = copy_size_;
-  return true;
-}
-
-Sizing size_workspace(record::JobFiles& files, record::OutStream& con, const WorkspaceSetting& setting, bool copies,
-                      Workspace& workspace) {
+Sizing size_workspace(JobStreams& files, record::OutStream& con, const WorkspaceSetting& setting,
+                      const AddedMemory& added, Workspace& workspace) {
   Sizing sizing;
   std::int32_t maxy = 0, maxl = 0, maxg = 0, iys = 0, iyf = 0;
   record::restate_end_of_file([&] { files.prx.read_free({maxy, maxl, maxg, iys, iyf}); },
@@ -164,8 +107,8 @@ Sizing size_workspace(record::JobFiles& files, record::OutStream& con, const Wor
                                        (got == 0 ? "before the first value" : "after " + std::to_string(got) + " of its 5 values");
                               });
   // A count derived too wide for its field shows as asterisks.
-  const Dimensions& h = sizing.dims = matrices::dimensions(maxy, maxl, maxg, iys, iyf);
-  Refusal& refusal = sizing.refusal;
+  const matrices::Dimensions& h = sizing.dims = matrices::dimensions(maxy, maxl, maxg, iys, iyf);
+  diagnostics::Refusal& refusal = sizing.refusal;
 
   files.elm.write(HEADER_BLOCK, {h.maxy, h.maxl, h.maxg, h.iys, h.iyf, h.nya, h.ntm});
   files.ema.write(HEADER_RECORD, {h.maxy, h.maxl, h.maxg, h.iys, h.iyf, h.nya, h.ntm});
@@ -181,13 +124,13 @@ Sizing size_workspace(record::JobFiles& files, record::OutStream& con, const Wor
   for (const auto& [label, value] : counts) {
     if (value >= 0) continue;
     con.write(NEGATIVE_VALUE, {label, value});
-    refusal.kind = Refusal::Kind::NegativeDimension;
+    refusal.kind = diagnostics::Refusal::Kind::NegativeDimension;
   }
 
-  const Needs need = needs(refusal.prx);
-  const Capacities cap = refusal.capacities = capacities_for(setting, need);
+  const matrices::Needs need = matrices::needs(refusal.prx);
+  const matrices::Capacities cap = refusal.capacities = capacities_for(setting, need);
   const auto too_small = [&] {
-    if (refusal.kind == Refusal::Kind::None) refusal.kind = Refusal::Kind::Capacity;
+    if (refusal.kind == diagnostics::Refusal::Kind::None) refusal.kind = diagnostics::Refusal::Kind::Capacity;
   };
   if (need.dz > cap.dz) {
     con.write(DZ_MESSAGE, {need.dz});
@@ -208,8 +151,9 @@ Sizing size_workspace(record::JobFiles& files, record::OutStream& con, const Wor
 
   // Arrays that fit their capacities are tested against the memory the job
   // may take before any of it is asked for, then allocated, cleared, once.
-  if (refusal.kind == Refusal::Kind::None) {
-    refusal.storage = storage_bytes(need, copies);
+  if (refusal.kind == diagnostics::Refusal::Kind::None) {
+    refusal.storage = storage_bytes(need);
+    if (added) refusal.storage = saturating(1, added(h), refusal.storage);
     refusal.memory_limit = memory_limit(setting);
     refusal.limit_set = setting.memory_limit > 0;
     // A storage that saturated stands for more than the largest count.
@@ -217,14 +161,16 @@ Sizing size_workspace(record::JobFiles& files, record::OutStream& con, const Wor
                                (refusal.storage == kNoLimit ? "MORE THAN " : "") + std::to_string(refusal.storage) +
                                " BYTES, ";
     if (refusal.storage > refusal.memory_limit) {
-      refusal.kind = Refusal::Kind::Memory;
+      refusal.kind = diagnostics::Refusal::Kind::Memory;
       const std::string text = needed + "THE MEMORY LIMIT IS " + std::to_string(refusal.memory_limit) + " BYTES";
       con.write(MEMORY_MESSAGE, {std::string_view(text)});
-    } else if (!workspace.allocate(need, copies)) {
-      refusal.kind = Refusal::Kind::Memory;
+    } else if (!workspace.allocate(need)) {
+      refusal.kind = diagnostics::Refusal::Kind::Memory;
       refusal.not_provided = true;
       const std::string text = needed + "MORE THAN THE SYSTEM CAN PROVIDE";
       con.write(MEMORY_MESSAGE, {std::string_view(text)});
+    } else {
+      sizing.memory_left = refusal.memory_limit - refusal.storage;
     }
   }
 
@@ -233,7 +179,7 @@ Sizing size_workspace(record::JobFiles& files, record::OutStream& con, const Wor
   return sizing;
 }
 
-matrices::YearState year_state(const Workspace& workspace, const Dimensions& dims) {
+matrices::YearState year_state(const Workspace& workspace, const matrices::Dimensions& dims) {
   const std::size_t ntm = static_cast<std::size_t>(dims.ntm);
   const std::size_t L = static_cast<std::size_t>(dims.maxl);
   const std::span<std::int32_t> MZ = workspace.MZ();
@@ -247,7 +193,7 @@ matrices::YearState year_state(const Workspace& workspace, const Dimensions& dim
   return year;
 }
 
-matrices::NameTables name_tables(const Workspace& workspace, const Dimensions& dims) {
+matrices::NameTables name_tables(const Workspace& workspace, const matrices::Dimensions& dims) {
   const std::size_t L = static_cast<std::size_t>(dims.maxl);
   const std::size_t Y = static_cast<std::size_t>(dims.maxy);
   const std::size_t G = static_cast<std::size_t>(dims.maxg);

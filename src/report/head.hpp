@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "matrices/job_facts.hpp"
+#include "job/facts.hpp"
 #include "report/kept_year.hpp"
 
 namespace report {
@@ -21,6 +21,6 @@ void append_document_head(std::string& out, std::string_view title);
 void append_warnings_panel(std::string& out, std::span<const std::string> lines);
 
 // The title, the options, the dimensions and the table of the year blocks.
-void append_page_heading(std::string& out, const matrices::JobFacts& job, std::span<const KeptYear> years);
+void append_page_heading(std::string& out, const job::JobFacts& job, std::span<const KeptYear> years);
 
 }  // namespace report

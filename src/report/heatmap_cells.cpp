@@ -46,7 +46,7 @@ float viewer_value(double value) {
   return std::isfinite(rounded) ? rounded : bits_float(bits & ~0xFFu);
 }
 
-PackedCells pack_cells(const screening::ScreenedYear& y, std::span<const std::int32_t> retained, bool sed,
+PackedCells pack_cells(const job::Snapshot& y, std::span<const std::int32_t> retained, bool sed,
                        std::string& scratch) {
   PackedCells packed;
   packed.max = std::numeric_limits<double>::quiet_NaN();

@@ -17,7 +17,7 @@
 #include <span>
 #include <string>
 
-#include "screening/screened_year.hpp"
+#include "job/snapshot.hpp"
 
 namespace report {
 
@@ -40,7 +40,7 @@ float viewer_value(double value);
 // distinct retained locations in a cell that is not empty, finite and not
 // negative. `scratch` holds the bytes before compression; kept from one
 // year to the next, it costs no fresh memory.
-PackedCells pack_cells(const screening::ScreenedYear& y, std::span<const std::int32_t> retained, bool sed,
+PackedCells pack_cells(const job::Snapshot& y, std::span<const std::int32_t> retained, bool sed,
                        std::string& scratch);
 
 }  // namespace report

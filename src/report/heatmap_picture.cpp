@@ -33,7 +33,7 @@ std::int32_t sampled_row(std::int32_t u, std::int32_t side, std::int32_t rows) {
   return static_cast<std::int32_t>(((2 * std::int64_t{u} + 1) * rows) / (2 * std::int64_t{side}));
 }
 
-PictureSample sample_picture(const screening::ScreenedYear& y, std::span<const std::int32_t> retained,
+PictureSample sample_picture(const job::Snapshot& y, std::span<const std::int32_t> retained,
                              std::span<const std::int32_t> leaves, bool sed, bool with_counts) {
   PictureSample s;
   s.rows = static_cast<std::int32_t>(retained.size());

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "report/heatmap_scale.hpp"
-#include "screening/screened_year.hpp"
+#include "job/snapshot.hpp"
 
 namespace report {
 
@@ -36,7 +36,7 @@ std::int32_t sampled_row(std::int32_t u, std::int32_t side, std::int32_t rows);
 
 // The cells of year `y` between its retained locations (ascending), in
 // the leaf order `leaves` (positions into `retained`).
-PictureSample sample_picture(const screening::ScreenedYear& y, std::span<const std::int32_t> retained,
+PictureSample sample_picture(const job::Snapshot& y, std::span<const std::int32_t> retained,
                              std::span<const std::int32_t> leaves, bool sed, bool with_counts);
 
 // The picture as an indexed PNG on the scale: 253 shades of the scale,

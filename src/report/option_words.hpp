@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "matrices/job_facts.hpp"
+#include "matrices/options.hpp"
 
 namespace report {
 

@@ -35,7 +35,7 @@ constexpr std::size_t kSvgCellsBudget = 4'000'000;
 }  // namespace
 
 struct Writer::State {
-  const matrices::JobFacts& job;
+  const job::JobFacts& job;
   bool sed = false;  // the measure: SEDs, or r
   SiteNames names;
   std::vector<KeptYear> years;
@@ -49,12 +49,12 @@ struct Writer::State {
   // for its cells before compression.
   std::string cell_bytes;
 
-  State(const matrices::JobFacts& facts, sites::SharedGroups* shared)
+  explicit State(const job::JobFacts& facts)
       : job(facts),
         sed(facts.options.measure() == matrices::Measure::Sed),
         names(facts.locations, facts.dims.maxl),
         close(facts.dims.maxl, sed),
-        groups(facts.dims.maxl, sed, shared) {
+        groups(facts.dims.maxl, sed) {
     // Room for the largest year the job can have, taken from the system
     // only as far as it is used: the retained locations grow from year to
     // year, and a buffer that grows is copied into fresh memory.
@@ -112,15 +112,13 @@ void Writer::State::append_section(std::string& out, const KeptYear& y, const Sc
   out += '\n';
 }
 
-Writer::Writer(record::OutStream& html, sites::SharedGroups* shared) : html_(html), shared_(shared) {}
+Writer::Writer(record::OutStream& html) : html_(html) {}
 Writer::~Writer() = default;
 
-void Writer::begin(const matrices::JobFacts& job) {
-  if (shared_ != nullptr) shared_->begin();
-  state_ = std::make_unique<State>(job, shared_);
-}
+void Writer::begin(const job::JobFacts& job) { state_ = std::make_unique<State>(job); }
 
-void Writer::year(const screening::ScreenedYear& y) {
+void Writer::year(const outputs::Block& b) {
+  const job::Snapshot& y = b.snapshot;
   State& s = *state_;
   KeptYear kept;
   kept.block = y.block;
@@ -141,7 +139,8 @@ void Writer::year(const screening::ScreenedYear& y) {
   kept.eliminations = elimination_rows(y, s.job.locations);
   // The groups' points are the retained locations in ascending order, as
   // are the heatmap's rows; their closeness is the close pairs' too.
-  const sites::BlockGroups& block = s.groups.add(y);
+  const sites::BlockGroups& block = b.groups;
+  s.groups.add(y, block);
   kept.threshold = s.close.add(y, block.closeness);
   kept.tree = block.tree;
   kept.groups = group_lists(block);
@@ -151,7 +150,7 @@ void Writer::year(const screening::ScreenedYear& y) {
   s.years.push_back(std::move(kept));
 }
 
-void Writer::end(const screening::JobEnd& end) {
+void Writer::end(const outputs::JobEnd& end) {
   std::string out;
   if (!state_) {
     // Refused before its names were read: the page says why, after the

@@ -12,35 +12,32 @@
 #include <string_view>
 
 #include "record/out_stream.hpp"
-#include "screening/added_output.hpp"
-#include "sites/groups.hpp"
+#include "outputs/added_output.hpp"
 
 namespace report {
 
-class Writer final : public screening::AddedOutput {
+class Writer final : public outputs::AddedOutput {
  public:
-  // `shared`: the groups of each block, shared with the job's tables so
-  // that they are grouped once; none: the report groups them itself.
-  explicit Writer(record::OutStream& html, sites::SharedGroups* shared = nullptr);
+  explicit Writer(record::OutStream& html);
   ~Writer();
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
+  bool shows_groups() const override { return true; }
   // Once per job, before its first year.
-  void begin(const matrices::JobFacts& job) override;
-  // Once per year block, after its screening; nothing of `year` is kept by
-  // reference.
-  void year(const screening::ScreenedYear& year) override;
+  void begin(const job::JobFacts& job) override;
+  // Once per year block, after its screening; nothing of the block is kept
+  // by reference.
+  void year(const outputs::Block& block) override;
   // Writes the page as whole lines through write_bytes, opening with the
   // job's warnings when it gave any; a refused job's page says why it was
   // refused. A failed write is the stream's fatal error. The stream is left
   // open.
-  void end(const screening::JobEnd& end) override;
+  void end(const outputs::JobEnd& end) override;
 
  private:
   struct State;
   record::OutStream& html_;
-  sites::SharedGroups* shared_;
   std::unique_ptr<State> state_;
 };
 

@@ -62,7 +62,7 @@ void append_cut(std::string& text, std::size_t found, std::size_t listed) {
 
 }  // namespace
 
-std::vector<EliminationRow> elimination_rows(const screening::ScreenedYear& y, std::span<const record::Name> names) {
+std::vector<EliminationRow> elimination_rows(const job::Snapshot& y, std::span<const record::Name> names) {
   std::vector<EliminationRow> rows;
   const auto taken = static_cast<std::int32_t>(y.eliminations.size());
   for (std::int32_t k = 0; k < taken; ++k) {

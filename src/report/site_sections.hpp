@@ -13,7 +13,7 @@
 #include "record/values.hpp"
 #include "report/kept_year.hpp"
 #include "report/site_names.hpp"
-#include "screening/screened_year.hpp"
+#include "job/snapshot.hpp"
 #include "sites/close_pairs.hpp"
 #include "sites/groups.hpp"
 
@@ -21,7 +21,7 @@ namespace report {
 
 // The year's eliminations in the order taken, each with the reason in
 // words (`names` the job's name table, as the tables name the sites).
-std::vector<EliminationRow> elimination_rows(const screening::ScreenedYear& y, std::span<const record::Name> names);
+std::vector<EliminationRow> elimination_rows(const job::Snapshot& y, std::span<const record::Name> names);
 
 // The eliminated locations of a year: order, location, name, empty cells,
 // the marginals that decided it, the reason; then the rule of the screening.

@@ -61,17 +61,17 @@ ClosePairs::ClosePairs(std::int32_t locations, bool sed) : locations_(locations)
   fill_large(sum_, cells, 0.0);
 }
 
-double ClosePairs::add(const screening::ScreenedYear& year) {
+double ClosePairs::add(const job::Snapshot& year) {
   retained_locations(year, retained_);
   return judge(year, sites::closeness(year, sed_, retained_, scratch_));
 }
 
-double ClosePairs::add(const screening::ScreenedYear& year, const Closeness& closeness) {
+double ClosePairs::add(const job::Snapshot& year, const Closeness& closeness) {
   retained_locations(year, retained_);
   return judge(year, closeness);
 }
 
-double ClosePairs::judge(const screening::ScreenedYear& year, const Closeness& closeness) {
+double ClosePairs::judge(const job::Snapshot& year, const Closeness& closeness) {
   for (std::size_t a = 1; a < retained_.size(); ++a) {
     for (std::size_t b = 0; b < a; ++b) {
       const std::size_t c = matrices::cell(retained_[a], retained_[b]);

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screening/screened_year.hpp"
+#include "job/snapshot.hpp"
 #include "sites/closeness.hpp"
 
 namespace sites {
@@ -44,10 +44,10 @@ class ClosePairs {
   ClosePairs(std::int32_t locations, bool sed);
 
   // Takes in one screened block; returns its threshold (Closeness::threshold).
-  double add(const screening::ScreenedYear& year);
+  double add(const job::Snapshot& year);
   // The same with the block's closeness already known (the groups'), so
   // that its percentile is not taken a second time.
-  double add(const screening::ScreenedYear& year, const Closeness& closeness);
+  double add(const job::Snapshot& year, const Closeness& closeness);
 
   // The pairs close across years: most years of evidence first, then the
   // closest mean, then by location numbers.
@@ -55,7 +55,7 @@ class ClosePairs {
 
  private:
   // Takes in the block's cells between the locations in retained_.
-  double judge(const screening::ScreenedYear& year, const Closeness& closeness);
+  double judge(const job::Snapshot& year, const Closeness& closeness);
 
   std::int32_t locations_;
   bool sed_;

@@ -18,13 +18,13 @@ double quantile(std::span<double> values, double p) {
   return a + (h - static_cast<double>(lo)) * (b - a);
 }
 
-void retained_locations(const screening::ScreenedYear& year, std::vector<std::int32_t>& out) {
+void retained_locations(const job::Snapshot& year, std::vector<std::int32_t>& out) {
   out.clear();
   for (std::size_t i = 0; i < year.status.size(); ++i)
     if (year.status[i] > 0) out.push_back(static_cast<std::int32_t>(i + 1));
 }
 
-Closeness closeness(const screening::ScreenedYear& year, bool sed, std::span<const std::int32_t> retained,
+Closeness closeness(const job::Snapshot& year, bool sed, std::span<const std::int32_t> retained,
                     std::vector<double>& scratch) {
   Closeness c;
   c.sed = sed;

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "screening/screened_year.hpp"
+#include "job/snapshot.hpp"
 
 namespace sites {
 
@@ -21,7 +21,7 @@ inline constexpr double kSedQuantile = 0.10;
 
 // Whether cell c of the block holds a value: it has year comparisons (and
 // the value is a number).
-inline bool has_value(const screening::ScreenedYear& year, std::size_t c) {
+inline bool has_value(const job::Snapshot& year, std::size_t c) {
   return year.year_counts[c] != 0 && std::isfinite(year.values[c]);
 }
 
@@ -32,7 +32,7 @@ inline bool has_value(const screening::ScreenedYear& year, std::size_t c) {
 double quantile(std::span<double> values, double p);
 
 // The locations retained in the block, ascending, into `out`.
-void retained_locations(const screening::ScreenedYear& year, std::vector<std::int32_t>& out);
+void retained_locations(const job::Snapshot& year, std::vector<std::int32_t>& out);
 
 // The measure of one block and its threshold.
 struct Closeness {
@@ -51,7 +51,7 @@ struct Closeness {
 
 // The closeness of the block whose retained locations are `retained`;
 // `scratch` is reused for the SEDs.
-Closeness closeness(const screening::ScreenedYear& year, bool sed, std::span<const std::int32_t> retained,
+Closeness closeness(const job::Snapshot& year, bool sed, std::span<const std::int32_t> retained,
                     std::vector<double>& scratch);
 
 }  // namespace sites

@@ -9,7 +9,7 @@
 
 namespace sites {
 
-void block_distances(const screening::ScreenedYear& year, const Closeness& closeness,
+void block_distances(const job::Snapshot& year, const Closeness& closeness,
                      std::span<const std::int32_t> retained, std::vector<double>& out) {
   const auto m = static_cast<std::int64_t>(retained.size());
   const std::size_t cells = m > 1 ? matrices::strict_cell(m, 0) : 0;
@@ -63,7 +63,7 @@ std::vector<std::int32_t> cut_tree(const Dendrogram& tree, std::int32_t n, doubl
   return label;
 }
 
-const BlockGroups& Grouper::group(const screening::ScreenedYear& year, bool sed) {
+const BlockGroups& Grouper::group(const job::Snapshot& year, bool sed) {
   BlockGroups& g = groups_;
   retained_locations(year, g.locations);
   // The distances first: for SEDs they are the values the threshold is the
@@ -83,7 +83,7 @@ const BlockGroups& Grouper::group(const screening::ScreenedYear& year, bool sed)
   return g;
 }
 
-BlockGroups group_block(const screening::ScreenedYear& year, bool sed) {
+BlockGroups group_block(const job::Snapshot& year, bool sed) {
   Grouper grouper;
   return grouper.group(year, sed);
 }
@@ -92,21 +92,10 @@ std::int32_t SiteGroup::count(Standing s) const {
   return static_cast<std::int32_t>(std::count(earlier.begin(), earlier.end(), s));
 }
 
-const BlockGroups& SharedGroups::group(const screening::ScreenedYear& year, bool sed) {
-  if (block_ == 0 || year.block != block_ || sed != sed_) {
-    last_ = &grouper_.group(year, sed);
-    block_ = year.block;
-    sed_ = sed;
-  }
-  return *last_;
-}
+GroupHistory::GroupHistory(std::int32_t locations, bool sed) : locations_(locations), sed_(sed) {}
 
-GroupHistory::GroupHistory(std::int32_t locations, bool sed, SharedGroups* shared)
-    : locations_(locations), sed_(sed), shared_(shared) {}
-
-const BlockGroups& GroupHistory::add(const screening::ScreenedYear& year) {
-  last_ = shared_ != nullptr ? &shared_->group(year, sed_) : &grouper_.group(year, sed_);
-  const BlockGroups& last = *last_;
+void GroupHistory::add(const job::Snapshot& year, const BlockGroups& last) {
+  last_count_ = last.count;
   std::vector<std::int32_t> labels(static_cast<std::size_t>(std::max(locations_, 0)), 0);
   for (std::size_t k = 0; k < last.locations.size(); ++k)
     labels[static_cast<std::size_t>(last.locations[k] - 1)] = last.group[k];
@@ -128,19 +117,18 @@ const BlockGroups& GroupHistory::add(const screening::ScreenedYear& year) {
       best = {j, v, year.genotype_counts[c], year.location_counts[c], year.year_counts[c]};
     }
   }
-  return last;
 }
 
 std::vector<SiteGroup> GroupHistory::last_groups() const {
   std::vector<SiteGroup> out;
-  if (last_ == nullptr) return out;
-  const BlockGroups& last = *last_;
-  for (std::int32_t g = 1; g <= last.count; ++g) {
+  if (labels_.empty()) return out;
+  const std::vector<std::int32_t>& last = labels_.back();
+  for (std::int32_t g = 1; g <= last_count_; ++g) {
     SiteGroup group;
-    for (std::size_t k = 0; k < last.locations.size(); ++k) {
-      if (last.group[k] != g) continue;
-      const std::int32_t loc = last.locations[k];
-      group.sites.push_back({loc, nearest_[static_cast<std::size_t>(loc - 1)]});
+    for (std::size_t k = 0; k < last.size(); ++k) {
+      if (last[k] != g) continue;
+      const auto loc = static_cast<std::int32_t>(k + 1);
+      group.sites.push_back({loc, nearest_[k]});
     }
     if (group.sites.size() < 2) continue;
     for (std::size_t b = 0; b + 1 < labels_.size(); ++b) {

@@ -12,12 +12,13 @@
 // location) and, for the last block, each site's nearest neighbour with the
 // counts behind their cell; last_groups() returns the last block's groups of
 // two or more as plain data, with how each stood in every earlier block.
+// Outputs are handed each block's groups, grouped once for all of them.
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include "screening/screened_year.hpp"
+#include "job/snapshot.hpp"
 #include "sites/closeness.hpp"
 #include "sites/clustering.hpp"
 
@@ -36,7 +37,7 @@ struct BlockGroups {
 // The distances between the retained locations for the clustering, the
 // pair (a, b), b < a, of `retained` at matrices::strict_cell(a, b): the SED
 // or 1 - r, NaN for an empty cell.
-void block_distances(const screening::ScreenedYear& year, const Closeness& closeness,
+void block_distances(const job::Snapshot& year, const Closeness& closeness,
                      std::span<const std::int32_t> retained, std::vector<double>& out);
 
 // The flat clusters of a tree of n points cut at `cut`, as SciPy's
@@ -47,35 +48,18 @@ void block_distances(const screening::ScreenedYear& year, const Closeness& close
 std::vector<std::int32_t> cut_tree(const Dendrogram& tree, std::int32_t n, double cut);
 
 // The groups of one block.
-BlockGroups group_block(const screening::ScreenedYear& year, bool sed);
+BlockGroups group_block(const job::Snapshot& year, bool sed);
 
 // The groups of block after block in the same working memory, for the
 // outputs that group every block of a job.
 class Grouper {
  public:
   // The block's groups, valid until the next call.
-  const BlockGroups& group(const screening::ScreenedYear& year, bool sed);
+  const BlockGroups& group(const job::Snapshot& year, bool sed);
 
  private:
   BlockGroups groups_;
   std::vector<double> distances_, scratch_, square_;
-};
-
-// The groups of each block for every output of a job that shows them (the
-// tables and the report): grouped once, when the first output asks, and
-// handed as they stand to the others. Blocks are told apart by their place
-// in the PRX file, which is new with each job: begin() forgets the last.
-class SharedGroups {
- public:
-  void begin() { block_ = 0; }
-  // The block's groups, valid until a later block is asked for.
-  const BlockGroups& group(const screening::ScreenedYear& year, bool sed);
-
- private:
-  Grouper grouper_;
-  const BlockGroups* last_ = nullptr;  // the last block's, set whenever block_ is
-  std::int32_t block_ = 0;              // 0: none since begin()
-  bool sed_ = false;
 };
 
 // A retained location's nearest retained partner in a block: the highest r
@@ -108,12 +92,10 @@ struct SiteGroup {
 
 class GroupHistory {
  public:
-  // `shared`: the groups shared with the job's other outputs, when it has
-  // any; otherwise the history groups each block itself.
-  GroupHistory(std::int32_t locations, bool sed, SharedGroups* shared = nullptr);
+  GroupHistory(std::int32_t locations, bool sed);
 
-  // Takes in one block; returns its groups, valid until the next call.
-  const BlockGroups& add(const screening::ScreenedYear& year);
+  // Takes in one block with its groups.
+  void add(const job::Snapshot& year, const BlockGroups& groups);
 
   // The groups of two or more sites of the last block taken in, by their
   // lowest-numbered location; empty before the first block.
@@ -126,9 +108,7 @@ class GroupHistory {
   bool sed_;
   std::vector<std::vector<std::int32_t>> labels_;  // per block: each location's group, 0 when not retained
   std::vector<std::int32_t> block_numbers_;
-  Grouper grouper_;
-  SharedGroups* shared_;
-  const BlockGroups* last_ = nullptr;
+  std::int32_t last_count_ = 0;     // the last block's groups, single sites included
   std::vector<Neighbour> nearest_;  // of the last block, by location number - 1
 };
 

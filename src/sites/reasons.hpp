@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "record/values.hpp"
-#include "screening/screened_year.hpp"
+#include "job/snapshot.hpp"
 
 namespace sites {
 

@@ -134,18 +134,7 @@ void prefer_large_pages([[maybe_unused]] void* data, [[maybe_unused]] std::size_
 #endif
 }
 
-void prefault([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGE_SIZE));
-  if (bytes == 0 || page == 0) return;
-  // The call takes whole pages; the first one is also the array's.
-  const auto start = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
-  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(data) + bytes;
-  ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-#endif
-}
-
-void run_behind() {
+void lower_thread_priority() {
 #ifdef __linux__
   // On Linux the nice value is each thread's own; elsewhere it would be
   // the whole process's.

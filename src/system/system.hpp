@@ -130,19 +130,12 @@ std::uint64_t physical_memory();
 // megabytes, and systems without such pages, are left as they are.
 void prefer_large_pages(void* data, std::size_t bytes);
 
-// Has the system back the `bytes` at `data` with memory now, as a first
-// write would, without changing what they hold (Linux's
-// MADV_POPULATE_WRITE), so that a thread with nothing else to do takes the
-// cost of the first writes off another that will write there. Elsewhere,
-// and on systems too old for it, nothing.
-void prefault(void* data, std::size_t bytes);
-
 // Puts the calling thread behind the process's other threads whenever they
 // want the same processor (a higher nice value on Linux, a lower priority
 // on Windows), so that a thread of extra work runs on the time the others
 // leave. Threads it starts afterwards inherit that on Linux. Elsewhere, or
 // where the system refuses, nothing changes.
-void run_behind();
+void lower_thread_priority();
 
 // Room for `n` elements in `v`, for an array about to be written over.
 // Where `v` has the room it stays as it is; else what it held is dropped

@@ -367,9 +367,7 @@ std::uint64_t physical_memory() {
 // Large pages on Windows need a privilege an ordinary user does not hold.
 void prefer_large_pages(void*, std::size_t) {}
 
-void prefault(void*, std::size_t) {}
-
-void run_behind() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
+void lower_thread_priority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
 
 void wait_for_enter(std::string_view prompt) {
   write(1, prompt.data(), prompt.size());

@@ -74,53 +74,10 @@ void check_size(std::size_t have, std::size_t need, const char* what) {
   if (have < need) throw std::logic_error(std::string("screened year with too short a ") + what);
 }
 
-// A piece of a block's work that reads what the rest does not change: on a
-// thread of its own where `thread` asks for one and one can be started, else
-// where it is waited for. Its fault is thrown there; a fault of the rest
-// leaves the thread to end first.
-class Beside {
- public:
-  template <class Work>
-  Beside(bool thread, Work&& work) : work_(std::forward<Work>(work)) {
-    if (!thread) return;
-    try {
-      thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-      // No thread to be had: the work is done where it is waited for.
-    }
-  }
-  Beside(const Beside&) = delete;
-  Beside& operator=(const Beside&) = delete;
-  ~Beside() {
-    if (thread_.joinable()) thread_.join();
-  }
-  void wait() {
-    if (thread_.joinable()) {
-      thread_.join();
-    } else {
-      run();
-    }
-    if (fault_) std::rethrow_exception(fault_);
-  }
-
- private:
-  void run() {
-    try {
-      work_();
-    } catch (...) {
-      fault_ = std::current_exception();
-    }
-  }
-  std::function<void()> work_;
-  std::exception_ptr fault_;
-  std::thread thread_;
-};
-
 }  // namespace
 
-Writer::Writer(record::OutStream& pairs, record::OutStream& locations, screening::OutputFiles& matrices,
-               sites::SharedGroups* shared, bool beside)
-    : pairs_(pairs), locations_(locations), matrices_(matrices), beside_(beside), shared_(shared) {}
+Writer::Writer(record::OutStream& pairs, record::OutStream& locations, outputs::OutputFiles& matrices)
+    : pairs_(pairs), locations_(locations), matrices_(matrices) {}
 
 std::string_view Writer::location_field(std::int32_t loc) const {
   const std::size_t k = static_cast<std::size_t>(loc);
@@ -133,8 +90,7 @@ std::string_view Writer::location_name(std::int32_t loc) const {
   return std::string_view(fields_).substr(name_at_[k - 1], field_at_[k] - 1 - name_at_[k - 1]);
 }
 
-void Writer::begin(const matrices::JobFacts& job) {
-  if (shared_ != nullptr) shared_->begin();
+void Writer::begin(const job::JobFacts& job) {
   maxl_ = job.dims.maxl < 0 ? 0 : job.dims.maxl;
   sed_ = job.options.measure() == matrices::Measure::Sed;
   const std::size_t L = static_cast<std::size_t>(maxl_);
@@ -184,7 +140,7 @@ void Writer::write_headers() {
   headers_written_ = true;
 }
 
-void Writer::end(const screening::JobEnd&) {
+void Writer::end(const outputs::JobEnd&) {
   if (!headers_written_) write_headers();
 }
 
@@ -193,7 +149,8 @@ void Writer::hand_on(Rows& rows, record::OutStream& out) {
   rows.len = 0;
 }
 
-void Writer::year(const screening::ScreenedYear& y) {
+void Writer::year(const outputs::Block& block) {
+  const job::Snapshot& y = block.snapshot;
   const std::size_t L = static_cast<std::size_t>(maxl_);
   const std::size_t cells = L * (L + 1) / 2;
   check_size(y.values.size(), cells, "proximity triangle");
@@ -215,31 +172,23 @@ void Writer::year(const screening::ScreenedYear& y) {
   year_prefix_length_ = year_prefix_.size();
   year_prefix_.append(kShort, '\0');
 
-  // Three pieces, each with rows and a stream of its own, that read only
-  // what none of them changes: the groups and the locations table, which
-  // need no value texts; the matrix file, once the texts are made; and the
-  // pairs table. A fault is thrown once all three are done, the pairs
-  // table's first, then the locations table's, then the matrix file's, as
-  // when they come one after the other.
-  Beside locations(beside_, [&] {
-    const sites::BlockGroups& groups = shared_ != nullptr ? shared_->group(y, sed_) : grouper_.group(y, sed_);
-    std::fill(group_.begin(), group_.end(), 0);
-    for (std::size_t k = 0; k < groups.locations.size(); ++k)
-      group_[static_cast<std::size_t>(groups.locations[k] - 1)] = groups.group[k];
-    gather_partners(y);
-    write_locations(y);
-  });
-  sites::retained_locations(y, retained_);
+  // The block's three files in the order they are listed, so that of two
+  // faults the first in that order is the one raised.
   format_values(y);
-  Beside matrix(beside_, [&] { write_matrix(y); });
   write_pairs(y);
-  locations.wait();
-  matrix.wait();
+  const sites::BlockGroups& groups = block.groups;
+  std::fill(group_.begin(), group_.end(), 0);
+  for (std::size_t k = 0; k < groups.locations.size(); ++k)
+    group_[static_cast<std::size_t>(groups.locations[k] - 1)] = groups.group[k];
+  gather_partners(y);
+  write_locations(y);
+  sites::retained_locations(y, retained_);
+  write_matrix(y);
 }
 
 // Every cell between two different locations once, in the order of the
 // packed triangle, each text with the comma that follows it in both files.
-void Writer::format_values(const screening::ScreenedYear& y) {
+void Writer::format_values(const job::Snapshot& y) {
   const std::int32_t L = maxl_;
   std::size_t used = 0, c = 0;
   char* const base = text_.get();
@@ -260,7 +209,7 @@ void Writer::format_values(const screening::ScreenedYear& y) {
 // the first: the order of the PRX and EMA rows, in which the four triangles
 // are read straight through. The second location's fields and the measure
 // are the same for a whole row of the triangle and are put together once.
-void Writer::write_pairs(const screening::ScreenedYear& y) {
+void Writer::write_pairs(const job::Snapshot& y) {
   const std::int32_t L = maxl_;
   const std::string_view measure = sed_ ? "sed,"sv : "r,"sv;
   for (std::int32_t i = 2; i <= L; ++i) {
@@ -296,7 +245,7 @@ void Writer::write_pairs(const screening::ScreenedYear& y) {
 // One pass over the triangle by rows: the partners of each location are met
 // in increasing order of their numbers, so that the first of equally near
 // partners is the lowest-numbered one and sums are taken in a fixed order.
-void Writer::gather_partners(const screening::ScreenedYear& y) {
+void Writer::gather_partners(const job::Snapshot& y) {
   const std::int32_t L = maxl_;
   std::fill(partners_.begin(), partners_.end(), Partners{});
   const bool sed = sed_;
@@ -330,7 +279,7 @@ void Writer::gather_partners(const screening::ScreenedYear& y) {
   }
 }
 
-void Writer::write_locations(const screening::ScreenedYear& y) {
+void Writer::write_locations(const job::Snapshot& y) {
   const std::int32_t L = maxl_;
   std::fill(order_.begin(), order_.end(), 0);
   for (std::size_t k = 0; k < y.eliminations.size(); ++k) {
@@ -450,7 +399,7 @@ void Writer::label_retained() {
 
 // The reduced matrix of the block, square: 0 (SED) or 1 (r) on the
 // diagonal, NA for an empty cell, the values of the pairs table elsewhere.
-void Writer::write_matrix(const screening::ScreenedYear& y) {
+void Writer::write_matrix(const job::Snapshot& y) {
   label_retained();
   char suffix[32] = ".matrix-";
   char* end = append_int(suffix + 8, y.block);

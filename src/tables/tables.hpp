@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "record/out_stream.hpp"
-#include "screening/added_output.hpp"
+#include "outputs/added_output.hpp"
 #include "sites/groups.hpp"
 
 namespace tables {
 
-class Writer final : public screening::AddedOutput {
+class Writer final : public outputs::AddedOutput {
  public:
   // Text goes to a stream once this much has gathered, always at a line
   // end; the streams' buffers should hold at least kChunk + kMaxLine bytes
@@ -34,25 +34,20 @@ class Writer final : public screening::AddedOutput {
   static constexpr std::size_t kMaxLine = 1024;
 
   // The matrix files are opened through `matrices`, one a block.
-  // `shared`: the groups of each block, shared with the job's report so
-  // that they are grouped once; none: the tables group them themselves.
-  // `beside`: each block's groups and locations rows, and its matrix file,
-  // are written on threads of their own while the pairs table takes the
-  // block's rows (where a thread can be started; else after them, as
-  // without it).
-  Writer(record::OutStream& pairs, record::OutStream& locations, screening::OutputFiles& matrices,
-         sites::SharedGroups* shared = nullptr, bool beside = false);
+  Writer(record::OutStream& pairs, record::OutStream& locations, outputs::OutputFiles& matrices);
+
+  bool shows_groups() const override { return true; }
 
   // The header rows of both tables; the names of the job made into CSV
   // fields once, for every block.
-  void begin(const matrices::JobFacts& job) override;
+  void begin(const job::JobFacts& job) override;
 
   // The rows of one screened block in both tables, and its matrix file.
-  void year(const screening::ScreenedYear& year) override;
+  void year(const outputs::Block& block) override;
 
   // Every row is with its stream once the year is written; a refused job,
   // which showed no year, gets the header rows alone.
-  void end(const screening::JobEnd& end) override;
+  void end(const outputs::JobEnd& end) override;
 
  private:
   // What a location's row shows of the retained locations it shares a
@@ -63,11 +58,11 @@ class Writer final : public screening::AddedOutput {
     std::int32_t nearest = 0;  // 0: none yet
   };
 
-  void format_values(const screening::ScreenedYear& y);
-  void write_pairs(const screening::ScreenedYear& y);
-  void write_locations(const screening::ScreenedYear& y);
-  void write_matrix(const screening::ScreenedYear& y);
-  void gather_partners(const screening::ScreenedYear& y);
+  void format_values(const job::Snapshot& y);
+  void write_pairs(const job::Snapshot& y);
+  void write_locations(const job::Snapshot& y);
+  void write_matrix(const job::Snapshot& y);
+  void gather_partners(const job::Snapshot& y);
   void label_retained();
   // Lines gathered for one stream, handed on in pieces of whole lines.
   struct Rows {
@@ -91,13 +86,11 @@ class Writer final : public screening::AddedOutput {
 
   record::OutStream& pairs_;
   record::OutStream& locations_;
-  screening::OutputFiles& matrices_;
+  outputs::OutputFiles& matrices_;
   // The rows of the pairs table, of the locations table and of the matrix
-  // file, each written on a thread of its own where `beside` asks for it;
-  // each holds cap_ bytes.
+  // file; each holds cap_ bytes.
   Rows pair_rows_, location_rows_, matrix_rows_;
   std::size_t cap_ = 0;
-  bool beside_;
 
   void write_headers();
 
@@ -123,8 +116,6 @@ class Writer final : public screening::AddedOutput {
   std::vector<std::int32_t> order_, group_, retained_;
   std::vector<Partners> partners_;
   std::vector<std::string> labels_, plain_labels_;
-  sites::Grouper grouper_;
-  sites::SharedGroups* shared_;
   // The block's "year,year_index,block," (year_prefix_length_ bytes, then
   // padding) and a triangle row's "loc2,name2,measure,".
   std::string year_prefix_, row_prefix_, reason_, sentence_;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "job/snapshot.hpp"
 #include "job/workspace.hpp"
 #include "support/support.hpp"
 
@@ -265,7 +266,7 @@ TEST(Workspace, SizedToTheJobOrGiven) {
 TEST(Workspace, StorageBytes) {
   struct Case {
     const char* what;
-    job::Dimensions dims;
+    matrices::Dimensions dims;
     std::int64_t plain, with_copies;
   };
   constexpr std::int64_t kSaturated = std::numeric_limits<std::int64_t>::max();
@@ -285,8 +286,14 @@ TEST(Workspace, StorageBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(job::storage_bytes(job::needs(c.dims), false), c.plain);
-    EXPECT_EQ(job::storage_bytes(job::needs(c.dims), true), c.with_copies);
+    EXPECT_EQ(job::storage_bytes(matrices::needs(c.dims)), c.plain);
+    // A snapshot for the added outputs: 20 bytes a cell (the values and
+    // three counts) and what each location's status, marginals and
+    // elimination take.
+    const std::int64_t per_location = 4 * 4 + static_cast<std::int64_t>(sizeof(screening::Elimination));
+    const std::int64_t snapshot =
+        c.with_copies == kSaturated ? kSaturated : c.with_copies - c.plain + per_location * c.dims.maxl;
+    EXPECT_EQ(job::snapshot_bytes(c.dims.maxl), snapshot);
   }
 }
 
@@ -366,40 +373,19 @@ constexpr bool kAddressSanitizer = false;
 // cannot provide leaves nothing held.
 TEST(Workspace, AllocatedInTheSizesTheJobNeeds) {
   job::Workspace w;
-  ASSERT_TRUE(w.allocate(job::needs(matrices::dimensions(5, 10, 100, 1, 5)), false));
+  ASSERT_TRUE(w.allocate(matrices::needs(matrices::dimensions(5, 10, 100, 1, 5))));
   EXPECT_EQ(w.DZ().size(), 56u);
   EXPECT_EQ(w.MZ().size(), 206u);
   EXPECT_EQ(w.AZ().size(), 126u);
-  EXPECT_TRUE(w.values_copy().empty());
   EXPECT_TRUE(std::all_of(w.DZ().begin(), w.DZ().end(), [](double v) { return v == 0.0; }));
   EXPECT_TRUE(std::all_of(w.MZ().begin(), w.MZ().end(), [](std::int32_t v) { return v == 0; }));
-  ASSERT_TRUE(w.allocate(job::needs(matrices::dimensions(5, 10, 100, 1, 5)), true));
-  EXPECT_EQ(w.values_copy().size(), 55u);
-  for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(w.counts_copy(k).size(), 55u);
-  // Three counts triangles side by side, none overlapping.
-  EXPECT_EQ(w.counts_copy(1).data(), w.counts_copy(0).data() + 55);
-  EXPECT_EQ(w.counts_copy(2).data(), w.counts_copy(1).data() + 55);
-
-  // The second set of copies only within the room left: 55 x (8 + 3 x 4)
-  // = 1100 bytes.
-  EXPECT_FALSE(w.add_second_copies(1099));
-  EXPECT_TRUE(w.second_values_copy().empty());
-  EXPECT_TRUE(w.second_counts_copy(2).empty());
-  ASSERT_TRUE(w.add_second_copies(1100));
-  EXPECT_EQ(w.second_values_copy().size(), 55u);
-  EXPECT_EQ(w.second_counts_copy(2).data(), w.second_counts_copy(0).data() + 110);
-  EXPECT_NE(w.second_values_copy().data(), w.values_copy().data());
-  // None without the first set.
-  ASSERT_TRUE(w.allocate(job::needs(matrices::dimensions(5, 10, 100, 1, 5)), false));
-  EXPECT_FALSE(w.add_second_copies(std::int64_t{1} << 40));
 
   if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer stops the program at an allocation it cannot make";
   // 2^45 reals: 256 TiB, more than any address space holds.
-  const job::Needs huge{std::int64_t{1} << 45, 1, 1, 1};
-  EXPECT_FALSE(w.allocate(huge, false));
+  const matrices::Needs huge{std::int64_t{1} << 45, 1, 1, 1};
+  EXPECT_FALSE(w.allocate(huge));
   EXPECT_TRUE(w.DZ().empty());
   EXPECT_TRUE(w.MZ().empty());
-  EXPECT_TRUE(w.values_copy().empty());
 }
 
 // Within the memory limit but beyond what the system provides (an address

@@ -24,21 +24,21 @@ inline constexpr const char* kChromium = "/usr/bin/chromium";
 
 // The page the writer makes of the job's years, ended with `end` (the
 // job's warning lines).
-inline std::string page_of(const synthetic::Job& job, const screening::JobEnd& end = {}) {
+inline std::string page_of(const synthetic::Job& job, const outputs::JobEnd& end = {}) {
   record::OutStream html(record::Role::Report, 4096);
   std::string text;
   html.capture(&text);
   report::Writer w(html);
-  const matrices::JobFacts facts = job.facts();
+  const job::JobFacts facts = job.facts();
   w.begin(facts);
-  for (const synthetic::Year& y : job.years) w.year(y.view());
+  for (const synthetic::Year& y : job.years) synthetic::show(w, y.view(), facts);
   w.end(end);
   html.flush();
   return text;
 }
 
 // The page of a job refused before its first year: no facts, no years.
-inline std::string refused_page(const screening::JobEnd& end) {
+inline std::string refused_page(const outputs::JobEnd& end) {
   record::OutStream html(record::Role::Report, 4096);
   std::string text;
   html.capture(&text);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "matrices/year_view.hpp"
-#include "record/units.hpp"
+#include "record/out_stream.hpp"
 #include "support/reference.hpp"
 #include "support/support.hpp"
 

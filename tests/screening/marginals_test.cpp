@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "record/units.hpp"
+#include "record/out_stream.hpp"
 #include "support/support.hpp"
 
 namespace {

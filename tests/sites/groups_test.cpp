@@ -156,7 +156,11 @@ TEST(SitesGroups, HistoryOfTheLastBlocksGroups) {
 
   sites::GroupHistory history(4, false);
   EXPECT_TRUE(history.last_groups().empty());
-  for (const synthetic::Year& y : ys) history.add(y.view());
+  sites::Grouper grouper;
+  for (const synthetic::Year& y : ys) {
+    const job::Snapshot snapshot = y.view();
+    history.add(snapshot, grouper.group(snapshot, false));
+  }
   EXPECT_EQ(history.blocks(), 5);
   const std::vector<sites::SiteGroup> groups = history.last_groups();
   ASSERT_EQ(groups.size(), 1u);
@@ -174,40 +178,6 @@ TEST(SitesGroups, HistoryOfTheLastBlocksGroups) {
   EXPECT_EQ(g.earlier, (std::vector<Standing>{Standing::Same, Standing::Within, Standing::Split, Standing::Absent}));
   EXPECT_EQ(g.earlier_blocks, (Labels{1, 2, 3, 4}));
   EXPECT_EQ(g.count(Standing::Split), 1);
-}
-
-// Groups shared between the outputs of a job: a block asked for again is
-// handed as grouped the first time; another block, the other measure, or
-// the same block number after begin() (the next job) are grouped anew.
-TEST(SitesGroups, SharedOncePerBlock) {
-  auto year = [](std::int32_t block, double close) {
-    synthetic::Year y(4, block);
-    for (int i = 1; i <= 4; ++i)
-      for (int j = 1; j <= i; ++j) y.set(i, j, i == j ? 1.0 : 0.2);
-    y.set(2, 1, close);
-    return y;
-  };
-  const synthetic::Year apart = year(1, 0.2), together = year(1, 0.95), later = year(2, 0.95);
-  sites::SharedGroups shared;
-  shared.begin();
-  EXPECT_EQ(shared.group(apart.view(), false).group, (Labels{1, 2, 3, 4}));
-  // Block 1 again: as grouped the first time, though these values differ.
-  const sites::BlockGroups* first = &shared.group(apart.view(), false);
-  EXPECT_EQ(&shared.group(together.view(), false), first);
-  EXPECT_EQ(shared.group(together.view(), false).group, (Labels{1, 2, 3, 4}));
-  EXPECT_EQ(shared.group(later.view(), false).group, (Labels{1, 1, 2, 3}));
-  shared.begin();
-  EXPECT_EQ(shared.group(together.view(), false).group, (Labels{1, 1, 2, 3}));
-
-  // A history sharing them sees what a history of its own does.
-  sites::GroupHistory own(4, false), with_shared(4, false, &shared);
-  shared.begin();
-  for (const synthetic::Year* y : {&apart, &later}) {
-    shared.group(y->view(), false);  // the tables ask first
-    EXPECT_EQ(with_shared.add(y->view()).group, own.add(y->view()).group);
-  }
-  ASSERT_EQ(with_shared.last_groups().size(), 1u);
-  EXPECT_EQ(with_shared.last_groups()[0].earlier, own.last_groups()[0].earlier);
 }
 
 }  // namespace

@@ -41,13 +41,13 @@ struct Tables {
   std::vector<std::pair<std::string, std::string>> matrices;  // suffix, text
 };
 
-Tables tables_of(const Job& job, const std::vector<const Year*>& years, bool beside = false) {
+Tables tables_of(const Job& job, const std::vector<const Year*>& years) {
   Tables t;
   record::OutStream pairs(record::Role::Pairs, 1 << 17), locations(record::Role::Locations, 1 << 17);
   pairs.capture(&t.pairs);
   locations.capture(&t.locations);
   MatrixTexts matrices;
-  write_tables(job, years, pairs, locations, matrices, beside);
+  write_tables(job, years, pairs, locations, matrices);
   pairs.close();
   locations.close();
   t.matrices = matrices.files;
@@ -304,12 +304,6 @@ TEST(Tables, RowsOfHandMadeYears) {
       ASSERT_EQ(c.matrices.size(), t.matrices.size());
       for (std::size_t k = 0; k < t.matrices.size(); ++k) EXPECT_EQ(t.matrices[k].second, c.matrices[k]) << k;
     }
-    // The matrix files written on a thread beside the two tables: the same
-    // files, in the same order.
-    const Tables beside = tables_of(*c.job, c.years, true);
-    EXPECT_EQ(beside.pairs, t.pairs);
-    EXPECT_EQ(beside.locations, t.locations);
-    EXPECT_EQ(beside.matrices, t.matrices);
   }
 }
 
@@ -414,29 +408,27 @@ TEST(Tables, NumbersReadBackExactly) {
   }
 }
 
-// A matrix file that cannot be written, written beside the two tables:
-// its fault reaches the caller of year() as it does written after them,
-// once the tables' rows of the block are with their streams.
-TEST(Tables, FailedMatrixBesideTheTablesIsAFault) {
+// A matrix file that cannot be written: its fault reaches the caller of
+// year() once the tables' rows of the block are with their streams.
+TEST(Tables, FailedMatrixIsAFault) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows has no device that is always full like /dev/full";
 #endif
-  struct FullMatrices final : screening::OutputFiles {
+  struct FullMatrices final : outputs::OutputFiles {
     record::OutStream stream{record::Role::Matrix, 1 << 16};
     record::OutStream& open(std::string_view) override {
       stream.attach(::open("/dev/full", O_WRONLY), "/dev/full", true);
       return stream;
     }
   };
-  for (const bool beside : {false, true}) {
-    SCOPED_TRACE(beside ? "beside" : "after");
+  {
     std::string pairs_text, locations_text;
     record::OutStream pairs(record::Role::Pairs, 1 << 17), locations(record::Role::Locations, 1 << 17);
     pairs.capture(&pairs_text);
     locations.capture(&locations_text);
     FullMatrices matrices;
     try {
-      write_tables(kFiveSites, {&kCowraTaken}, pairs, locations, matrices, beside);
+      write_tables(kFiveSites, {&kCowraTaken}, pairs, locations, matrices);
       FAIL() << "no fault raised";
     } catch (const record::RecordError& e) {
       EXPECT_EQ(e.fault(), record::Fault::WriteFailed);
@@ -487,10 +479,10 @@ TEST(Tables, FailedWriteIsAFault) {
   const AllRetained sites(100);
   MatrixTexts matrices;
   tables::Writer w(pairs, locations, matrices);
-  const matrices::JobFacts facts = sites.job.facts();
+  const job::JobFacts facts = sites.job.facts();
   w.begin(facts);
   try {
-    w.year(sites.y.view());
+    synthetic::show(w, sites.y.view(), facts);
     FAIL() << "no fault raised";
   } catch (const record::RecordError& e) {
     EXPECT_EQ(e.fault(), record::Fault::WriteFailed);
@@ -526,7 +518,7 @@ TEST(Tables, OfSeveralFaultsTheFirstInFileOrderIsRaised) {
       {false, false, true, record::Role::Matrix},    {false, true, true, record::Role::Locations},
       {true, true, true, record::Role::Pairs},       {true, false, true, record::Role::Pairs},
   };
-  struct Matrices final : screening::OutputFiles {
+  struct Matrices final : outputs::OutputFiles {
     bool full = false;
     std::string kept;
     record::OutStream stream{record::Role::Matrix, 1 << 16};
@@ -538,9 +530,9 @@ TEST(Tables, OfSeveralFaultsTheFirstInFileOrderIsRaised) {
   // 1000 locations: more rows in each file than a stream's buffer holds, so
   // that each fault is met while the block is written.
   const AllRetained sites(1000);
-  for (const bool beside : {false, true}) {
+  {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(beside ? "beside" : "after") + ", full:" + (c.pairs ? " pairs" : "") +
+      SCOPED_TRACE(std::string("full:") + (c.pairs ? " pairs" : "") +
                    (c.locations ? " locations" : "") + (c.matrix ? " matrix" : ""));
       std::string pairs_text, locations_text;
       record::OutStream pairs(record::Role::Pairs, 1 << 16), locations(record::Role::Locations, 1 << 16);
@@ -548,11 +540,11 @@ TEST(Tables, OfSeveralFaultsTheFirstInFileOrderIsRaised) {
       full_or_kept(locations, c.locations, locations_text);
       Matrices matrices;
       matrices.full = c.matrix;
-      tables::Writer w(pairs, locations, matrices, nullptr, beside);
-      const matrices::JobFacts facts = sites.job.facts();
+      tables::Writer w(pairs, locations, matrices);
+      const job::JobFacts facts = sites.job.facts();
       w.begin(facts);
       try {
-        w.year(sites.y.view());
+        synthetic::show(w, sites.y.view(), facts);
         ADD_FAILURE() << "no fault raised";
       } catch (const record::RecordError& e) {
         EXPECT_EQ(e.fault(), record::Fault::WriteFailed);

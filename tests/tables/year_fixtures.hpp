@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "record/out_stream.hpp"
-#include "screening/added_output.hpp"
-#include "screening/screened_year.hpp"
+#include "outputs/added_output.hpp"
+#include "job/snapshot.hpp"
 #include "support/support.hpp"
 #include "system/system.hpp"
 #include "synthetic_years.hpp"
@@ -30,8 +30,8 @@ struct Year {
   Ints g_com, l_com, y_com;     // after screening
   std::vector<screening::Elimination> eliminations;
 
-  screening::ScreenedYear view() const {
-    screening::ScreenedYear s;
+  job::Snapshot view() const {
+    job::Snapshot s;
     s.year = index;
     s.year_name = testing_support::name8(name);
     s.values = values;
@@ -52,8 +52,8 @@ struct Job {
   std::vector<record::Name> names;  // 8 bytes each, as the name tables hold them
   bool sed = false;
 
-  matrices::JobFacts facts() const {
-    matrices::JobFacts f;
+  job::JobFacts facts() const {
+    job::JobFacts f;
     f.dims = matrices::dimensions(1, static_cast<std::int32_t>(names.size()), 0, 1, 1);
     f.options.prxtyp = sed ? 'R' : 'C';
     f.locations = names;
@@ -68,7 +68,7 @@ inline std::vector<record::Name> names(std::initializer_list<std::string_view> l
 }
 
 // The matrix files of a job kept in memory, by their name's suffix.
-struct MatrixTexts final : screening::OutputFiles {
+struct MatrixTexts final : outputs::OutputFiles {
   std::vector<std::pair<std::string, std::string>> files;
   record::OutStream stream{record::Role::Matrix, 1 << 17};
 
@@ -80,7 +80,7 @@ struct MatrixTexts final : screening::OutputFiles {
 };
 
 // The matrix files of a job written beside `base`, as the job opens them.
-struct MatrixFiles final : screening::OutputFiles {
+struct MatrixFiles final : outputs::OutputFiles {
   std::string base;
   record::OutStream stream{record::Role::Matrix, 1 << 17};
 
@@ -95,15 +95,15 @@ struct MatrixFiles final : screening::OutputFiles {
 // The tables of a job through one writer, year after year: the k-th year
 // given is block k.
 inline void write_tables(const Job& job, const std::vector<const Year*>& years, record::OutStream& pairs,
-                         record::OutStream& locations, screening::OutputFiles& matrices, bool beside = false) {
-  tables::Writer w(pairs, locations, matrices, nullptr, beside);
-  const matrices::JobFacts facts = job.facts();
+                         record::OutStream& locations, outputs::OutputFiles& matrices) {
+  tables::Writer w(pairs, locations, matrices);
+  const job::JobFacts facts = job.facts();
   w.begin(facts);
   std::int32_t block = 0;
   for (const Year* y : years) {
-    screening::ScreenedYear view = y->view();
+    job::Snapshot view = y->view();
     view.block = ++block;
-    w.year(view);
+    synthetic::show(w, view, facts);
   }
   w.end({});
 }

@@ -1,0 +1,174 @@
+#include "app/job.hpp"
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "app/files.hpp"
+#include "diagnostics/refusal_text.hpp"
+#include "diagnostics/warnings.hpp"
+#include "job/driver.hpp"
+#include "job/snapshot.hpp"
+#include "job/workspace.hpp"
+#include "outputs/pipeline.hpp"
+#include "report/report.hpp"
+#include "tables/tables.hpp"
+
+namespace app {
+
+namespace {
+
+// Room for a chunk of table rows and its last line, so that every chunk
+// reaches the file whole.
+constexpr std::size_t kTableBuffer = std::size_t{1} << 17;
+static_assert(kTableBuffer >= tables::Writer::kChunk + tables::Writer::kMaxLine);
+constexpr std::size_t kReportBuffer = std::size_t{1} << 18;
+
+// The streams and writers of the added outputs of one run, and the files
+// the tables open as the year blocks come.
+struct OutputSet final : outputs::OutputFiles {
+  const FileNames* job_names = nullptr;
+  std::string base;
+  std::unique_ptr<record::OutStream> pairs, locations, html, matrix;
+  std::unique_ptr<tables::Writer> tables;
+  std::unique_ptr<report::Writer> report;
+  std::vector<AddedFile> files;  // every added output opened so far
+  std::vector<record::OutStream*> streams;
+  std::vector<outputs::AddedOutput*> outputs;
+
+  OutputSet(const AddedOutputs& asked, const std::vector<outputs::AddedOutput*>& given, const FileNames& names)
+      : job_names(&names), base(asked.base), outputs(given) {
+    if (asked.tables) {
+      pairs = std::make_unique<record::OutStream>(record::Role::Pairs, kTableBuffer);
+      locations = std::make_unique<record::OutStream>(record::Role::Locations, kTableBuffer);
+      matrix = std::make_unique<record::OutStream>(record::Role::Matrix, kTableBuffer);
+      files.push_back({record::Role::Pairs, asked.base + ".pairs.csv", pairs.get()});
+      files.push_back({record::Role::Locations, asked.base + ".locations.csv", locations.get()});
+      tables = std::make_unique<tables::Writer>(*pairs, *locations, *this);
+      outputs.push_back(tables.get());
+    }
+    if (asked.report) {
+      html = std::make_unique<record::OutStream>(record::Role::Report, kReportBuffer);
+      files.push_back({record::Role::Report, asked.base + ".html", html.get()});
+      report = std::make_unique<report::Writer>(*html);
+      outputs.push_back(report.get());
+    }
+    for (const AddedFile& f : files) streams.push_back(f.stream);
+    if (matrix) streams.push_back(matrix.get());
+  }
+
+  // One stream serves every matrix file of the job in turn: the tables close
+  // each before they ask for the next.
+  record::OutStream& open(std::string_view suffix) override {
+    AddedFile file{record::Role::Matrix, base + std::string(suffix), matrix.get()};
+    open_later(file, *job_names, files);
+    files.push_back(file);
+    return *matrix;
+  }
+};
+
+// What a fatal error's message adds when the job was to write tables or a
+// report: that none was left.
+std::string not_written(const AddedOutputs& asked) {
+  if (asked.tables && asked.report) return "; the tables and the report were not written";
+  if (asked.tables) return "; the tables were not written";
+  if (asked.report) return "; the report was not written";
+  return {};
+}
+
+}  // namespace
+
+Job::Job(Console& console, std::vector<outputs::AddedOutput*> outputs, std::FILE* warnings)
+    : console_(console), outputs_(std::move(outputs)), warnings_(warnings) {}
+
+diagnostics::Outcome Job::run(const FileNames& names, const AddedOutputs& asked, const job::WorkspaceSetting& setting) {
+  OutputSet added(asked, outputs_, names);
+  // After a fatal fault: no added output stays, under any name.
+  auto fail = [&] {
+    close_quietly(added.streams);
+    discard(added.files, files_.elm.attached());
+  };
+  try {
+    open_files(names, files_, added.files);
+    const diagnostics::Outcome outcome = run_open(added.outputs, added.streams, setting);
+    put_in_place(added.files);
+    return outcome;
+  } catch (record::RecordError& e) {
+    fail();
+    e.append(not_written(asked));
+    throw;
+  } catch (...) {
+    fail();
+    throw;
+  }
+}
+
+diagnostics::Outcome Job::run_attached(const job::WorkspaceSetting& setting) {
+  return run_open(outputs_, {}, setting);
+}
+
+diagnostics::Outcome Job::run_open(std::span<outputs::AddedOutput* const> outputs,
+                                   std::span<record::OutStream* const> added, const job::WorkspaceSetting& setting) {
+  diagnostics::WarningReporter warnings(warnings_);
+  job::Workspace workspace;
+  diagnostics::Outcome outcome;
+  // The added outputs need a snapshot of a block at the least, and a second
+  // where the memory limit leaves room for it, so that the job fills one
+  // while the outputs read the other.
+  const job::AddedMemory snapshot = [](const matrices::Dimensions& d) { return job::snapshot_bytes(d.maxl); };
+  const job::Sizing sizing =
+      job::size_workspace(files_, console_.out, setting, outputs.empty() ? nullptr : snapshot, workspace);
+  const bool threaded = outputs::threads_to_spare();
+  const bool second = sizing.memory_left >= job::snapshot_bytes(sizing.dims.maxl);
+  // The worker reads the driver's facts: it stops before they go.
+  outputs::Pipeline pipeline(outputs, {threaded, second ? 2 : 1});
+  // The driver holds the job's facts, which the outputs keep until their
+  // end: it goes after the worker has stopped.
+  std::optional<job::Driver> driver;
+  try {
+    if (files_.prx.byte_order_mark()) warnings.report(files_.prx.name(), diagnostics::byte_order_mark());
+    outcome.refusal = sizing.refusal;
+    if (outcome.completed()) {
+      driver.emplace(files_, console_.out, workspace, warnings, pipeline.empty() ? nullptr : &pipeline);
+      outcome = driver->run(sizing.dims);
+    }
+    // The added outputs end with every warning of the job, closing counts
+    // included, and with why the job was refused; a fault of theirs in the
+    // last block comes before the closing counts.
+    const std::string refusal = outcome.completed() ? std::string() : diagnostics::refusal_line(outcome.refusal);
+    pipeline.finish_blocks();
+    warnings.flush();
+    pipeline.end({warnings.written(), refusal});
+    files_.elm.close();
+    files_.ema.close();
+    files_.mae.close();
+    for (record::OutStream* s : added) s->close();
+  } catch (...) {
+    // The outputs finish the block in hand before their files are closed;
+    // a fault of theirs came first in the job's order and is the one told.
+    const std::exception_ptr first = pipeline.stop();
+    // What was counted is said before the fault that ends the job.
+    warnings.flush();
+    close_quietly(added);
+    if (first) std::rethrow_exception(first);
+    throw;
+  }
+  files_.prx.close();
+  files_.naq.close();
+  outcome.warnings = warnings.lines();
+  return outcome;
+}
+
+void Job::close_quietly(std::span<record::OutStream* const> added) noexcept {
+  for (record::OutStream* s : added) s->close_quietly();
+  files_.elm.close_quietly();
+  files_.ema.close_quietly();
+  files_.mae.close_quietly();
+  files_.prx.close();
+  files_.naq.close();
+}
+
+}  // namespace app

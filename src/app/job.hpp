@@ -1,0 +1,68 @@
+#pragma once
+// A job: its five files, its workspace and the run from the PRX header to
+// the end of the PRX file. The console belongs to the process; several jobs
+// may run one after another in it, each with fresh state.
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/dialogue.hpp"
+#include "diagnostics/refusal.hpp"
+#include "job/workspace.hpp"
+#include "app/console.hpp"
+#include "job/streams.hpp"
+#include "outputs/added_output.hpp"
+
+namespace app {
+
+// The outputs a job writes beside its three files when asked, named from
+// one base: <base>.pairs.csv, <base>.locations.csv and one
+// <base>.matrix-<block>.csv a year block (the tables), <base>.html (the
+// report).
+struct AddedOutputs {
+  bool tables = false;
+  bool report = false;
+  std::string base;
+};
+
+class Job {
+ public:
+  // `outputs`, if any, are handed the job and every screened year as well as
+  // the added outputs asked for; the warnings about likely mistakes in the
+  // input go to `warnings`.
+  explicit Job(Console& console, std::vector<outputs::AddedOutput*> outputs = {},
+               std::FILE* warnings = stderr);
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+
+  // Opens the five files and the added outputs and runs the job on them,
+  // with its workspace sized and limited by `setting`. The outputs are
+  // closed at the end, and the added ones take their own names. A fatal
+  // fault is a record::RecordError, thrown once every file of the job has
+  // been closed quietly and no added output is left under its own name or a
+  // temporary one; its message then says so.
+  diagnostics::Outcome run(const FileNames& names, const AddedOutputs& added = {},
+                           const job::WorkspaceSetting& setting = {});
+  // The same on files attached beforehand (in memory, for tests and the
+  // fuzz targets), with the outputs given to the constructor.
+  diagnostics::Outcome run_attached(const job::WorkspaceSetting& setting = {});
+
+  job::JobStreams& files() { return files_; }
+
+ private:
+  // Runs the job on the open files; `added` are the streams of the added
+  // outputs, closed with the three files once `outputs` have been handed the
+  // job's end.
+  diagnostics::Outcome run_open(std::span<outputs::AddedOutput* const> outputs,
+                                std::span<record::OutStream* const> added, const job::WorkspaceSetting& setting);
+  void close_quietly(std::span<record::OutStream* const> added) noexcept;
+
+  Console& console_;
+  job::JobStreams files_;
+  std::vector<outputs::AddedOutput*> outputs_;
+  std::FILE* warnings_;
+};
+
+}  // namespace app

@@ -1,9 +1,0 @@
-#pragma once
-// Where a run begins and ends.
-
-namespace job {
-
-// The whole run: dialogue, files, job. Returns the exit status.
-int run(int argc, char** argv);
-
-}  // namespace job

@@ -1,0 +1,39 @@
+#include "job/snapshot.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "matrices/triangle.hpp"
+
+namespace job {
+
+std::int64_t snapshot_bytes(std::int64_t locations) {
+  if (locations <= 0) return 0;
+  const std::int64_t cells = locations * (locations + 1) / 2;
+  // The values and three count triangles, then the status, the marginals
+  // and the eliminations by location.
+  constexpr std::int64_t per_cell = sizeof(double) + 3 * sizeof(std::int32_t);
+  constexpr std::int64_t per_location = 4 * sizeof(std::int32_t) + sizeof(screening::Elimination);
+  if (cells > (std::numeric_limits<std::int64_t>::max() - per_location * locations) / per_cell)
+    return std::numeric_limits<std::int64_t>::max();
+  return cells * per_cell + per_location * locations;
+}
+
+void take_values(const matrices::YearState& year, Snapshot& to) {
+  to.values.assign(year.proximity.begin(), year.proximity.end());
+  to.genotype_counts.assign(year.genotype.cells.begin(), year.genotype.cells.end());
+  to.location_counts.assign(year.location.cells.begin(), year.location.cells.end());
+  to.year_counts.assign(year.year.cells.begin(), year.year.cells.end());
+}
+
+void take_screening(const matrices::YearState& year, std::span<const screening::Elimination> eliminations,
+                    Snapshot& to) {
+  to.status.assign(year.status.begin(), year.status.end());
+  to.g_com.assign(year.genotype.marginal.begin(), year.genotype.marginal.end());
+  to.l_com.assign(year.location.marginal.begin(), year.location.marginal.end());
+  to.y_com.assign(year.year.marginal.begin(), year.year.marginal.end());
+  to.eliminations.assign(eliminations.begin(), eliminations.end());
+  to.retained = year.retained;
+}
+
+}  // namespace job

@@ -1,0 +1,100 @@
+#pragma once
+// The added outputs taken through a job's year blocks: the one place where
+// they meet the job's thread. The job fills a snapshot of each block and
+// hands it over; one worker thread groups the block's sites once and shows
+// the block to every output, while the job reads and screens the next block
+// into a second snapshot, handed over through a one-slot queue. A snapshot
+// the outputs are done with comes back
+// to the job for reuse, so that at most `snapshots` (one or two) are alive
+// and the job waits only when both are still being read. Where no thread can
+// start (the web page's build, a machine of one processor) the same steps
+// run on the job's thread as each block is handed over.
+//
+// A fault of an output (a full device, a write error) is kept and thrown
+// once on the job's thread, by the next free_snapshot() or end(); after it
+// no output is shown another block. stop() hands back a fault not yet
+// thrown: in the order of the job it came before anything the job did after
+// handing that block over, so it is the fault to report.
+
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "job/snapshot.hpp"
+#include "outputs/added_output.hpp"
+#include "sites/groups.hpp"
+
+namespace outputs {
+
+// Whether a thread beside the job's own is worth starting: not in a build
+// without threads (the web page's), nor on a machine of one processor,
+// where it would only add the hand-overs.
+bool threads_to_spare();
+
+// Shows one block to `outputs` in their order, as the pipeline does: the
+// block's groups grouped first, in `grouper`'s memory, when one of them
+// shows them.
+void show_block(std::span<AddedOutput* const> outputs, const job::Snapshot& snapshot, bool sed,
+                sites::Grouper& grouper);
+
+struct PipelineSettings {
+  bool threaded = true;   // on a worker thread of its own, where one can start
+  int snapshots = 2;      // 1 or 2; one alone makes the job wait for the outputs each block
+};
+
+class Pipeline final : public job::SnapshotSink {
+ public:
+  Pipeline(std::span<AddedOutput* const> outputs, PipelineSettings settings);
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
+  ~Pipeline();
+
+  bool empty() const { return outputs_.empty(); }
+  // Whether the outputs run on a worker thread (known after begin()).
+  bool threaded() const { return worker_.joinable(); }
+
+  // The outputs' begin(), on the calling thread; then the worker starts.
+  void begin(const job::JobFacts& job) override;
+  job::Snapshot& free_snapshot() override;
+  void hand_over(job::Snapshot& snapshot) override;
+  // A snapshot free of the outputs now, or none while every snapshot is
+  // still theirs; never waits. Throws a fault as free_snapshot() does.
+  job::Snapshot* try_free_snapshot();
+
+  // Waits until the outputs are done with every block handed over, stops
+  // the worker, and throws their fault if one came.
+  void finish_blocks();
+  // The same, then the outputs' end() on the calling thread; for a refused
+  // job, which showed no block, end() alone.
+  void end(const JobEnd& end);
+  // After a fault of the job: lets the outputs finish the block in hand,
+  // stops the worker, and returns their fault not yet thrown, if any.
+  std::exception_ptr stop() noexcept;
+
+ private:
+  void work();
+  job::Snapshot* take_free_locked();
+  void throw_fault_locked();
+
+  std::span<AddedOutput* const> outputs_;
+  PipelineSettings settings_;
+  bool sed_ = false;
+  sites::Grouper grouper_;  // the worker's alone once it runs
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::unique_ptr<job::Snapshot>> snapshots_;
+  std::vector<job::Snapshot*> free_;    // with no reader
+  job::Snapshot* queued_ = nullptr;     // handed over, not yet taken by the worker
+  job::Snapshot* shown_ = nullptr;      // being shown to the outputs
+  bool quit_ = false;
+  std::exception_ptr fault_;
+  bool faulted_ = false;  // a fault came: no output is shown another block
+  std::thread worker_;
+};
+
+}  // namespace outputs
