@@ -31,7 +31,10 @@
 #include "screening/marginals.hpp"
 #include "screening/no_comparisons.hpp"
 #include "job/snapshot.hpp"
-#include "tables/tables.hpp"
+#include "tables/locations_table.hpp"
+#include "tables/matrix_files.hpp"
+#include "tables/pairs_table.hpp"
+#include "outputs/pipeline.hpp"
 #include "writers/full_matrices.hpp"
 #include "writers/reduced.hpp"
 
@@ -433,14 +436,18 @@ void BM_TablesYear(benchmark::State& state) {
   pairs.capture(&pairs_sink);
   locations.capture(&locations_sink);
   MatrixSink matrices(&matrix_sink);
-  tables::Writer writer(pairs, locations, matrices);
-  writer.begin(job);
+  tables::PairsTable pairs_table(pairs);
+  tables::LocationsTable locations_table(locations);
+  tables::MatrixFiles matrix_files(matrices);
+  outputs::AddedOutput* const all[] = {&pairs_table, &locations_table, &matrix_files};
+  for (outputs::AddedOutput* o : all) o->begin(job);
+  outputs::BlockWork work;
   std::size_t bytes = 0;
   for (auto _ : state) {
     pairs_sink.clear();
     locations_sink.clear();
     matrix_sink.clear();
-    writer.year(sy);
+    outputs::show_block(all, sy, job, work);
     pairs.flush();
     locations.flush();
     bytes = pairs_sink.size() + locations_sink.size() + matrix_sink.size();

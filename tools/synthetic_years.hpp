@@ -123,9 +123,9 @@ struct Job {
 // Shows a year to one output as the job's pipeline would: grouped first
 // when the output shows the groups.
 inline void show(outputs::AddedOutput& output, const job::Snapshot& year, const job::JobFacts& facts) {
-  sites::Grouper grouper;
+  outputs::BlockWork work;
   outputs::AddedOutput* const one[] = {&output};
-  outputs::show_block(one, year, facts.options.measure() == matrices::Measure::Sed, grouper);
+  outputs::show_block(one, year, facts, work);
 }
 
 // A job of L locations over `n_years` years; r values, or SEDs 2 - 2r.

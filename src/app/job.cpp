@@ -15,7 +15,10 @@
 #include "job/workspace.hpp"
 #include "outputs/pipeline.hpp"
 #include "report/report.hpp"
-#include "tables/tables.hpp"
+#include "tables/lines.hpp"
+#include "tables/locations_table.hpp"
+#include "tables/matrix_files.hpp"
+#include "tables/pairs_table.hpp"
 
 namespace app {
 
@@ -24,7 +27,7 @@ namespace {
 // Room for a chunk of table rows and its last line, so that every chunk
 // reaches the file whole.
 constexpr std::size_t kTableBuffer = std::size_t{1} << 17;
-static_assert(kTableBuffer >= tables::Writer::kChunk + tables::Writer::kMaxLine);
+static_assert(kTableBuffer >= tables::Lines::kPiece + tables::Lines::kLongestTableLine);
 constexpr std::size_t kReportBuffer = std::size_t{1} << 18;
 
 // The streams and writers of the added outputs of one run, and the files
@@ -33,7 +36,9 @@ struct OutputSet final : outputs::OutputFiles {
   const FileNames* job_names = nullptr;
   std::string base;
   std::unique_ptr<record::OutStream> pairs, locations, html, matrix;
-  std::unique_ptr<tables::Writer> tables;
+  std::unique_ptr<tables::PairsTable> pairs_table;
+  std::unique_ptr<tables::LocationsTable> locations_table;
+  std::unique_ptr<tables::MatrixFiles> matrix_files;
   std::unique_ptr<report::Writer> report;
   std::vector<AddedFile> files;  // every added output opened so far
   std::vector<record::OutStream*> streams;
@@ -47,8 +52,10 @@ struct OutputSet final : outputs::OutputFiles {
       matrix = std::make_unique<record::OutStream>(record::Role::Matrix, kTableBuffer);
       files.push_back({record::Role::Pairs, asked.base + ".pairs.csv", pairs.get()});
       files.push_back({record::Role::Locations, asked.base + ".locations.csv", locations.get()});
-      tables = std::make_unique<tables::Writer>(*pairs, *locations, *this);
-      outputs.push_back(tables.get());
+      pairs_table = std::make_unique<tables::PairsTable>(*pairs);
+      locations_table = std::make_unique<tables::LocationsTable>(*locations);
+      matrix_files = std::make_unique<tables::MatrixFiles>(*this);
+      outputs.insert(outputs.end(), {pairs_table.get(), locations_table.get(), matrix_files.get()});
     }
     if (asked.report) {
       html = std::make_unique<record::OutStream>(record::Role::Report, kReportBuffer);

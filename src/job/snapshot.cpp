@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "matrices/triangle.hpp"
+#include "system/system.hpp"
 
 namespace job {
 
@@ -19,11 +20,23 @@ std::int64_t snapshot_bytes(std::int64_t locations) {
   return cells * per_cell + per_location * locations;
 }
 
+namespace {
+
+// A snapshot's triangles are written over whole each block: memory asked
+// for once, of large pages where the system has them.
+template <class T>
+void copy_into(std::vector<T>& to, std::span<const T> from) {
+  sys::room_for(to, from.size());
+  to.assign(from.begin(), from.end());
+}
+
+}  // namespace
+
 void take_values(const matrices::YearState& year, Snapshot& to) {
-  to.values.assign(year.proximity.begin(), year.proximity.end());
-  to.genotype_counts.assign(year.genotype.cells.begin(), year.genotype.cells.end());
-  to.location_counts.assign(year.location.cells.begin(), year.location.cells.end());
-  to.year_counts.assign(year.year.cells.begin(), year.year.cells.end());
+  copy_into<double>(to.values, year.proximity);
+  copy_into<std::int32_t>(to.genotype_counts, year.genotype.cells);
+  copy_into<std::int32_t>(to.location_counts, year.location.cells);
+  copy_into<std::int32_t>(to.year_counts, year.year.cells);
 }
 
 void take_screening(const matrices::YearState& year, std::span<const screening::Elimination> eliminations,

@@ -11,6 +11,7 @@
 
 #include "job/facts.hpp"
 #include "job/snapshot.hpp"
+#include "outputs/value_texts.hpp"
 #include "record/out_stream.hpp"
 #include "sites/groups.hpp"
 
@@ -44,18 +45,20 @@ struct JobEnd {
 };
 
 // One screened block as every output is handed it: the job's snapshot and,
-// for the outputs that show them, the groups of similar sites among its
-// retained locations, grouped once for all of them.
+// for the outputs that ask for them, the groups of similar sites among its
+// retained locations and the texts of its values, each made once for all.
 struct Block {
   const job::Snapshot& snapshot;
   const sites::BlockGroups& groups;
+  const ValueTexts& texts;
 };
 
 class AddedOutput {
  public:
-  // Whether year() reads the block's groups; they are grouped only when
-  // some output does.
+  // Whether year() reads the block's groups, and its value texts; each is
+  // made only when some output reads it.
   virtual bool shows_groups() const { return false; }
+  virtual bool writes_values() const { return false; }
   // The facts stay valid, at the same address, until end() has returned.
   virtual void begin(const job::JobFacts& job) = 0;
   // What the block refers to is valid only during the call. Outputs of one

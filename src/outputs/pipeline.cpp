@@ -1,6 +1,7 @@
 #include "outputs/pipeline.hpp"
 
 #include <algorithm>
+#include <future>
 #include <system_error>
 #include <utility>
 
@@ -21,12 +22,96 @@ constexpr bool kThreads = true;
 
 bool threads_to_spare() { return kThreads && std::thread::hardware_concurrency() != 1; }
 
-void show_block(std::span<AddedOutput* const> outputs, const job::Snapshot& snapshot, bool sed,
-                sites::Grouper& grouper) {
-  const bool grouped = std::any_of(outputs.begin(), outputs.end(), [](const AddedOutput* o) { return o->shows_groups(); });
-  static const sites::BlockGroups kNone;
-  const Block block{snapshot, grouped ? grouper.group(snapshot, sed) : kNone};
+namespace {
+
+// A piece of a block's work on a thread of its own, or where its result is
+// asked for when no thread can be had; the future rethrows its fault.
+template <class Work>
+std::future<void> beside(Work work) {
+  try {
+    return std::async(std::launch::async, work);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, work);
+  }
+}
+
+bool sed_of(const job::JobFacts& job) { return job.options.measure() == matrices::Measure::Sed; }
+
+template <class Asks>
+bool any_asks(std::span<AddedOutput* const> outputs, Asks asks) {
+  return std::any_of(outputs.begin(), outputs.end(), [&](const AddedOutput* o) { return asks(*o); });
+}
+
+bool shows_groups(const AddedOutput& o) { return o.shows_groups(); }
+bool writes_values(const AddedOutput& o) { return o.writes_values(); }
+
+const sites::BlockGroups kNoGroups;
+const ValueTexts kNoTexts;
+
+void show_one_by_one(std::span<AddedOutput* const> outputs, const job::Snapshot& snapshot, const job::JobFacts& job,
+                     BlockWork& work) {
+  const sites::BlockGroups& groups =
+      any_asks(outputs, shows_groups) ? work.grouper.group(snapshot, sed_of(job)) : kNoGroups;
+  if (any_asks(outputs, writes_values)) work.texts.make(snapshot, job.dims.maxl);
+  const Block block{snapshot, groups, work.texts};
   for (AddedOutput* o : outputs) o->year(block);
+}
+
+// The outputs of a block as their futures, by output; the first fault in
+// their order once all are done.
+void wait_for(std::vector<std::future<void>>& done, std::exception_ptr made) {
+  std::exception_ptr first;
+  for (std::future<void>& d : done) {
+    if (!d.valid()) continue;
+    try {
+      d.get();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (made) std::rethrow_exception(made);
+  if (first) std::rethrow_exception(first);
+}
+
+void show_side_by_side(std::span<AddedOutput* const> outputs, const job::Snapshot& snapshot,
+                       const job::JobFacts& job, BlockWork& work) {
+  std::vector<std::future<void>> done(outputs.size());
+  // Each output starts once what it asks for is made, its block referring
+  // to those alone.
+  auto start = [&](bool groups_made, bool texts_made, const sites::BlockGroups& groups) {
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+      AddedOutput* const o = outputs[k];
+      if (done[k].valid() || (o->shows_groups() && !groups_made) || (o->writes_values() && !texts_made)) continue;
+      const Block block{snapshot, o->shows_groups() ? groups : kNoGroups, o->writes_values() ? work.texts : kNoTexts};
+      done[k] = beside([o, block] { o->year(block); });
+    }
+  };
+  std::future<void> texts;
+  if (any_asks(outputs, writes_values)) texts = beside([&] { work.texts.make(snapshot, job.dims.maxl); });
+  start(false, false, kNoGroups);
+  std::exception_ptr made;
+  try {
+    const sites::BlockGroups& groups =
+        any_asks(outputs, shows_groups) ? work.grouper.group(snapshot, sed_of(job)) : kNoGroups;
+    start(true, false, groups);
+    if (texts.valid()) texts.get();
+    start(true, true, groups);
+  } catch (...) {
+    made = std::current_exception();
+    if (texts.valid()) texts.wait();
+  }
+  wait_for(done, made);
+}
+
+}  // namespace
+
+void show_block(std::span<AddedOutput* const> outputs, const job::Snapshot& snapshot, const job::JobFacts& job,
+                BlockWork& work, bool side_by_side) {
+  if (side_by_side) {
+    show_side_by_side(outputs, snapshot, job, work);
+  } else {
+    show_one_by_one(outputs, snapshot, job, work);
+  }
 }
 
 Pipeline::Pipeline(std::span<AddedOutput* const> outputs, PipelineSettings settings)
@@ -44,7 +129,7 @@ Pipeline::Pipeline(std::span<AddedOutput* const> outputs, PipelineSettings setti
 Pipeline::~Pipeline() { stop(); }
 
 void Pipeline::begin(const job::JobFacts& job) {
-  sed_ = job.options.measure() == matrices::Measure::Sed;
+  job_ = &job;
   for (AddedOutput* o : outputs_) o->begin(job);
   if (!settings_.threaded || outputs_.empty()) return;
   try {
@@ -87,7 +172,7 @@ void Pipeline::hand_over(job::Snapshot& snapshot) {
       const std::lock_guard<std::mutex> lock(mutex_);
       free_.push_back(&snapshot);
     }
-    show_block(outputs_, snapshot, sed_, grouper_);
+    show_block(outputs_, snapshot, *job_, work_);
     return;
   }
   {
@@ -114,7 +199,7 @@ void Pipeline::work() {
     std::exception_ptr fault;
     if (show_it) {
       try {
-        show_block(outputs_, *shown_, sed_, grouper_);
+        show_block(outputs_, *shown_, *job_, work_, true);
       } catch (...) {
         fault = std::current_exception();
       }

@@ -35,11 +35,22 @@ namespace outputs {
 // where it would only add the hand-overs.
 bool threads_to_spare();
 
-// Shows one block to `outputs` in their order, as the pipeline does: the
-// block's groups grouped first, in `grouper`'s memory, when one of them
-// shows them.
-void show_block(std::span<AddedOutput* const> outputs, const job::Snapshot& snapshot, bool sed,
-                sites::Grouper& grouper);
+// What the outputs share of a block, made once a block in the same memory:
+// its groups and the texts of its values.
+struct BlockWork {
+  sites::Grouper grouper;
+  ValueTexts texts;
+};
+
+// Shows one block to every output, as the pipeline does: the block's
+// groups and value texts made once, in `work`, when an output asks for
+// them. With `side_by_side` each output writes on a thread of its own as
+// soon as what it asks for is made, and the groups and the texts are made
+// side by side; without, one after the other in their order. Of several
+// faults the one of the first output in their order is thrown, once every
+// output is done with the block.
+void show_block(std::span<AddedOutput* const> outputs, const job::Snapshot& snapshot, const job::JobFacts& job,
+                BlockWork& work, bool side_by_side = false);
 
 struct PipelineSettings {
   bool threaded = true;   // on a worker thread of its own, where one can start
@@ -82,8 +93,8 @@ class Pipeline final : public job::SnapshotSink {
 
   std::span<AddedOutput* const> outputs_;
   PipelineSettings settings_;
-  bool sed_ = false;
-  sites::Grouper grouper_;  // the worker's alone once it runs
+  const job::JobFacts* job_ = nullptr;
+  BlockWork work_;  // the worker's alone once it runs
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -2,7 +2,8 @@
 // job filled it, on the worker thread or on the job's; a snapshot is never
 // given back to the job while an output still reads it, with one snapshot
 // as with two; a fault of an output reaches the job's thread once, with its
-// own message, and no output is shown a block after it.
+// own message, and no output is shown a block after it. On the worker the
+// outputs are shown a block side by side.
 
 #include "outputs/pipeline.hpp"
 
@@ -280,10 +281,14 @@ TEST(Pipeline, AFaultReachesTheJobOnceAndStopsTheBlocks) {
     EXPECT_EQ(caught, message);
     // Thrown once: nothing is left for the job's own fault path.
     EXPECT_EQ(pipeline.stop(), nullptr);
-    // The output after the failing one never saw block 2, neither saw a
-    // later block, and no output was ended.
-    ASSERT_EQ(after.log.size(), 2u);
-    EXPECT_EQ(after.log[1].rfind("block 1 ", 0), 0u) << after.log[1];
+    // No output saw a block after the one that failed, and none was ended.
+    // On the worker both are shown a block side by side, so the other one
+    // wrote block 2 too; on the job's thread they come one after the other
+    // and the fault stops the block before the second output.
+    const std::vector<std::string> seen =
+        threaded ? std::vector<std::string>{"begin 4", kThreeBlocks[1], kThreeBlocks[2]}
+                 : std::vector<std::string>{"begin 4", kThreeBlocks[1]};
+    EXPECT_EQ(after.log, seen);
     EXPECT_EQ(failing.log.size(), 2u);
     EXPECT_EQ(failing.year_threads.size(), 2u);
   }

@@ -2,7 +2,7 @@
 // text worked out by hand: which cells and locations show what, names as CSV
 // fields, and a failed write.
 
-#include "tables/tables.hpp"
+#include "tables/pairs_table.hpp"
 
 #include <fcntl.h>
 
@@ -478,11 +478,8 @@ TEST(Tables, FailedWriteIsAFault) {
   // 100 locations: 4950 pairs, far more than the stream's buffer.
   const AllRetained sites(100);
   MatrixTexts matrices;
-  tables::Writer w(pairs, locations, matrices);
-  const job::JobFacts facts = sites.job.facts();
-  w.begin(facts);
   try {
-    synthetic::show(w, sites.y.view(), facts);
+    write_tables(sites.job, {&sites.y}, pairs, locations, matrices);
     FAIL() << "no fault raised";
   } catch (const record::RecordError& e) {
     EXPECT_EQ(e.fault(), record::Fault::WriteFailed);
@@ -502,9 +499,8 @@ void full_or_kept(record::OutStream& out, bool full, std::string& kept) {
   }
 }
 
-// Several files of one block full at once, their pieces written one after
-// the other or side by side: the fault raised is the first one in the
-// order pairs table, locations table, matrix file, either way.
+// Several files of one block full at once: the fault raised is the first
+// one in the order pairs table, locations table, matrix file.
 TEST(Tables, OfSeveralFaultsTheFirstInFileOrderIsRaised) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows has no device that is always full like /dev/full";
@@ -540,11 +536,8 @@ TEST(Tables, OfSeveralFaultsTheFirstInFileOrderIsRaised) {
       full_or_kept(locations, c.locations, locations_text);
       Matrices matrices;
       matrices.full = c.matrix;
-      tables::Writer w(pairs, locations, matrices);
-      const job::JobFacts facts = sites.job.facts();
-      w.begin(facts);
       try {
-        synthetic::show(w, sites.y.view(), facts);
+        write_tables(sites.job, {&sites.y}, pairs, locations, matrices);
         ADD_FAILURE() << "no fault raised";
       } catch (const record::RecordError& e) {
         EXPECT_EQ(e.fault(), record::Fault::WriteFailed);

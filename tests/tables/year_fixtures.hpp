@@ -15,7 +15,9 @@
 #include "support/support.hpp"
 #include "system/system.hpp"
 #include "synthetic_years.hpp"
-#include "tables/tables.hpp"
+#include "tables/locations_table.hpp"
+#include "tables/matrix_files.hpp"
+#include "tables/pairs_table.hpp"
 
 namespace tables_test {
 
@@ -96,16 +98,20 @@ struct MatrixFiles final : outputs::OutputFiles {
 // given is block k.
 inline void write_tables(const Job& job, const std::vector<const Year*>& years, record::OutStream& pairs,
                          record::OutStream& locations, outputs::OutputFiles& matrices) {
-  tables::Writer w(pairs, locations, matrices);
+  tables::PairsTable pairs_table(pairs);
+  tables::LocationsTable locations_table(locations);
+  tables::MatrixFiles matrix_files(matrices);
+  outputs::AddedOutput* const all[] = {&pairs_table, &locations_table, &matrix_files};
   const job::JobFacts facts = job.facts();
-  w.begin(facts);
+  for (outputs::AddedOutput* o : all) o->begin(facts);
   std::int32_t block = 0;
+  outputs::BlockWork work;
   for (const Year* y : years) {
     job::Snapshot view = y->view();
     view.block = ++block;
-    synthetic::show(w, view, facts);
+    outputs::show_block(all, view, facts, work);
   }
-  w.end({});
+  for (outputs::AddedOutput* o : all) o->end({});
 }
 
 using synthetic::elimination;

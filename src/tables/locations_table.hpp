@@ -1,0 +1,61 @@
+#pragma once
+// <base>.locations.csv (version 2): one row per location and year block,
+// telling what the screening did with it (its status, when and why it was
+// eliminated, its marginals after screening), how it relates to the
+// locations that stayed, and its group of similar sites.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "outputs/added_output.hpp"
+#include "record/out_stream.hpp"
+#include "tables/lines.hpp"
+#include "tables/location_fields.hpp"
+
+namespace tables {
+
+class LocationsTable final : public outputs::AddedOutput {
+ public:
+  explicit LocationsTable(record::OutStream& out) : out_(out) { lines_.attach(out); }
+
+  bool shows_groups() const override { return true; }
+  // The header row.
+  void begin(const job::JobFacts& job) override;
+  // The rows of one block.
+  void year(const outputs::Block& block) override;
+  // A refused job, which showed no block, gets the header row alone.
+  void end(const outputs::JobEnd& end) override;
+
+ private:
+  // What a location's row shows of the retained locations it shares a
+  // non-empty cell with, gathered in one pass over the triangle.
+  struct Partners {
+    std::int32_t count = 0;
+    double sum = 0, min = 0, max = 0, best = 0;
+    std::int32_t nearest = 0;  // 0: none yet
+  };
+
+  void gather_partners(const job::Snapshot& y);
+  void number_groups(const sites::BlockGroups& groups);
+  void number_eliminations(const job::Snapshot& y);
+  void append_row(const job::Snapshot& y, std::int32_t k);
+  void append_elimination(const screening::Elimination& e, std::int32_t order);
+  void append_partners(const Partners& p);
+
+  record::OutStream& out_;
+  Lines lines_;
+  LocationFields fields_;
+  std::span<const record::Name> names_;
+  std::int32_t maxl_ = 0;
+  bool sed_ = false;
+  bool header_written_ = false;
+  // Per block, reused: the elimination order, partners and group by
+  // location, and the block's leading fields.
+  std::vector<std::int32_t> order_, group_;
+  std::vector<Partners> partners_;
+  std::string prefix_, sentence_, row_;
+};
+
+}  // namespace tables
