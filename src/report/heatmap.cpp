@@ -23,9 +23,46 @@ void append_value(std::string& out, double v, bool sed) {
     append_fixed(out, v, 3);
 }
 
+// What a cell's hover title says after the pair: its value, or that it is
+// empty, the diagonal or outside the domain, and the comparisons behind it.
+void append_cell_reading(std::string& title, const PictureSample& s, std::size_t c, bool sed) {
+  switch (s.kinds[c]) {
+    case CellKind::Empty: title += "empty cell"; break;
+    case CellKind::Diagonal:
+      title += "its own r ";
+      append_value(title, s.values[c], false);
+      title += " (the diagonal holds no SED)";
+      break;
+    case CellKind::Outside:
+    case CellKind::Value:
+      title += sed ? "SED " : "r ";
+      if (std::isfinite(s.values[c]))
+        append_value(title, s.values[c], sed);
+      else
+        title += std::isnan(s.values[c]) ? "NaN" : s.values[c] > 0 ? "∞" : "-∞";
+      if (s.kinds[c] == CellKind::Outside) title += ", outside the domain";
+      break;
+  }
+  title += "; comparisons: ";
+  append_int(title, s.genotypes[c]);
+  title += " genotype, ";
+  append_int(title, s.locations[c]);
+  title += " location, ";
+  append_int(title, s.years[c]);
+  title += " year";
+}
+
+// Where the SVG cells stand in the figure: the matrix's top left corner and
+// the side of one cell, in px.
+struct CellGrid {
+  int x0 = 0;
+  int y0 = 0;
+  int px = 0;
+};
+
 // The cells one by one, each a square with its hover title.
 void append_svg_cells(std::string& out, const KeptYear& year, const Scale& scale, const SiteNames& names,
-                      std::span<const std::int32_t> loc, int x0, int y0, int px) {
+                      std::span<const std::int32_t> loc, CellGrid grid) {
   const PictureSample& s = year.picture;
   std::string fill, title;
   for (std::int32_t a = 0, i = 0; a < s.side; ++a) {
@@ -39,31 +76,9 @@ void append_svg_cells(std::string& out, const KeptYear& year, const Scale& scale
       title += " × ";
       title += names.shown(lb);
       title += ": ";
-      switch (s.kinds[c]) {
-        case CellKind::Empty: title += "empty cell"; break;
-        case CellKind::Diagonal:
-          title += "its own r ";
-          append_value(title, s.values[c], false);
-          title += " (the diagonal holds no SED)";
-          break;
-        case CellKind::Outside:
-        case CellKind::Value:
-          title += scale.sed ? "SED " : "r ";
-          if (std::isfinite(s.values[c]))
-            append_value(title, s.values[c], scale.sed);
-          else
-            title += std::isnan(s.values[c]) ? "NaN" : s.values[c] > 0 ? "∞" : "-∞";
-          if (s.kinds[c] == CellKind::Outside) title += ", outside the domain";
-          break;
-      }
-      title += "; comparisons: ";
-      append_int(title, s.genotypes[c]);
-      title += " genotype, ";
-      append_int(title, s.locations[c]);
-      title += " location, ";
-      append_int(title, s.years[c]);
-      title += " year";
-      open_tag(out, "rect", {{"x", x0 + b * px}, {"y", y0 + a * px}, {"width", px}, {"height", px}, {"fill", fill}});
+      append_cell_reading(title, s, c, scale.sed);
+      open_tag(out, "rect", {{"x", grid.x0 + b * grid.px}, {"y", grid.y0 + a * grid.px}, {"width", grid.px},
+                             {"height", grid.px}, {"fill", fill}});
       element(out, "title", {}, title);
       close_tag(out, "rect");
       out += '\n';
@@ -71,16 +86,33 @@ void append_svg_cells(std::string& out, const KeptYear& year, const Scale& scale
   }
 }
 
-}  // namespace
-
-void append_static_heatmap(std::string& out, const KeptYear& year, const Scale& scale, const SiteNames& names,
-                           bool svg_cells) {
-  const PictureSample& s = year.picture;
-  const std::int32_t m = s.rows;
-  open_tag(out, "div", {{"class", "ps-static"}});
+// The picture as one image `side` px across, scaled by whole pixels, its
+// title saying how many cells a pixel stands for.
+void append_picture_image(std::string& out, const PictureSample& s, const Scale& scale, int x0, int y0, int side) {
+  std::string href = "data:image/png;base64,";
+  append_base64(href, picture_png(s, scale));
+  std::string title;
+  append_int(title, s.rows);
+  title += " retained locations";
+  if (s.side < s.rows) {
+    title += ", drawn ";
+    append_int(title, s.side);
+    title += " pixels a side: each pixel shows the cell at the centre of its block";
+  } else {
+    title += ": one pixel a cell";
+  }
+  open_tag(out, "image", {{"x", x0}, {"y", y0}, {"width", side}, {"height", side}, {"preserveAspectRatio", "none"},
+                          {"style", "image-rendering:pixelated"}, {"href", href}});
+  element(out, "title", {}, title);
+  close_tag(out, "image");
   out += '\n';
+}
+
+// The note above the figure: the order of the rows and columns, and the
+// empty cells between retained locations, which the clustering fills.
+void append_order_note(std::string& out, const KeptYear& year, bool sed) {
   std::string note = "Rows and columns in the leaf order of average-linkage clustering (UPGMA) on ";
-  note += scale.sed ? "the SED" : "1 − r";
+  note += sed ? "the SED" : "1 − r";
   note += "; the dendrogram is drawn to that distance.";
   open_tag(out, "p", {{"class", "note"}});
   append_escaped(out, note);
@@ -95,13 +127,27 @@ void append_static_heatmap(std::string& out, const KeptYear& year, const Scale& 
   }
   close_tag(out, "p");
   out += '\n';
-  append_legend(out, scale);
+}
 
-  // The location of each row, top to bottom.
-  std::vector<std::int32_t> loc(static_cast<std::size_t>(m));
-  for (std::int32_t a = 0; a < m; ++a)
-    loc[static_cast<std::size_t>(a)] =
-        year.retained[static_cast<std::size_t>(year.tree.leaves[static_cast<std::size_t>(a)])];
+// The location of each row, top to bottom.
+std::vector<std::int32_t> row_locations(const KeptYear& year) {
+  std::vector<std::int32_t> loc(static_cast<std::size_t>(year.picture.rows));
+  for (std::size_t a = 0; a < loc.size(); ++a)
+    loc[a] = year.retained[static_cast<std::size_t>(year.tree.leaves[a])];
+  return loc;
+}
+
+}  // namespace
+
+void append_static_heatmap(std::string& out, const KeptYear& year, const Scale& scale, const SiteNames& names,
+                           bool svg_cells) {
+  const PictureSample& s = year.picture;
+  const std::int32_t m = s.rows;
+  open_tag(out, "div", {{"class", "ps-static"}});
+  out += '\n';
+  append_order_note(out, year, scale.sed);
+  append_legend(out, scale);
+  const std::vector<std::int32_t> loc = row_locations(year);
 
   // Cells legible and unscaled while few; an image about 700 to 900 px
   // across, only ever scaled by whole pixels.
@@ -119,27 +165,10 @@ void append_static_heatmap(std::string& out, const KeptYear& year, const Scale& 
   out += '\n';
   const Rows rows{static_cast<double>(y0), pitch};
   append_dendrogram(out, year.tree, x0 - 3.0, dw - 6.0, rows);
-  if (svg_cells) {
-    append_svg_cells(out, year, scale, names, loc, x0, y0, svg_px);
-  } else {
-    std::string href = "data:image/png;base64,";
-    append_base64(href, picture_png(s, scale));
-    std::string title;
-    append_int(title, m);
-    title += " retained locations";
-    if (s.side < m) {
-      title += ", drawn ";
-      append_int(title, s.side);
-      title += " pixels a side: each pixel shows the cell at the centre of its block";
-    } else {
-      title += ": one pixel a cell";
-    }
-    open_tag(out, "image", {{"x", x0}, {"y", y0}, {"width", side}, {"height", side}, {"preserveAspectRatio", "none"},
-                            {"style", "image-rendering:pixelated"}, {"href", href}});
-    element(out, "title", {}, title);
-    close_tag(out, "image");
-    out += '\n';
-  }
+  if (svg_cells)
+    append_svg_cells(out, year, scale, names, loc, {x0, y0, svg_px});
+  else
+    append_picture_image(out, s, scale, x0, y0, side);
   append_diagonal_labels(out, loc, names, x0, rows, step);
   close_tag(out, "svg");
   close_tag(out, "div");

@@ -1,6 +1,6 @@
 #pragma once
 // A year's cells as the viewer reads them (the contract at the top of
-// src/report/page.js): the lower triangle over the retained locations in
+// src/report/page/opening.js): the lower triangle over the retained locations in
 // ascending order, diagonal included; the values as float32 in four byte
 // planes (plane k holds byte k of every little-endian float32, so that the
 // planes of sign and exponent, nearly constant, compress to little), then

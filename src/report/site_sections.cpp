@@ -119,13 +119,10 @@ std::vector<std::vector<std::int32_t>> group_lists(const sites::BlockGroups& blo
   return lists;
 }
 
-void append_groups(std::string& out, std::span<const sites::SiteGroup> groups, std::span<const KeptYear> years,
-                   bool sed, const SiteNames& names) {
-  if (years.empty()) return;
-  const KeptYear& last = years.back();
-  open_tag(out, "section", {{"id", "groups"}});
-  out += '\n';
-  element(out, "h2", {}, "Groups of similar sites");
+namespace {
+
+// How the groups are found, and which year's are listed.
+std::string groups_rule(bool sed, std::string_view last_year) {
   std::string text = "In each year the retained locations are clustered by average linkage and the tree is cut at ";
   if (sed) {
     text += "that year's SED threshold (below, with the close pairs)";
@@ -138,23 +135,83 @@ void append_groups(std::string& out, std::span<const sites::SiteGroup> groups, s
   }
   text += "; an empty cell counts as the largest distance present. Every group of two or more sites is a set of "
           "candidates for redundancy. Listed are the groups of the last year, ";
-  text += last.title();
+  text += last_year;
   text += ", which holds all the evidence, each site with its nearest retained neighbour and the counts behind "
           "their cell.";
+  return text;
+}
+
+// How many groups there are, and how many are listed when they are cut.
+void append_group_count(std::string& out, std::size_t found) {
+  std::string text;
+  append_int(text, static_cast<long long>(found));
+  text += found == 1 ? " group." : " groups, in the order of their lowest-numbered sites";
+  append_cut(text, found, kMaxGroupsListed);
+  if (found > 1) text += '.';
   element(out, "p", {}, text);
+  out += '\n';
+}
+
+// How stable a group was: its standing in each earlier year.
+void append_earlier_standings(std::string& out, const sites::SiteGroup& g, std::span<const KeptYear> years) {
+  if (g.earlier.empty()) return;
+  const char* standings[] = {"the same group", "within a larger group", "split", "not all retained"};
+  open_tag(out, "p");
+  out += "Earlier years: ";
+  for (std::size_t b = 0; b < g.earlier.size(); ++b) {
+    if (b > 0) out += "; ";
+    const std::int32_t block = g.earlier_blocks[b];
+    for (const KeptYear& y : years)
+      if (y.block == block) append_escaped(out, y.title());
+    out += ' ';
+    out += standings[static_cast<std::size_t>(g.earlier[b])];
+  }
+  out += '.';
+  close_tag(out, "p");
+  out += '\n';
+}
+
+// A group's sites, each with its nearest retained neighbour and the counts
+// behind their cell.
+void append_group_table(std::string& out, const sites::SiteGroup& g, bool sed, const SiteNames& names) {
+  open_tag(out, "table", {{"class", "group"}});
+  table_head(out, {{"Location", true}, {"Name", false}, {"Nearest", true}, {"Name", false},
+                   {sed ? "SED" : "r", true}, {"n_genotypes", true}, {"n_locations", true}, {"n_years", true}});
+  for (const sites::GroupSite& site : g.sites) {
+    open_tag(out, "tr");
+    site_cells(out, names, site.location);
+    const sites::Neighbour& n = site.nearest;
+    if (n.location == 0) {
+      element(out, "td", {{"colspan", 6}}, "no retained neighbour with a value");
+    } else {
+      site_cells(out, names, n.location);
+      std::string value;
+      append_value(value, n.value, sed);
+      element(out, "td", {{"class", "n"}}, value);
+      number_cell(out, n.n_genotypes);
+      number_cell(out, n.n_locations);
+      number_cell(out, n.n_years);
+    }
+    end_row(out);
+  }
+  close_table(out);
+}
+
+}  // namespace
+
+void append_groups(std::string& out, std::span<const sites::SiteGroup> groups, std::span<const KeptYear> years,
+                   bool sed, const SiteNames& names) {
+  if (years.empty()) return;
+  open_tag(out, "section", {{"id", "groups"}});
+  out += '\n';
+  element(out, "h2", {}, "Groups of similar sites");
+  element(out, "p", {}, groups_rule(sed, years.back().title()));
   out += '\n';
   if (groups.empty()) {
     close_empty_section(out, "No group", " of two or more sites in the last year.");
     return;
   }
-  text.clear();
-  append_int(text, static_cast<long long>(groups.size()));
-  text += groups.size() == 1 ? " group." : " groups, in the order of their lowest-numbered sites";
-  append_cut(text, groups.size(), kMaxGroupsListed);
-  if (groups.size() > 1) text += '.';
-  element(out, "p", {}, text);
-  out += '\n';
-  const char* standings[] = {"the same group", "within a larger group", "split", "not all retained"};
+  append_group_count(out, groups.size());
   for (std::size_t k = 0; k < groups.size() && k < kMaxGroupsListed; ++k) {
     const sites::SiteGroup& g = groups[k];
     std::string heading = "Group ";
@@ -164,43 +221,8 @@ void append_groups(std::string& out, std::span<const sites::SiteGroup> groups, s
     heading += " sites";
     element(out, "h3", {}, heading);
     out += '\n';
-    if (!g.earlier.empty()) {
-      // How stable the group was: its standing in each earlier year.
-      open_tag(out, "p");
-      out += "Earlier years: ";
-      for (std::size_t b = 0; b < g.earlier.size(); ++b) {
-        if (b > 0) out += "; ";
-        const std::int32_t block = g.earlier_blocks[b];
-        for (const KeptYear& y : years)
-          if (y.block == block) append_escaped(out, y.title());
-        out += ' ';
-        out += standings[static_cast<std::size_t>(g.earlier[b])];
-      }
-      out += '.';
-      close_tag(out, "p");
-      out += '\n';
-    }
-    open_tag(out, "table", {{"class", "group"}});
-    table_head(out, {{"Location", true}, {"Name", false}, {"Nearest", true}, {"Name", false},
-                     {sed ? "SED" : "r", true}, {"n_genotypes", true}, {"n_locations", true}, {"n_years", true}});
-    for (const sites::GroupSite& site : g.sites) {
-      open_tag(out, "tr");
-      site_cells(out, names, site.location);
-      const sites::Neighbour& n = site.nearest;
-      if (n.location == 0) {
-        element(out, "td", {{"colspan", 6}}, "no retained neighbour with a value");
-      } else {
-        site_cells(out, names, n.location);
-        std::string value;
-        append_value(value, n.value, sed);
-        element(out, "td", {{"class", "n"}}, value);
-        number_cell(out, n.n_genotypes);
-        number_cell(out, n.n_locations);
-        number_cell(out, n.n_years);
-      }
-      end_row(out);
-    }
-    close_table(out);
+    append_earlier_standings(out, g, years);
+    append_group_table(out, g, sed, names);
   }
   close_tag(out, "section");
   out += '\n';

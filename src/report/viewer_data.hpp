@@ -1,6 +1,6 @@
 #pragma once
 // What the viewer reads, at the end of the page's body (the contract at the
-// top of src/report/page.js): one JSON element with the names, the palette
+// top of src/report/page/opening.js): one JSON element with the names, the palette
 // and each year block's statuses, leaf order, merges and eliminations; one
 // element a year block with its cells, a base64 zlib stream; then the
 // page's script, verbatim.
@@ -21,7 +21,7 @@ void append_viewer_json(std::string& out, std::string_view title, bool sed, cons
 // <script type="application/octet-stream" id="ps-cells-B" ...>...</script>
 void append_viewer_cells(std::string& out, const KeptYear& year);
 
-// <script>page.js</script>
+// <script>the page's script, joined from src/report/page/</script>
 void append_viewer_script(std::string& out);
 
 }  // namespace report

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """A report page built from made-up data, exactly as the report writer lays
-it out (the contract stands at the top of src/report/page.js): the static
-part, the viewer's JSON, the cells of every year block and page.css and
-page.js inlined. The tests of the page script drive such pages in a browser
+it out (the contract stands at the top of src/report/page/opening.js): the
+static part, the viewer's JSON, the cells of every year block and page.css
+and the page's script, joined from its parts as the build joins them,
+inlined. The tests of the page script drive such pages in a browser
 and check what it shows against the data kept here.
 
     page_harness.py LOCATIONS YEARS r|sed SEED deflate|none OUT.html
@@ -29,7 +30,7 @@ import sys
 import zlib
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-PAGE_JS = ROOT / "src" / "report" / "page.js"
+PAGE_PARTS = ROOT / "src" / "report" / "page" / "parts.cmake"
 PAGE_CSS = ROOT / "src" / "report" / "page.css"
 COLOURS = ROOT / "src" / "report" / "colours.cpp"
 COLOUR_HEADER = ROOT / "src" / "report" / "colours.hpp"
@@ -52,6 +53,24 @@ PLAIN = ["Wagga", "Narrabri", "Moree", "Horsham", "Roseworth", "Esperance", "Dal
 
 # Outside each measure's domain, for cells that are not empty.
 OUTSIDE = {"sed": [-0.5, math.inf, math.nan], "r": [1.3, -math.inf, math.nan]}
+
+
+def page_script():
+    """The page's script as the build joins it: the parts that parts.cmake
+    lists, in its order, each without its header (its opening "//" lines and
+    the empty line after them), an empty line between two parts."""
+    listing = re.search(r"set\(PROXSCREEN_PAGE_SCRIPT_PARTS(.*?)\)", PAGE_PARTS.read_text(encoding="utf-8"), re.S)
+    if not listing:
+        raise SystemExit(f"{PAGE_PARTS}: no list of the script's parts")
+    texts = []
+    for name in listing.group(1).split():
+        path = PAGE_PARTS.parent / name
+        text = path.read_bytes().decode("utf-8")
+        header = re.match(r"(?://[^\n]*\n)+\n", text)
+        if not header:
+            raise SystemExit(f"{path}: no header")
+        texts.append(text[header.end():])
+    return "\n".join(texts)
 
 
 def f32(v):
@@ -393,7 +412,7 @@ class Model:
     def page(self, compress=True, csp=True):
         e = html.escape
         css = PAGE_CSS.read_text(encoding="utf-8")
-        js = PAGE_JS.read_text(encoding="utf-8")
+        js = page_script()
         # Inlined verbatim, so neither may end its element early, nor may the
         # script open an HTML comment (inside it, a later "<script" would keep
         # the element from ending at all).

@@ -61,16 +61,46 @@ synthetic::Job small_job() {
   return job;
 }
 
+// The page's script joined from its parts by this test's own reading of
+// how the build joins them: the parts src/report/page/parts.cmake lists, in
+// its order, each without its header (its opening "//" lines and the empty
+// line after them), an empty line between two parts. Empty when the list,
+// a part or a part's header is missing.
+std::string script_from_parts() {
+  const std::string folder = std::string(PROXSCREEN_SOURCE_DIR) + "/src/report/page/";
+  const std::string listing = testing_support::slurp(folder + "parts.cmake");
+  const std::string open = "set(PROXSCREEN_PAGE_SCRIPT_PARTS";
+  const std::size_t from = listing.find(open);
+  const std::size_t to = listing.find(')', from);
+  if (from == std::string::npos || to == std::string::npos) return {};
+  std::istringstream names(listing.substr(from + open.size(), to - from - open.size()));
+  std::string script;
+  for (std::string name; names >> name;) {
+    const std::string text = testing_support::slurp(folder + name);
+    std::size_t at = 0;
+    while (text.compare(at, 2, "//") == 0) {
+      const std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) return {};
+      at = end + 1;
+    }
+    if (at == 0 || text.compare(at, 1, "\n") != 0) return {};
+    if (!script.empty()) script += '\n';
+    script += text.substr(at + 1);
+  }
+  return script;
+}
+
 // The page as tests/report/read_page.py reads it, one fact a line; empty
 // when Python cannot be run here.
 std::string read_back(const std::string& page, bool cells = false) {
   if (report_support::kNoClients != nullptr) return {};
   testing_support::TempDir dir;
   dir.write("page.html", page);
+  dir.write("page.js", script_from_parts());
   const std::string source = PROXSCREEN_SOURCE_DIR;
   const int status = report_support::shell(std::string(report_support::kPython) + " " + source +
-                                           "/tests/report/read_page.py " + dir.file("page.html") + " " + source +
-                                           "/src/report/page.js" + (cells ? " --cells" : "") + " > " +
+                                           "/tests/report/read_page.py " + dir.file("page.html") + " " +
+                                           dir.file("page.js") + (cells ? " --cells" : "") + " > " +
                                            dir.file("out.txt") + " 2> " + dir.file("err.txt"));
   EXPECT_EQ(status, 0) << dir.read("err.txt");
   return dir.read("out.txt");
@@ -223,7 +253,8 @@ TEST(ReportPage, NamesEscapedAndNothingOutsideTheFile) {
   for (const char* outside : {"http://", "https://", "@import", "url(", "src=", "<iframe", "<object"})
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
   // All but the page script's own text, which describes the page.
-  const std::string js = testing_support::slurp(std::string(PROXSCREEN_SOURCE_DIR) + "/src/report/page.js");
+  const std::string js = script_from_parts();
+  ASSERT_FALSE(js.empty());
   const std::size_t own = page.find("<script>" + js);
   ASSERT_NE(own, std::string::npos);
   const std::string_view written = std::string_view(page).substr(0, own);
@@ -238,7 +269,7 @@ TEST(ReportPage, NamesEscapedAndNothingOutsideTheFile) {
 
 TEST(ReportPage, TheEmbeddedScriptAndStylesAreTheirSourceFiles) {
   const std::string source = PROXSCREEN_SOURCE_DIR;
-  const std::string js = testing_support::slurp(source + "/src/report/page.js");
+  const std::string js = script_from_parts();
   const std::string css = testing_support::slurp(source + "/src/report/page.css");
   ASSERT_FALSE(js.empty());
   ASSERT_FALSE(css.empty());

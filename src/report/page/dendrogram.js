@@ -1,0 +1,42 @@
+// The dendrogram of the year whose leaf order the rows follow, root at the
+// left, drawn to the merge heights (drawDendrogram).
+// Takes only the layout it is handed.
+
+  // The dendrogram of the order year, root at the left, each leaf beside
+  // its row; drawn to the merge heights.
+  function drawDendrogram(ctx, L) {
+    const year = L.order, m = L.M;
+    if (m < 2 || year.merges.length !== m - 1) return;
+    const xs = new Float64Array(2 * m - 1), ys = new Float64Array(2 * m - 1);
+    const leafAt = new Int32Array(m);
+    year.leaves.forEach((p, i) => (leafAt[p] = i));
+    let top = 0;
+    for (const mg of year.merges) if (Number.isFinite(mg[2]) && mg[2] > top) top = mg[2];
+    top = top || 1;
+    const right = L.D - 2, span = L.D - 8;
+    for (let p = 0; p < m; ++p) {
+      xs[p] = right;
+      ys[p] = L.y0 + (leafAt[p] - L.r0 + 0.5) * L.p;
+    }
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(0, L.y0, L.D, L.S);
+    ctx.clip();
+    ctx.beginPath();
+    year.merges.forEach((mg, k) => {
+      const a = mg[0], b = mg[1];
+      if (!(a >= 0 && a < m + k && b >= 0 && b < m + k)) return;
+      const h = Number.isFinite(mg[2]) ? Math.min(Math.max(mg[2] / top, 0), 1) : 1;
+      const x = right - span * h;
+      xs[m + k] = x;
+      ys[m + k] = (ys[a] + ys[b]) / 2;
+      ctx.moveTo(xs[a], ys[a]);
+      ctx.lineTo(x, ys[a]);
+      ctx.lineTo(x, ys[b]);
+      ctx.lineTo(xs[b], ys[b]);
+    });
+    ctx.strokeStyle = "#444c56";
+    ctx.lineWidth = 1;
+    ctx.stroke();
+    ctx.restore();
+  }
