@@ -52,6 +52,12 @@ TEST(SitesSimilarGroups, MeanOverComparedPairs) {
       // {0, 1} to 2 over the one compared pair: 0.15, not a mean with a
       // missing distance counted as the largest or as 0.
       {"the mean leaves out the empty cell", 4, {{0, 1, 0.05}, {0, 2, 0.15}, {1, 3, 1.5}}, 0.2, {1, 1, 1, 0}},
+      // {0, 1} and {2, 3} merge at 0.05; then 4 is at (0.1 + 0.1 + 0.4) / 3
+      // over the three compared pairs, not (2 0.1 + 2 0.4) / 4 by sites.
+      {"a merged cluster's mean weighs its compared pairs", 5,
+       {{0, 1, 0.01}, {2, 3, 0.01}, {0, 2, 0.05}, {0, 3, 0.05}, {1, 2, 0.05}, {1, 3, 0.05}, {0, 4, 0.1}, {1, 4, 0.1},
+        {2, 4, 0.4}},
+       0.22, {1, 1, 1, 1, 1}},
       {"both pairs compared: their mean", 3, {{0, 1, 0.05}, {0, 2, 0.15}, {1, 2, 0.3}}, 0.2, {1, 1, 0}},
       {"a merge at the cut is made", 2, {{0, 1, 1.0 - 0.8}}, 1.0 - 0.8, {1, 1}},
       {"one just above it is not", 2, {{0, 1, 0.2000001}}, 1.0 - 0.8, {0, 0}},
