@@ -36,7 +36,8 @@ YearIncrements::YearIncrements(std::int32_t locations, const matrices::Options& 
       loo_min_r_(cells_, kNaN),
       scratch_sums_(kStretch),
       scratch_divisor_(kStretch),
-      scratch_location_(kStretch) {}
+      scratch_location_(kStretch),
+      least_(kStretch) {}
 
 void YearIncrements::add(const RawBlock& block) {
   ++blocks_;
@@ -111,30 +112,75 @@ void YearIncrements::own_values(std::size_t from, std::size_t to) {
   for (std::size_t k = 0; k < count; ++k) year_r_[from + k] = y.compared[from + k] != 0 ? scratch_sums_[k] : kNaN;
 }
 
+// The block's sums less one year's increment and their counts, averaged as
+// the block's are (the back-transform is left to the caller).
+void YearIncrements::remainder(const RawBlock& block, const Year& y, std::size_t from, std::size_t count) {
+  const std::span<const std::int32_t> divisor = weighted_ ? block.genotype_counts : block.location_counts;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t c = from + k;
+    scratch_sums_[k] = block.sums[c] - y.sums[c];
+    scratch_divisor_[k] = divisor[c] - y.divisor[c];
+    if (!y.location.empty()) scratch_location_[k] = block.location_counts[c] - y.location[c];
+  }
+  matrices::average_sums(matrices::Reals(scratch_sums_.data(), count),
+                         std::span<const std::int32_t>(scratch_divisor_.data(), count));
+}
+
 // For each year that added to a cell, the block's sums less that year's
-// increment averaged as the block's are; the smallest r is kept. A remainder
-// whose r is not a number is passed over.
+// increment averaged and back-transformed as the block's are; the smallest r
+// is kept, and a remainder whose r is not a number is passed over. The
+// back-transform is increasing, so the least r of the remainders it turns
+// back is that of their least average: only the remainders whose average is
+// within a millionth of it, far more than rounding moves an average or its r,
+// are turned back to find it. A remainder without location comparisons is
+// left as averaged, as the block's cells are.
 void YearIncrements::leave_one_out(const RawBlock& block, std::size_t from, std::size_t to) {
   const std::size_t count = to - from;
-  std::fill_n(loo_min_r_.begin() + static_cast<std::ptrdiff_t>(from), count, kNaN);
+  double* loo = loo_min_r_.data() + from;
+  std::fill_n(loo, count, kNaN);
   if (years_.size() < 2) return;
-  const std::span<const std::int32_t> divisor = weighted_ ? block.genotype_counts : block.location_counts;
-  for (const Year& y : years_) {
+  std::fill_n(least_.begin(), count, std::numeric_limits<double>::infinity());
+  guards_.resize(back_transformed_ ? years_.size() * kStretch : 0);
+  averages_.resize(years_.size() * kStretch);
+  const std::int32_t* guard = weighted_ ? scratch_location_.data() : scratch_divisor_.data();
+  for (std::size_t t = 0; t < years_.size(); ++t) {
+    const Year& y = years_[t];
+    remainder(block, y, from, count);
+    std::copy_n(scratch_sums_.begin(), count, averages_.begin() + static_cast<std::ptrdiff_t>(t * kStretch));
+    if (back_transformed_) std::copy_n(guard, count, guards_.begin() + static_cast<std::ptrdiff_t>(t * kStretch));
     for (std::size_t k = 0; k < count; ++k) {
-      const std::size_t c = from + k;
-      scratch_sums_[k] = block.sums[c] - y.sums[c];
-      scratch_divisor_[k] = divisor[c] - y.divisor[c];
-      if (!y.location.empty()) scratch_location_[k] = block.location_counts[c] - y.location[c];
-    }
-    average_scratch(count);
-    for (std::size_t k = 0; k < count; ++k) {
-      double& low = loo_min_r_[from + k];
-      const double r = scratch_sums_[k];
-      if (y.compared[from + k] != 0 && (std::isnan(low) || r < low)) low = r;
+      const double a = scratch_sums_[k];
+      if (y.compared[from + k] == 0) continue;
+      if (back_transformed_ && guard[k] == 0) {
+        if (std::isnan(loo[k]) || a < loo[k]) loo[k] = a;
+      } else if (a < least_[k]) {
+        least_[k] = a;
+      }
     }
   }
-  for (std::size_t k = 0; k < count; ++k)
-    if (years_added_[from + k] < 2) loo_min_r_[from + k] = kNaN;
+  if (back_transformed_) turn_back_least(from, count);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!back_transformed_ && std::isfinite(least_[k])) loo[k] = least_[k];
+    if (years_added_[from + k] < 2) loo[k] = kNaN;
+  }
+}
+
+// The r of the remainders whose average is within reach of the least.
+void YearIncrements::turn_back_least(std::size_t from, std::size_t count) {
+  constexpr double kReach = 1e-6;
+  double* loo = loo_min_r_.data() + from;
+  for (std::size_t t = 0; t < years_.size(); ++t) {
+    const std::uint8_t* compared = years_[t].compared.data() + from;
+    const double* average = averages_.data() + t * kStretch;
+    const std::int32_t* guard = guards_.data() + t * kStretch;
+    for (std::size_t k = 0; k < count; ++k) {
+      double r = average[k];
+      const double least = least_[k];
+      if (compared[k] == 0 || guard[k] == 0 || !(r <= least + kReach * std::max(1.0, std::abs(least)))) continue;
+      matrices::z_to_correlation(matrices::Reals(&r, 1), std::span<const std::int32_t>(guard + k, 1));
+      if (std::isnan(loo[k]) || r < loo[k]) loo[k] = r;
+    }
+  }
 }
 
 }  // namespace sites

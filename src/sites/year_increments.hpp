@@ -66,6 +66,8 @@ class YearIncrements {
   void keep_increments(const RawBlock& block);
   void own_values(std::size_t from, std::size_t to);
   void leave_one_out(const RawBlock& block, std::size_t from, std::size_t to);
+  void remainder(const RawBlock& block, const Year& y, std::size_t from, std::size_t count);
+  void turn_back_least(std::size_t from, std::size_t count);
   void average_scratch(std::size_t count);
 
   std::size_t cells_;
@@ -88,6 +90,10 @@ class YearIncrements {
   // remainder passes through it.
   std::vector<double> scratch_sums_;
   std::vector<std::int32_t> scratch_divisor_, scratch_location_;
+  // Of the stretch: each year's remainder averaged, with the location counts
+  // that guard its back-transform, and the least average of those turned back.
+  std::vector<double> averages_, least_;
+  std::vector<std::int32_t> guards_;
 };
 
 }  // namespace sites

@@ -176,4 +176,20 @@ TEST(SitesYearIncrements, BlocksThatAddNothingAndAFirstBlockOfSeveralYears) {
   EXPECT_TRUE(std::isnan(lone.year_r()[matrices::cell(3, 1)]));
 }
 
+// Where a year's comparisons of a pair were counted without location
+// comparisons, a remainder may have none: it is left as averaged, as a
+// block's cell without them is.
+TEST(SitesYearIncrements, RemaindersWithoutLocationComparisonsStayAveraged) {
+  const std::vector<std::vector<Added>> years = {{{0.6, 2, 0, 1}, {}, {}}, {{1.0, 2, 1, 1}, {}, {}}};
+  const Blocks blocks(years);
+  sites::YearIncrements inc(3, options(true, true));
+  inc.add(blocks.block(0));
+  EXPECT_NEAR(inc.year_r()[matrices::cell(2, 1)], 0.3, 1e-15);
+  inc.add(blocks.block(1));
+  EXPECT_NEAR(inc.year_r()[matrices::cell(2, 1)], std::tanh(0.5), 1e-15);
+  // Less year 1: tanh(1.0 / 2); less year 2: 0.6 / 2 without location
+  // comparisons, left at 0.3.
+  EXPECT_NEAR(inc.loo_min_r()[matrices::cell(2, 1)], 0.3, 1e-15);
+}
+
 }  // namespace
