@@ -66,7 +66,8 @@ std::int32_t resolve_line(std::string_view text, std::span<const record::Name> n
   if (is_retained(retained, number)) return static_cast<std::int32_t>(number);
   const std::vector<std::int32_t> all = named(text, names);
   std::vector<std::int32_t> kept;
-  std::copy_if(all.begin(), all.end(), std::back_inserter(kept), [&](std::int32_t l) { return is_retained(retained, l); });
+  std::copy_if(all.begin(), all.end(), std::back_inserter(kept),
+               [&](std::int32_t l) { return is_retained(retained, l); });
   if (kept.size() == 1) return kept.front();
   const auto L = static_cast<std::int64_t>(names.size());
   if (kept.size() > 1) {

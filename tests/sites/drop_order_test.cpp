@@ -78,7 +78,8 @@ TEST(SitesDropOrder, StepsWorkedOutByHand) {
 
   // With 1 of the smaller g_com, 1 goes first; then of {2, 3} dropping 3
   // leaves (0.9 + 1 + 0.4) / 3, dropping 2 (0.5 + 0.4 + 1) / 3.
-  const std::vector<sites::CoverRow> by_g = sites::drop_order(b.cells(), b.retained, std::vector<std::int32_t>{90, 100, 100});
+  const std::vector<sites::CoverRow> by_g =
+      sites::drop_order(b.cells(), b.retained, std::vector<std::int32_t>{90, 100, 100});
   EXPECT_EQ(dropped(by_g), (std::vector<std::int32_t>{1, 3}));
   EXPECT_EQ(by_g[1].nearest, 2);
   EXPECT_NEAR(by_g[1].coverage, 2.3 / 3, 1e-15);
@@ -112,7 +113,8 @@ TEST(SitesDropOrder, TiesAndNearTies) {
 TEST(SitesDropOrder, ASiteWithoutPartners) {
   // 3 has no filled cell: it covers -1 once dropped, and has no nearest.
   const Block b(3, {{1, 2, 0.9}});
-  const std::vector<sites::CoverRow> steps = sites::drop_order(b.cells(), b.retained, std::vector<std::int32_t>{1, 1, 1});
+  const std::vector<sites::CoverRow> steps =
+      sites::drop_order(b.cells(), b.retained, std::vector<std::int32_t>{1, 1, 1});
   EXPECT_EQ(dropped(steps), (std::vector<std::int32_t>{2, 3}));
   EXPECT_EQ(steps[1].nearest, 0);
   EXPECT_TRUE(std::isnan(steps[1].evidence.r));

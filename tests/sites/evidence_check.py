@@ -73,7 +73,6 @@ def interval(r, n, c):
 def years_values(raw):
     """year_r and loo_min_r per block, NaN once the file is not cumulative."""
     cum = raw.cumulative()
-    zero = np.zeros_like(raw.s[0])
     inc = []
     out = []
     for b in range(raw.B):
@@ -81,8 +80,8 @@ def years_values(raw):
         if not cum[b]:
             out.append((nan, nan))
             continue
-        prev = (raw.s[b - 1], raw.e[b - 1], raw.z[b - 1], raw.k[b - 1]) if b > 0 else (zero, 0 * raw.e[0], 0 * raw.z[0], 0 * raw.k[0])
-        d = (raw.s[b] - prev[0], raw.e[b] - prev[1], raw.z[b] - prev[2], raw.k[b] - prev[3])
+        # The first block's own values are the block's.
+        d = tuple(m[b] - (m[b - 1] if b > 0 else 0) for m in (raw.s, raw.e, raw.z, raw.k))
         inc.append(d)
         year_r = np.where(d[3] > 0, raw.r_of(d[0], d[1], d[2]), np.nan)
         loo = np.full_like(raw.s[0], np.inf)
@@ -212,7 +211,9 @@ def brute_drop_order(R, S, g_com):
     return steps
 
 
-def check_row(raw, rep, R, row, site, near_site, coverage, smallest, what):
+def check_row(raw, rep, R, row, want, what):
+    """A row of the drop order or of a kept set against (site, nearest, coverage, smallest)."""
+    site, near_site, coverage, smallest = want
     rep.check(int(row["site"]) == site, f"{what}: site {row['site']} != {site}")
     rep.check(int(row["nearest"]) == (near_site or 0), f"{what}: nearest {row['nearest']} != {near_site}")
     rep.near(float(row["coverage"]), coverage, what + " coverage")
@@ -249,16 +250,16 @@ def check_last_block(raw, folder, cells, rep):
     drop = read_csv(folder + "/drop.csv")
     want = brute_drop_order(R, S, g_com)
     rep.check(len(drop) == len(want), f"drop order of {len(drop)} steps, not {len(want)}")
-    for k, (row, (d, near_site, coverage, smallest)) in enumerate(zip(drop, want), 1):
+    for k, (row, step) in enumerate(zip(drop, want), 1):
         rep.check(int(row["step"]) == k, f"step {row['step']} != {k}")
-        check_row(raw, rep, R, row, d, near_site, coverage, smallest, f"drop step {k}")
+        check_row(raw, rep, R, row, step, f"drop step {k}")
     keep = read_csv(folder + "/keep.csv")
     cv = covers(R, S, K)
     not_kept = [s for s in S if s not in K]
     rep.check([int(r["site"]) for r in keep] == not_kept, "the kept set's rows are the sites not kept")
     for row in keep:
         s = int(row["site"])
-        check_row(raw, rep, R, row, s, nearest(R, s, K), cv.mean(), cv.min(), f"keep row of {s}")
+        check_row(raw, rep, R, row, (s, nearest(R, s, K), cv.mean(), cv.min()), f"keep row of {s}")
     empty = sum(1 for a in S for b in S if a > b and math.isnan(R[a, b]))
     grouped = ", ".join(f"{len(set(v.values()))} of {len(v)} sites at {t}" for t, v in labels.items())
     print(f"last block: {len(S)} retained, {empty} empty cells between them, groups {grouped}, "
