@@ -23,7 +23,7 @@
 #include <span>
 #include <vector>
 
-#include "matrices/job_facts.hpp"
+#include "matrices/options.hpp"
 
 namespace sites {
 
