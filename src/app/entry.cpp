@@ -10,7 +10,6 @@
 #include "app/command_line.hpp"
 #include "app/dialogue.hpp"
 #include "app/job.hpp"
-#include "diagnostics/refusal_text.hpp"
 #include "app/console.hpp"
 #include "system/system.hpp"
 
@@ -73,44 +72,58 @@ int role_index(record::Role role) {
   }
 }
 
-// Runs one job on `names` with fresh state and says on standard error how it
-// ended when it did not run to its end. `cut` holds the names that were cut
-// to 50 characters, as the user gave them.
-// `given` is the JOB argument as given, empty from the dialogue.
-void run_one(app::Console& console, const FileNames& names, const AddedOutputs& added,
-             const job::WorkspaceSetting& setting, const CutNames& cut, std::string_view given, Tally& tally) {
+// One job of the run, as the user asked for it.
+struct JobRequest {
+  FileNames names;
+  const AddedOutputs& added;
+  const job::WorkspaceSetting& setting;
+  // The names that were cut to 50 characters, as the user gave them.
+  CutNames cut;
+  // The JOB argument as given, empty from the dialogue.
+  std::string_view given;
+};
+
+// What a file that cannot be opened adds to its message: the file name
+// shown is made from a cut name, which the user never typed, so the whole
+// name as given says where it came from; a job named with its extension is
+// told how to name it.
+std::string cannot_open_detail(const record::RecordError& e, const JobRequest& request) {
+  std::string detail;
+  const int f = role_index(e.role());
+  const CutNames& cut = request.cut;
+  if (!cut.job.empty()) {
+    detail += "; the job name was cut to its first " + std::to_string(record::kFileNameLength) +
+              " characters, from \"" + record::escape_controls(cut.job) + '"';
+  } else if (f >= 0 && !cut.files[static_cast<std::size_t>(f)].empty()) {
+    detail += "; the name was cut to its first " + std::to_string(record::kFileNameLength) + " characters, from \"" +
+              record::escape_controls(cut.files[static_cast<std::size_t>(f)]) + '"';
+  }
+  const std::string_view meant = job_without_extension(request.given);
+  if (e.role() == record::Role::PRX && !meant.empty()) {
+    const std::string job = record::escape_controls(meant);
+    detail += "; name the job without its extension: proxscreen " + job + " reads " + job + ".PRX and " + job + ".NAQ";
+  }
+  return detail;
+}
+
+// Runs one job with fresh state and says on standard error how it ended
+// when it did not run to its end.
+void run_one(Console& console, const JobRequest& request, Tally& tally) {
   try {
     Job job(console);
-    const diagnostics::Outcome outcome = job.run(names, added, setting);
+    const Outcome outcome = job.run(request.names, request.added, request.setting);
     console.out.flush();
     if (outcome.warnings > 0) tally.warned = true;
     // A refused job has said why on the console and in the ELM listing;
     // the numbers go to standard error.
     if (!outcome.completed()) {
       tally.refused = true;
-      line_to_stderr(diagnostics::refusal_line(outcome.refusal));
+      line_to_stderr(outcome.refusal->line);
     }
   } catch (const record::RecordError& e) {
     tally.fatal = true;
     std::string message = e.what();
-    if (e.fault() == record::Fault::CannotOpen) {
-      // The file name shown is made from a cut name, which the user never
-      // typed: the whole name as given says where it came from.
-      const int f = role_index(e.role());
-      if (!cut.job.empty()) {
-        message += "; the job name was cut to its first " + std::to_string(record::kFileNameLength) +
-                   " characters, from \"" + record::escape_controls(cut.job) + '"';
-      } else if (f >= 0 && !cut.files[static_cast<std::size_t>(f)].empty()) {
-        message += "; the name was cut to its first " + std::to_string(record::kFileNameLength) + " characters, from \"" +
-                   record::escape_controls(cut.files[static_cast<std::size_t>(f)]) + '"';
-      }
-      const std::string_view meant = job_without_extension(given);
-      if (e.role() == record::Role::PRX && !meant.empty()) {
-        const std::string job = record::escape_controls(meant);
-        message += "; name the job without its extension: proxscreen " + job + " reads " + job + ".PRX and " + job +
-                   ".NAQ";
-      }
-    }
+    if (e.fault() == record::Fault::CannotOpen) message += cannot_open_detail(e, request);
     line_to_stderr(std::move(message));
   } catch (const std::bad_alloc&) {
     // The workspace is tested and allocated before the job starts; this is
@@ -144,7 +157,7 @@ int run_utf8(int argc, const char* const* argv) {
     return std::fflush(stdout) == 0 ? kDone : kFatal;
   }
 
-  app::Console console;
+  Console console;
   console.out.attach(1, "standard output", false);
   console.out.set_flush_each_statement(true);
   console.in.attach(0, "standard input", false);
@@ -165,7 +178,7 @@ int run_utf8(int argc, const char* const* argv) {
       return kFatal;
     }
     if (cl.quiet) console.out.discard();
-    run_one(console, names, added, cl.workspace, cut, {}, tally);
+    run_one(console, {names, added, cl.workspace, cut, {}}, tally);
   } else {
     if (cl.quiet) console.out.discard();
     // Each job as if Y and its name had been typed.
@@ -173,7 +186,7 @@ int run_utf8(int argc, const char* const* argv) {
       added.base = base_of_job_name(job.name);
       CutNames cut;
       if (job.cut()) cut.job = job.given;
-      run_one(console, default_names(job.name), added, cl.workspace, cut, job.given, tally);
+      run_one(console, {default_names(job.name), added, cl.workspace, cut, job.given}, tally);
     }
   }
   console.out.close_quietly();

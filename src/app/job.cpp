@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "app/files.hpp"
-#include "diagnostics/refusal_text.hpp"
 #include "diagnostics/warnings.hpp"
 #include "job/driver.hpp"
 #include "job/snapshot.hpp"
@@ -91,7 +90,7 @@ std::string not_written(const AddedOutputs& asked) {
 Job::Job(Console& console, std::vector<outputs::AddedOutput*> outputs, std::FILE* warnings)
     : console_(console), outputs_(std::move(outputs)), warnings_(warnings) {}
 
-diagnostics::Outcome Job::run(const FileNames& names, const AddedOutputs& asked, const job::WorkspaceSetting& setting) {
+Outcome Job::run(const FileNames& names, const AddedOutputs& asked, const job::WorkspaceSetting& setting) {
   OutputSet added(asked, outputs_, names);
   // After a fatal fault: no added output stays, under any name.
   auto fail = [&] {
@@ -100,7 +99,7 @@ diagnostics::Outcome Job::run(const FileNames& names, const AddedOutputs& asked,
   };
   try {
     open_files(names, files_, added.files);
-    const diagnostics::Outcome outcome = run_open(added.outputs, added.streams, setting);
+    const Outcome outcome = run_open(added.outputs, added.streams, setting);
     put_in_place(added.files);
     return outcome;
   } catch (record::RecordError& e) {
@@ -113,15 +112,15 @@ diagnostics::Outcome Job::run(const FileNames& names, const AddedOutputs& asked,
   }
 }
 
-diagnostics::Outcome Job::run_attached(const job::WorkspaceSetting& setting) {
+Outcome Job::run_attached(const job::WorkspaceSetting& setting) {
   return run_open(outputs_, {}, setting);
 }
 
-diagnostics::Outcome Job::run_open(std::span<outputs::AddedOutput* const> outputs,
+Outcome Job::run_open(std::span<outputs::AddedOutput* const> outputs,
                                    std::span<record::OutStream* const> added, const job::WorkspaceSetting& setting) {
   diagnostics::WarningReporter warnings(warnings_);
   job::Workspace workspace;
-  diagnostics::Outcome outcome;
+  Outcome outcome;
   // The added outputs need a snapshot of a block at the least, and a second
   // where the memory limit leaves room for it, so that the job fills one
   // while the outputs read the other.
@@ -140,12 +139,12 @@ diagnostics::Outcome Job::run_open(std::span<outputs::AddedOutput* const> output
     outcome.refusal = sizing.refusal;
     if (outcome.completed()) {
       driver.emplace(files_, console_.out, workspace, warnings, pipeline.empty() ? nullptr : &pipeline);
-      outcome = driver->run(sizing.dims);
+      outcome.refusal = driver->run(sizing.dims);
     }
     // The added outputs end with every warning of the job, closing counts
     // included, and with why the job was refused; a fault of theirs in the
     // last block comes before the closing counts.
-    const std::string refusal = outcome.completed() ? std::string() : diagnostics::refusal_line(outcome.refusal);
+    const std::string refusal = outcome.completed() ? std::string() : outcome.refusal->line;
     pipeline.finish_blocks();
     warnings.flush();
     pipeline.end({warnings.written(), refusal});

@@ -3,13 +3,15 @@
 // the end of the PRX file. The console belongs to the process; several jobs
 // may run one after another in it, each with fresh state.
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "app/dialogue.hpp"
-#include "diagnostics/refusal.hpp"
+#include "diagnostics/refusals.hpp"
 #include "job/workspace.hpp"
 #include "app/console.hpp"
 #include "job/streams.hpp"
@@ -25,6 +27,13 @@ struct AddedOutputs {
   bool tables = false;
   bool report = false;
   std::string base;
+};
+
+// How a job ended short of a fatal fault, which is a record::RecordError.
+struct Outcome {
+  std::optional<diagnostics::Refusal> refusal;  // none: the job ran to the end of the PRX file
+  std::int64_t warnings = 0;  // warning lines the job wrote, closing counts included
+  bool completed() const { return !refusal; }
 };
 
 class Job {
@@ -43,11 +52,11 @@ class Job {
   // fault is a record::RecordError, thrown once every file of the job has
   // been closed quietly and no added output is left under its own name or a
   // temporary one; its message then says so.
-  diagnostics::Outcome run(const FileNames& names, const AddedOutputs& added = {},
+  Outcome run(const FileNames& names, const AddedOutputs& added = {},
                            const job::WorkspaceSetting& setting = {});
   // The same on files attached beforehand (in memory, for tests and the
   // fuzz targets), with the outputs given to the constructor.
-  diagnostics::Outcome run_attached(const job::WorkspaceSetting& setting = {});
+  Outcome run_attached(const job::WorkspaceSetting& setting = {});
 
   job::JobStreams& files() { return files_; }
 
@@ -55,7 +64,7 @@ class Job {
   // Runs the job on the open files; `added` are the streams of the added
   // outputs, closed with the three files once `outputs` have been handed the
   // job's end.
-  diagnostics::Outcome run_open(std::span<outputs::AddedOutput* const> outputs,
+  Outcome run_open(std::span<outputs::AddedOutput* const> outputs,
                                 std::span<record::OutStream* const> added, const job::WorkspaceSetting& setting);
   void close_quietly(std::span<record::OutStream* const> added) noexcept;
 

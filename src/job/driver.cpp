@@ -29,9 +29,6 @@ const Layout OPTION_ECHO{
     R"(" Centered (C) or standardized (S) SED    (SEDTYP) ", A1, /, )"
     R"(" Normal (N) or Z (Z) average correlation (CORTYP) ", A1)"};
 const Layout OPTION_COPY{"4(5X, A1)"};
-const Layout YEARS_MISMATCH{R"(" No. years specified not the same as in *.NAQ file")"};
-const Layout LOCATIONS_MISMATCH{R"(" No. locations specified not the same as in *.NAQ file")"};
-const Layout GENOTYPES_MISMATCH{R"(" No. genotypes specified not the same as in *.NAQ file")"};
 const Layout SEQUENCE_LINE{R"(" Sequence starts in year ", I3, " & finishes in year ", I3)"};
 const Layout PROGRESS{"A"};
 const Layout YEAR_LABEL{"I6, 4X, A8"};
@@ -43,12 +40,11 @@ Driver::Driver(JobStreams& files, record::OutStream& console, Workspace& workspa
                diagnostics::WarningReporter& warnings, SnapshotSink* snapshots)
     : files_(files), con_(console), workspace_(workspace), warnings_(warnings), snapshots_(snapshots) {}
 
-diagnostics::Outcome Driver::run(const matrices::Dimensions& dims) {
+std::optional<diagnostics::Refusal> Driver::run(const matrices::Dimensions& dims) {
   facts_.dims = dims;
   read_title();
   read_options();
-  if (diagnostics::Refusal refused = compare_counts(); refused.kind != diagnostics::Refusal::Kind::None)
-    return {std::move(refused)};
+  if (std::optional<diagnostics::Refusal> refused = compare_counts()) return refused;
   files_.elm.write(SEPARATOR);
   files_.elm.write(SEQUENCE_LINE, {dims.iys, dims.iyf});
   con_.write(SEQUENCE_LINE, {dims.iys, dims.iyf});
@@ -61,7 +57,7 @@ diagnostics::Outcome Driver::run(const matrices::Dimensions& dims) {
     screen_year(block, year);
     warnings_.end_year();
   }
-  return {};
+  return std::nullopt;
 }
 
 void Driver::read_title() {
@@ -93,7 +89,7 @@ void Driver::read_options() {
   files_.mae.write(OPTION_COPY, {shown[0], shown[1], shown[2], shown[3]});
 }
 
-diagnostics::Refusal Driver::compare_counts() {
+std::optional<diagnostics::Refusal> Driver::compare_counts() {
   record::InStream& naq = files_.naq;
   matrices::Dimensions given;
   record::restate_end_of_file([&] { naq.read_free({given.maxy, given.maxl, given.maxg}); },
@@ -103,26 +99,7 @@ diagnostics::Refusal Driver::compare_counts() {
                                                    "genotypes, ") +
                                        (got == 0 ? "before the first" : "after " + std::to_string(got) + " of the 3");
                               });
-  const matrices::Dimensions& header = facts_.dims;
-  const std::pair<bool, const Layout*> compared[3] = {{given.maxy == header.maxy, &YEARS_MISMATCH},
-                                                     {given.maxl == header.maxl, &LOCATIONS_MISMATCH},
-                                                     {given.maxg == header.maxg, &GENOTYPES_MISMATCH}};
-  diagnostics::Refusal refused;
-  for (const auto& [same, message] : compared) {
-    if (same) continue;
-    // The listing names the first count that differs; the refusal line
-    // names them all.
-    files_.elm.write(SEPARATOR);
-    files_.elm.write(*message);
-    con_.write(*message);
-    refused.kind = diagnostics::Refusal::Kind::CountMismatch;
-    refused.prx = header;
-    refused.naq = given;
-    refused.file = naq.name();
-    refused.record = naq.value_record();
-    break;
-  }
-  return refused;
+  return diagnostics::refuse_counts(naq.name(), naq.value_record(), facts_.dims, given, con_, files_.elm);
 }
 
 void Driver::read_names() {

@@ -4,11 +4,12 @@
 // until the file ends. One driver a run: it holds the run's state.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
-#include "diagnostics/refusal.hpp"
+#include "diagnostics/refusals.hpp"
 #include "diagnostics/warnings.hpp"
 #include "job/facts.hpp"
 #include "job/snapshot.hpp"
@@ -28,16 +29,15 @@ class Driver {
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
 
-  // Runs the job of the PRX header `dims` to the end of the PRX file;
-  // refused when the NAQ counts differ from the header.
-  diagnostics::Outcome run(const matrices::Dimensions& dims);
+  // Runs the job of the PRX header `dims` to the end of the PRX file; the
+  // refusal when the NAQ counts differ from the header.
+  std::optional<diagnostics::Refusal> run(const matrices::Dimensions& dims);
 
  private:
   void read_title();
   void read_options();
-  // The refusal of NAQ counts that differ from the PRX header, kind None
-  // when they agree.
-  diagnostics::Refusal compare_counts();
+  // The refusal of NAQ counts that differ from the PRX header.
+  std::optional<diagnostics::Refusal> compare_counts();
   void read_names();
   // Reads the year index that opens the next block; false at the end of
   // the PRX file.

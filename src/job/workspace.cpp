@@ -23,12 +23,6 @@ const Layout HEADER_BLOCK{
     R"(" Number of years in analysis                      (NYA) = ", I6, /, )"
     R"(" Number of elements in LxL upper triagular matrix (NTM) = ", I6)"};
 const Layout HEADER_RECORD{"10I6"};
-const Layout NEGATIVE_VALUE{R"(A, " IN THE PRX HEADER IS NEGATIVE:", I12)"};
-const Layout DZ_MESSAGE{R"(" INCREASE DIMENSION OF DZ ARRAY TO", I8)"};
-const Layout Z_MESSAGE{R"(" INCREASE DIMENSION OF Z ARRAY TO", I8)"};
-const Layout MZ_MESSAGE{R"(" INCREASE DIMENSION OF MZ ARRAY TO", I8)"};
-const Layout AZ_MESSAGE{R"(" INCREASE DIMENSION OF AZ ARRAY TO", I8)"};
-const Layout MEMORY_MESSAGE{"A"};
 const Layout DIMENSION_REPORT{
     R"(/, " DIMENSIONS OF ARRAYS:", /, )"
     R"(" PRESENT DIMENSIONS:  DZ=", I6, " Z=", I6, " MZ=", I6, " AZ=", I6, /, )"
@@ -96,84 +90,53 @@ bool Workspace::allocate(const matrices::Needs& need) noexcept {
   return true;
 }
 
-Sizing size_workspace(JobStreams& files, record::OutStream& con, const WorkspaceSetting& setting,
-                      const AddedMemory& added, Workspace& workspace) {
-  Sizing sizing;
+namespace {
+
+matrices::Dimensions read_header(record::InStream& prx) {
   std::int32_t maxy = 0, maxl = 0, maxg = 0, iys = 0, iyf = 0;
-  record::restate_end_of_file([&] { files.prx.read_free({maxy, maxl, maxg, iys, iyf}); },
+  record::restate_end_of_file([&] { prx.read_free({maxy, maxl, maxg, iys, iyf}); },
                               [&](const record::RecordError&) {
-                                const std::size_t got = files.prx.reached_at_end();
+                                const std::size_t got = prx.reached_at_end();
                                 return std::string("the PRX file ends in its header (MAXY, MAXL, MAXG, IYS, IYF), ") +
                                        (got == 0 ? "before the first value" : "after " + std::to_string(got) + " of its 5 values");
                               });
   // A count derived too wide for its field shows as asterisks.
-  const matrices::Dimensions& h = sizing.dims = matrices::dimensions(maxy, maxl, maxg, iys, iyf);
-  diagnostics::Refusal& refusal = sizing.refusal;
+  return matrices::dimensions(maxy, maxl, maxg, iys, iyf);
+}
 
+}  // namespace
+
+Sizing size_workspace(JobStreams& files, record::OutStream& con, const WorkspaceSetting& setting,
+                      const AddedMemory& added, Workspace& workspace) {
+  Sizing sizing;
+  const matrices::Dimensions& h = sizing.dims = read_header(files.prx);
   files.elm.write(HEADER_BLOCK, {h.maxy, h.maxl, h.maxg, h.iys, h.iyf, h.nya, h.ntm});
   files.ema.write(HEADER_RECORD, {h.maxy, h.maxl, h.maxg, h.iys, h.iyf, h.nya, h.ntm});
   files.mae.write(HEADER_RECORD, {h.maxy, h.maxl, h.maxg, h.iys, h.iyf, h.nya, h.ntm});
 
-  refusal.prx = h;
-  refusal.file = files.prx.name();
-  refusal.record = files.prx.value_record();
-
+  const matrices::Needs need = matrices::needs(h);
+  const diagnostics::HeaderTest test{files.prx.name(), files.prx.value_record(), h, capacities_for(setting, need)};
   // A negative count would place the partitions before the start of their
   // arrays, whatever the capacity tests say.
-  const std::pair<std::string_view, std::int32_t> counts[] = {{" MAXY", h.maxy}, {" MAXL", h.maxl}, {" MAXG", h.maxg}};
-  for (const auto& [label, value] : counts) {
-    if (value >= 0) continue;
-    con.write(NEGATIVE_VALUE, {label, value});
-    refusal.kind = diagnostics::Refusal::Kind::NegativeDimension;
-  }
-
-  const matrices::Needs need = matrices::needs(refusal.prx);
-  const matrices::Capacities cap = refusal.capacities = capacities_for(setting, need);
-  const auto too_small = [&] {
-    if (refusal.kind == diagnostics::Refusal::Kind::None) refusal.kind = diagnostics::Refusal::Kind::Capacity;
-  };
-  if (need.dz > cap.dz) {
-    con.write(DZ_MESSAGE, {need.dz});
-    too_small();
-  }
-  if (cap.z < need.z) {
-    con.write(Z_MESSAGE, {need.z});
-    too_small();
-  }
-  if (need.mz > cap.mz) {
-    con.write(MZ_MESSAGE, {need.mz});
-    too_small();
-  }
-  if (need.az > cap.az) {
-    con.write(AZ_MESSAGE, {need.az});
-    too_small();
-  }
-
+  sizing.refusal = diagnostics::refuse_header(test, con);
   // Arrays that fit their capacities are tested against the memory the job
   // may take before any of it is asked for, then allocated, cleared, once.
-  if (refusal.kind == diagnostics::Refusal::Kind::None) {
-    refusal.storage = storage_bytes(need);
-    if (added) refusal.storage = saturating(1, added(h), refusal.storage);
-    refusal.memory_limit = memory_limit(setting);
-    refusal.limit_set = setting.memory_limit > 0;
-    // A storage that saturated stands for more than the largest count.
-    const std::string needed = std::string(" NOT ENOUGH MEMORY: THE WORKSPACE NEEDS ") +
-                               (refusal.storage == kNoLimit ? "MORE THAN " : "") + std::to_string(refusal.storage) +
-                               " BYTES, ";
-    if (refusal.storage > refusal.memory_limit) {
-      refusal.kind = diagnostics::Refusal::Kind::Memory;
-      const std::string text = needed + "THE MEMORY LIMIT IS " + std::to_string(refusal.memory_limit) + " BYTES";
-      con.write(MEMORY_MESSAGE, {std::string_view(text)});
+  if (!sizing.refusal) {
+    diagnostics::MemoryTest memory;
+    memory.storage = storage_bytes(need);
+    if (added) memory.storage = saturating(1, added(h), memory.storage);
+    memory.limit = memory_limit(setting);
+    memory.limit_set = setting.memory_limit > 0;
+    if (memory.storage > memory.limit) {
+      sizing.refusal = diagnostics::refuse_memory(test, memory, con);
     } else if (!workspace.allocate(need)) {
-      refusal.kind = diagnostics::Refusal::Kind::Memory;
-      refusal.not_provided = true;
-      const std::string text = needed + "MORE THAN THE SYSTEM CAN PROVIDE";
-      con.write(MEMORY_MESSAGE, {std::string_view(text)});
+      memory.not_provided = true;
+      sizing.refusal = diagnostics::refuse_memory(test, memory, con);
     } else {
-      sizing.memory_left = refusal.memory_limit - refusal.storage;
+      sizing.memory_left = memory.limit - memory.storage;
     }
   }
-
+  const matrices::Capacities& cap = test.capacities;
   con.write(DIMENSION_REPORT, {cap.dz, cap.z, cap.mz, cap.az, need.dz, need.z, need.mz, need.az});
   files.elm.write(DIMENSION_REPORT, {cap.dz, cap.z, cap.mz, cap.az, need.dz, need.z, need.mz, need.az});
   return sizing;

@@ -9,9 +9,10 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
-#include "diagnostics/refusal.hpp"
+#include "diagnostics/refusals.hpp"
 #include "job/streams.hpp"
 #include "matrices/workspace_needs.hpp"
 #include "matrices/year_state.hpp"
@@ -69,10 +70,9 @@ class Workspace {
 };
 
 struct Sizing {
-  matrices::Dimensions dims;
-  // Kind None: the workspace holds the job. Its counts are the header's,
-  // whatever the kind, and the record is the one the header ends on.
-  diagnostics::Refusal refusal;
+  matrices::Dimensions dims;  // the PRX header
+  // None: the workspace holds the job.
+  std::optional<diagnostics::Refusal> refusal;
   // The bytes the job may still take beyond its storage and what its added
   // outputs need at the least.
   std::int64_t memory_left = 0;

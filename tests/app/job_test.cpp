@@ -4,7 +4,6 @@
 
 #include "app/job.hpp"
 
-#include "diagnostics/refusal_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +27,7 @@ std::string fixture(const char* ext) {
 
 struct Outputs {
   std::string elm, ema, mae, con;
-  diagnostics::Outcome outcome;
+  app::Outcome outcome;
 };
 
 // One job on in-memory files, with its own console.
@@ -86,7 +85,7 @@ TEST(Job, RefusalsSayWhy) {
     const char* what;
     std::string prx, naq;
     Kind kind;
-    matrices::Dimensions prx_dims, naq_dims;
+    matrices::Dimensions prx_dims, naq_dims;  // as the line names them
     std::string file;
     std::int64_t record;
     std::string line;  // the refusal line, whole
@@ -129,23 +128,13 @@ TEST(Job, RefusalsSayWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Outputs o = run_in_memory(c.prx, c.naq);
-    const diagnostics::Refusal& r = o.outcome.refusal;
-    EXPECT_FALSE(o.outcome.completed());
+    ASSERT_FALSE(o.outcome.completed());
+    const diagnostics::Refusal& r = *o.outcome.refusal;
     EXPECT_EQ(r.kind, c.kind);
-    EXPECT_EQ(r.prx.maxy, c.prx_dims.maxy);
-    EXPECT_EQ(r.prx.maxl, c.prx_dims.maxl);
-    EXPECT_EQ(r.prx.maxg, c.prx_dims.maxg);
-    if (c.kind == Kind::CountMismatch) {
-      EXPECT_EQ(r.naq.maxy, c.naq_dims.maxy);
-      EXPECT_EQ(r.naq.maxl, c.naq_dims.maxl);
-      EXPECT_EQ(r.naq.maxg, c.naq_dims.maxg);
-    }
-    EXPECT_EQ(r.file, c.file);
-    EXPECT_EQ(r.record, c.record);
-    EXPECT_EQ(diagnostics::refusal_line(r), c.line);
+    // The line names the file, the record the counts end on and the counts.
+    EXPECT_EQ(r.line, c.line);
+    EXPECT_NE(r.line.find(c.file + ":" + std::to_string(c.record) + ":"), std::string::npos);
   }
-  // A job that ran to its end has no refusal line.
-  EXPECT_EQ(diagnostics::refusal_line(diagnostics::Refusal{}), "");
 }
 
 // What an observer keeps of the calls it sees; the views it is shown are

@@ -2,7 +2,7 @@
 // numbers. Needs and limits below are worked out by hand from the needs of
 // the workspace: DZ L(L+1)/2 + 1, MZ 3 L(L+1)/2 + 4L + 1, AZ Y + 2L + G + 1.
 
-#include "diagnostics/refusal_text.hpp"
+#include "diagnostics/refusals.hpp"
 
 #include <gtest/gtest.h>
 
@@ -140,13 +140,23 @@ TEST(Refusal, GivenCapacities) {
             "proxscreen: g.PRX:1: job refused: workspace too small: DZ needs 67 and has 56, MZ needs 243 and has "
             "206, AZ needs 128 and has 126; at most 10 locations with the present workspace, and this job has 11; "
             "run with --workspace auto to size the workspace to this job");
-  diagnostics::Refusal r;
-  r.kind = diagnostics::Refusal::Kind::Capacity;
-  r.prx = {5, 11, 100};
-  r.capacities = given;
-  r.file = "g.PRX";
-  r.record = 1;
-  EXPECT_EQ(diagnostics::refusal_line(r), diagnostics::workspace_refusal("g.PRX", 1, {5, 11, 100}, given));
+  // The refusal of the same header carries that line, and the console
+  // shows each array short of its need, in the order DZ, Z, MZ, AZ.
+  record::OutStream console(record::Role::Console, 4096);
+  std::string shown;
+  console.capture(&shown);
+  const std::optional<diagnostics::Refusal> r = diagnostics::refuse_header({"g.PRX", 1, {5, 11, 100}, given}, console);
+  console.flush();
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->kind, diagnostics::Refusal::Kind::Capacity);
+  EXPECT_EQ(r->line, diagnostics::workspace_refusal("g.PRX", 1, {5, 11, 100}, given));
+  EXPECT_EQ(shown, " INCREASE DIMENSION OF DZ ARRAY TO      67\r\n INCREASE DIMENSION OF MZ ARRAY TO     243\r\n"
+                   " INCREASE DIMENSION OF AZ ARRAY TO     128\r\n");
+  std::string none;
+  console.capture(&none);
+  EXPECT_FALSE(diagnostics::refuse_header({"g.PRX", 1, {5, 10, 100}, given}, console).has_value());
+  console.flush();
+  EXPECT_EQ(none, "");
 }
 
 TEST(Refusal, AmountOfMemory) {
@@ -194,15 +204,7 @@ TEST(Refusal, MemoryRefusalLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    diagnostics::Refusal r;
-    r.kind = diagnostics::Refusal::Kind::Memory;
-    r.file = "m.PRX";
-    r.record = 1;
-    r.storage = c.storage;
-    r.memory_limit = c.limit;
-    r.limit_set = c.set;
-    r.not_provided = c.not_provided;
-    EXPECT_EQ(diagnostics::refusal_line(r), c.expected);
+    EXPECT_EQ(diagnostics::memory_refusal("m.PRX", 1, {c.storage, c.limit, c.set, c.not_provided}), c.expected);
   }
 }
 

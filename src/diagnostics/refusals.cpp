@@ -1,17 +1,32 @@
-#include "diagnostics/refusal_text.hpp"
+#include "diagnostics/refusals.hpp"
 
 #include <cstdio>
 #include <iterator>
 #include <limits>
 #include <vector>
 
+#include "record/layout.hpp"
 #include "record/record_error.hpp"
 
 namespace diagnostics {
 
 namespace {
 
+using record::Layout;
+
+const Layout NEGATIVE_VALUE{R"(A, " IN THE PRX HEADER IS NEGATIVE:", I12)"};
+const Layout DZ_MESSAGE{R"(" INCREASE DIMENSION OF DZ ARRAY TO", I8)"};
+const Layout Z_MESSAGE{R"(" INCREASE DIMENSION OF Z ARRAY TO", I8)"};
+const Layout MZ_MESSAGE{R"(" INCREASE DIMENSION OF MZ ARRAY TO", I8)"};
+const Layout AZ_MESSAGE{R"(" INCREASE DIMENSION OF AZ ARRAY TO", I8)"};
+const Layout MEMORY_MESSAGE{"A"};
+const Layout SEPARATOR{"()"};
+const Layout YEARS_MISMATCH{R"(" No. years specified not the same as in *.NAQ file")"};
+const Layout LOCATIONS_MISMATCH{R"(" No. locations specified not the same as in *.NAQ file")"};
+const Layout GENOTYPES_MISMATCH{R"(" No. genotypes specified not the same as in *.NAQ file")"};
+
 constexpr std::string_view kKind = "job refused";
+constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
 
 std::string counted(std::int64_t n, std::string_view one, std::string_view many) {
   std::string s = std::to_string(n);
@@ -106,18 +121,18 @@ std::string amount_of_memory(std::int64_t bytes) {
   return s + shown;
 }
 
-std::string memory_refusal(const Refusal& r) {
-  std::string detail = "not enough memory: the workspace of this job needs " + amount_of_memory(r.storage);
-  const std::string limit = r.memory_limit == std::numeric_limits<std::int64_t>::max()
-                                ? "no memory limit in force"
-                                : "the memory limit allows " + amount_of_memory(r.memory_limit) +
-                                      (r.limit_set ? ", as --memory-limit sets it" : ", the machine's physical memory");
-  if (r.not_provided) {
+std::string memory_refusal(std::string_view prx_file, std::int64_t record, const MemoryTest& m) {
+  std::string detail = "not enough memory: the workspace of this job needs " + amount_of_memory(m.storage);
+  const std::string limit = m.limit == kNoLimit ? "no memory limit in force"
+                                                : "the memory limit allows " + amount_of_memory(m.limit) +
+                                                      (m.limit_set ? ", as --memory-limit sets it"
+                                                                   : ", the machine's physical memory");
+  if (m.not_provided) {
     detail += ", which the system could not provide; " + limit;
   } else {
     detail += " and " + limit;
   }
-  return record::message_line(r.file, r.record, kKind, detail);
+  return record::message_line(prx_file, record, kKind, detail);
 }
 
 std::string count_refusal(std::string_view naq_file, std::int64_t record, const matrices::Dimensions& prx,
@@ -133,16 +148,56 @@ std::string count_refusal(std::string_view naq_file, std::int64_t record, const 
                       "the NAQ file gives " + listed(given) + ", the PRX header " + listed(header));
 }
 
-std::string refusal_line(const Refusal& refusal) {
-  switch (refusal.kind) {
-    case Refusal::Kind::None: break;
-    case Refusal::Kind::NegativeDimension:
-    case Refusal::Kind::Capacity:
-      return workspace_refusal(refusal.file, refusal.record, refusal.prx, refusal.capacities);
-    case Refusal::Kind::Memory: return memory_refusal(refusal);
-    case Refusal::Kind::CountMismatch: return count_refusal(refusal.file, refusal.record, refusal.prx, refusal.naq);
+std::optional<Refusal> refuse_header(const HeaderTest& h, record::OutStream& console) {
+  const std::pair<std::string_view, std::int32_t> counts[] = {
+      {" MAXY", h.dims.maxy}, {" MAXL", h.dims.maxl}, {" MAXG", h.dims.maxg}};
+  bool negative = false;
+  for (const auto& [label, value] : counts) {
+    if (value >= 0) continue;
+    console.write(NEGATIVE_VALUE, {label, value});
+    negative = true;
   }
-  return {};
+  // Every array is tested, also after a negative count or a failed test.
+  const matrices::Needs need = matrices::needs(h.dims);
+  const std::pair<const Layout*, bool> short_of[] = {{&DZ_MESSAGE, need.dz > h.capacities.dz},
+                                                     {&Z_MESSAGE, h.capacities.z < need.z},
+                                                     {&MZ_MESSAGE, need.mz > h.capacities.mz},
+                                                     {&AZ_MESSAGE, need.az > h.capacities.az}};
+  const std::int64_t needs[] = {need.dz, need.z, need.mz, need.az};
+  bool too_small = false;
+  for (std::size_t k = 0; k < std::size(short_of); ++k) {
+    if (!short_of[k].second) continue;
+    console.write(*short_of[k].first, {needs[k]});
+    too_small = true;
+  }
+  if (!negative && !too_small) return std::nullopt;
+  return Refusal{negative ? Refusal::Kind::NegativeDimension : Refusal::Kind::Capacity,
+                 workspace_refusal(h.file, h.record, h.dims, h.capacities)};
+}
+
+Refusal refuse_memory(const HeaderTest& h, const MemoryTest& m, record::OutStream& console) {
+  // A storage that saturated stands for more than the largest count.
+  std::string text = std::string(" NOT ENOUGH MEMORY: THE WORKSPACE NEEDS ") + (m.storage == kNoLimit ? "MORE THAN " : "") +
+                     std::to_string(m.storage) + " BYTES, ";
+  text += m.not_provided ? "MORE THAN THE SYSTEM CAN PROVIDE" : "THE MEMORY LIMIT IS " + std::to_string(m.limit) + " BYTES";
+  console.write(MEMORY_MESSAGE, {std::string_view(text)});
+  return Refusal{Refusal::Kind::Memory, memory_refusal(h.file, h.record, m)};
+}
+
+std::optional<Refusal> refuse_counts(std::string_view naq_file, std::int64_t record, const matrices::Dimensions& prx,
+                                     const matrices::Dimensions& naq, record::OutStream& console,
+                                     record::OutStream& elm) {
+  const std::pair<bool, const Layout*> compared[3] = {{naq.maxy == prx.maxy, &YEARS_MISMATCH},
+                                                     {naq.maxl == prx.maxl, &LOCATIONS_MISMATCH},
+                                                     {naq.maxg == prx.maxg, &GENOTYPES_MISMATCH}};
+  for (const auto& [same, message] : compared) {
+    if (same) continue;
+    elm.write(SEPARATOR);
+    elm.write(*message);
+    console.write(*message);
+    return Refusal{Refusal::Kind::CountMismatch, count_refusal(naq_file, record, prx, naq)};
+  }
+  return std::nullopt;
 }
 
 }  // namespace diagnostics
