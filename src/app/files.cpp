@@ -88,9 +88,9 @@ void open_added(AddedFile& a) {
 // them: those of the outputs opened as the job went on, which stay as they
 // were when they were created (a job of many blocks asks the system about
 // each once, not once for every later one).
-void known_names(const FileNames& typed, std::span<const AddedFile> added, std::vector<std::string>& names,
+void known_names(const FileNames& job_names, std::span<const AddedFile> added, std::vector<std::string>& names,
                  std::vector<Role>& roles, std::vector<std::optional<sys::FileId>>& ids) {
-  for (const std::string& n : typed) names.push_back(as_system_takes(n));
+  for (const std::string& n : job_names) names.push_back(as_system_takes(n));
   roles.assign(std::begin(kRoles), std::end(kRoles));
   ids.assign(names.size(), std::nullopt);
   for (const AddedFile& a : added) {
@@ -109,11 +109,11 @@ void known_names(const FileNames& typed, std::span<const AddedFile> added, std::
 
 std::string temporary_name(const std::string& name) { return name + ".tmp-" + std::to_string(sys::process_id()); }
 
-void open_later(AddedFile& file, const FileNames& typed, std::span<const AddedFile> before) {
+void open_later(AddedFile& file, const FileNames& job_names, std::span<const AddedFile> before) {
   std::vector<std::string> names;
   std::vector<Role> roles;
   std::vector<std::optional<sys::FileId>> ids;
-  known_names(typed, before, names, roles, ids);
+  known_names(job_names, before, names, roles, ids);
   const std::size_t from = names.size();
   file.name = as_system_takes(file.name);
   names.push_back(file.name);
@@ -124,14 +124,14 @@ void open_later(AddedFile& file, const FileNames& typed, std::span<const AddedFi
   file.identities.emplace(sys::identify(file.name), sys::identify(file.temporary));
 }
 
-void open_files(const FileNames& typed, job::JobStreams& files, std::span<AddedFile> added) {
+void open_files(const FileNames& job_names, job::JobStreams& files, std::span<AddedFile> added) {
   // The system takes a name up to its first NUL byte; so does every test of
   // it here.
   std::vector<std::string> names;
   std::vector<Role> roles;
   std::vector<std::optional<sys::FileId>> unknown;
   for (AddedFile& a : added) a.name = as_system_takes(a.name);
-  known_names(typed, {}, names, roles, unknown);
+  known_names(job_names, {}, names, roles, unknown);
   // Inputs: must exist; a missing PRX file stops the run before the NAQ file
   // is touched.
   files.prx.attach(open_input(Role::PRX, names[0]), names[0], true);
@@ -158,11 +158,11 @@ void open_files(const FileNames& typed, job::JobStreams& files, std::span<AddedF
 void put_in_place(std::span<AddedFile> added) {
   for (AddedFile& a : added) {
     if (a.temporary.empty()) continue;
-    // The earlier run's file goes first: a rename over a file makes ext4
-    // start writing the new one out before the call returns (70 ms for a
-    // table of 155 MB), at the end of the job, where nothing hides it. The
-    // old file is not kept in any case (a failed job removes it too); a name
-    // that cannot be removed is left to the rename to report.
+    // The earlier run's file goes first: a rename over a file makes some
+    // file systems (ext4) write the new one out before the call returns, at
+    // the end of the job, where nothing hides it. The old file is not kept
+    // in any case (a failed job removes it too); a name that cannot be
+    // removed is left to the rename to report.
     sys::remove(a.name);
     if (const int error = sys::rename(a.temporary, a.name); error != 0) {
       throw RecordError(Fault::WriteFailed, a.role, a.name, 0, {}, sys::error_text(error));

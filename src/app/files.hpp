@@ -41,7 +41,7 @@ std::string temporary_name(const std::string& name);
 // their temporary names; the added outputs and their temporary names take
 // part in the same test: no output is an input or another output. A fault
 // is a fatal open error.
-void open_files(const FileNames& typed, job::JobStreams& files, std::span<AddedFile> added = {});
+void open_files(const FileNames& job_names, job::JobStreams& files, std::span<AddedFile> added = {});
 
 // The added outputs under their own names, each replacing what had that
 // name; a failure is a fatal write error naming the output.
@@ -55,8 +55,8 @@ void discard(std::span<AddedFile> added, bool outputs_opened) noexcept;
 
 // Opens an output the job decides on as it goes (a matrix file of a year
 // block) under its temporary name and the same test: it may be none of the
-// five files `typed` nor any of `before` (the added outputs opened so far).
+// five files `job_names` nor any of `before` (the added outputs opened so far).
 // A fault is a fatal open error.
-void open_later(AddedFile& file, const FileNames& typed, std::span<const AddedFile> before);
+void open_later(AddedFile& file, const FileNames& job_names, std::span<const AddedFile> before);
 
 }  // namespace app

@@ -9,7 +9,7 @@
 #include "record/record_error.hpp"
 #include "record/text.hpp"
 #include "report/option_words.hpp"
-#include "report/text.hpp"
+#include "report/page_text.hpp"
 
 namespace app {
 

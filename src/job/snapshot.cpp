@@ -26,7 +26,7 @@ namespace {
 // for once, of large pages where the system has them.
 template <class T>
 void copy_into(std::vector<T>& to, std::span<const T> from) {
-  sys::room_for(to, from.size());
+  sys::reserve_discarding(to, from.size());
   to.assign(from.begin(), from.end());
 }
 

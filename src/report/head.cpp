@@ -6,7 +6,7 @@
 #include "report/html.hpp"
 #include "report/option_words.hpp"
 #include "report/page_assets.hpp"
-#include "report/text.hpp"
+#include "report/page_text.hpp"
 
 namespace report {
 

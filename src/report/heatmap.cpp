@@ -8,7 +8,7 @@
 #include "report/heatmap_picture.hpp"
 #include "report/html.hpp"
 #include "report/png.hpp"
-#include "report/text.hpp"
+#include "report/page_text.hpp"
 
 namespace report {
 

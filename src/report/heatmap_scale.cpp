@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "report/html.hpp"
-#include "report/text.hpp"
+#include "report/page_text.hpp"
 
 namespace report {
 

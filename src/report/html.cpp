@@ -1,6 +1,6 @@
 #include "report/html.hpp"
 
-#include "report/text.hpp"
+#include "report/page_text.hpp"
 
 namespace report {
 

@@ -17,7 +17,7 @@
 #include "report/site_names.hpp"
 #include "report/site_sections.hpp"
 #include "report/status_grid.hpp"
-#include "report/text.hpp"
+#include "report/page_text.hpp"
 #include "report/viewer_data.hpp"
 #include "sites/close_pairs.hpp"
 #include "sites/groups.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "record/text.hpp"
-#include "report/text.hpp"
+#include "report/page_text.hpp"
 
 namespace report {
 

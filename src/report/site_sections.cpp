@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "report/html.hpp"
-#include "report/text.hpp"
+#include "report/page_text.hpp"
 #include "sites/closeness.hpp"
 #include "sites/reasons.hpp"
 

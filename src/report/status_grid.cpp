@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "report/html.hpp"
-#include "report/text.hpp"
+#include "report/page_text.hpp"
 
 namespace report {
 

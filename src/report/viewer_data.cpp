@@ -8,7 +8,7 @@
 #include "report/html.hpp"
 #include "report/page_assets.hpp"
 #include "report/png.hpp"
-#include "report/text.hpp"
+#include "report/page_text.hpp"
 
 namespace report {
 

@@ -45,7 +45,7 @@ namespace {
 // large job are some hundred megabytes, written from the first block on.
 template <class T>
 void fill_large(std::vector<T>& v, std::size_t n, T value) {
-  sys::room_for(v, n);
+  sys::reserve_discarding(v, n);
   v.assign(n, value);
 }
 

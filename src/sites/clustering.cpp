@@ -57,7 +57,7 @@ void fill_square(std::int32_t n, std::span<const double> distances, std::int64_t
   const bool present = most > kNone || std::any_of(distances.begin(), distances.end(),
                                                    [](double d) { return !std::isnan(d); });
   const double largest = present ? distances[first_equal(distances.data(), most)] : 0.0;
-  sys::room_for(D, N * N);
+  sys::reserve_discarding(D, N * N);
   D.resize(N * N);
   // Below the diagonal row by row, as the triangle holds it.
   const double* t = distances.data();

@@ -13,7 +13,7 @@ void block_distances(const job::Snapshot& year, const Closeness& closeness,
                      std::span<const std::int32_t> retained, std::vector<double>& out) {
   const auto m = static_cast<std::int64_t>(retained.size());
   const std::size_t cells = m > 1 ? matrices::strict_cell(m, 0) : 0;
-  sys::room_for(out, cells);
+  sys::reserve_discarding(out, cells);
   out.resize(cells);
   // Row by row of the triangle: the cells of one row lie side by side in
   // both, so the walk is straight through memory.
@@ -71,7 +71,7 @@ const BlockGroups& Grouper::group(const job::Snapshot& year, bool sed) {
   g.closeness = Closeness{sed, kMinR};
   block_distances(year, g.closeness, g.locations, distances_);
   if (sed) {
-    sys::empty_with_room(scratch_, distances_.size());
+    sys::clear_and_reserve(scratch_, distances_.size());
     for (const double d : distances_)
       if (!std::isnan(d)) scratch_.push_back(d);
     g.closeness.threshold = quantile(scratch_, kSedQuantile);

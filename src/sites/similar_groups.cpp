@@ -36,8 +36,8 @@ Clusters single_points(std::int32_t n) {
   Clusters c;
   c.n = n;
   const std::size_t cells = n > 1 ? matrices::strict_cell(n, 0) : 0;
-  sys::room_for(c.mean, cells);
-  sys::room_for(c.pairs, cells);
+  sys::reserve_discarding(c.mean, cells);
+  sys::reserve_discarding(c.pairs, cells);
   c.mean.resize(cells);
   c.pairs.resize(cells);
   c.size.assign(static_cast<std::size_t>(std::max(n, 0)), 1);

@@ -144,7 +144,7 @@ void lower_thread_priority();
 // does, so that an array that grows a little each year is not made anew
 // each year: the pages of the room not written cost nothing.
 template <class T>
-void room_for(std::vector<T>& v, std::size_t n) {
+void reserve_discarding(std::vector<T>& v, std::size_t n) {
   const std::size_t had = v.capacity();
   if (had >= n) return;
   std::vector<T>().swap(v);
@@ -152,11 +152,11 @@ void room_for(std::vector<T>& v, std::size_t n) {
   prefer_large_pages(v.data(), v.capacity() * sizeof(T));
 }
 
-// `v` emptied, with room for `n` elements as room_for gives it.
+// `v` emptied, with room for `n` elements as reserve_discarding gives it.
 template <class T>
-void empty_with_room(std::vector<T>& v, std::size_t n) {
+void clear_and_reserve(std::vector<T>& v, std::size_t n) {
   v.clear();
-  room_for(v, n);
+  reserve_discarding(v, n);
 }
 
 #ifdef _WIN32

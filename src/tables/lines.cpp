@@ -5,7 +5,7 @@
 namespace tables {
 
 void Lines::make_room(std::size_t need) {
-  hand_on();
+  flush();
   if (cap_ >= need && cap_ >= kPiece + kLongestTableLine + kSlack) return;
   cap_ = std::max(need, kPiece + kLongestTableLine + kSlack);
   buf_.reset(new char[cap_]);

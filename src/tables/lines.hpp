@@ -46,7 +46,7 @@ class Lines {
     end_line(p + line.size());
   }
   // Hands on what has gathered.
-  void hand_on() {
+  void flush() {
     if (len_ > 0) out_->write_bytes(std::string_view(buf_.get(), len_));
     len_ = 0;
   }

@@ -65,7 +65,7 @@ void LocationsTable::year(const outputs::Block& block) {
     append_row(y, k);
     lines_.put_line(row_);
   }
-  lines_.hand_on();
+  lines_.flush();
 }
 
 void LocationsTable::number_groups(const sites::BlockGroups& groups) {

@@ -44,7 +44,7 @@ void MatrixFiles::year(const outputs::Block& block) {
   lines_.attach(out);
   append_header();
   for (std::size_t a = 0; a < retained_.size(); ++a) append_row(a, block.texts);
-  lines_.hand_on();
+  lines_.flush();
   out.close();
 }
 

@@ -64,7 +64,7 @@ void PairsTable::year(const outputs::Block& block) {
       lines_.end_line(p);
     }
   }
-  lines_.hand_on();
+  lines_.flush();
 }
 
 }  // namespace tables

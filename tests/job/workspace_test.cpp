@@ -356,17 +356,18 @@ TEST(Workspace, MemoryLimit) {
 
 // Under the address sanitizer an allocation the system refuses stops the
 // program instead of failing, and the sanitizer's own reservations exceed
-// any address-space limit.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
+// any address-space limit; the thread sanitizer reserves its own shadow
+// memory as well.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerReservesMemory = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizerReservesMemory = true;
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kSanitizerReservesMemory = false;
 #endif
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kSanitizerReservesMemory = false;
 #endif
 
 // The storage is what the job needs, not the capacities; storage the system
@@ -380,7 +381,7 @@ TEST(Workspace, AllocatedInTheSizesTheJobNeeds) {
   EXPECT_TRUE(std::all_of(w.DZ().begin(), w.DZ().end(), [](double v) { return v == 0.0; }));
   EXPECT_TRUE(std::all_of(w.MZ().begin(), w.MZ().end(), [](std::int32_t v) { return v == 0; }));
 
-  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer stops the program at an allocation it cannot make";
+  if (kSanitizerReservesMemory) GTEST_SKIP() << "the sanitizer stops the program at an allocation it cannot make";
   // 2^45 reals: 256 TiB, more than any address space holds.
   const matrices::Needs huge{std::int64_t{1} << 45, 1, 1, 1};
   EXPECT_FALSE(w.allocate(huge));
@@ -394,7 +395,7 @@ TEST(Workspace, AllocatedInTheSizesTheJobNeeds) {
 // = 250210036 bytes, more than is left beside the program.
 TEST(Workspace, StorageTheSystemCannotProvide) {
   if (testing_support::kWindows) GTEST_SKIP() << "an address-space limit needs POSIX resource limits";
-  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+  if (kSanitizerReservesMemory) GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
   TempDir dir;
   testing_support::RunOptions options;
   options.args = {"--workspace", "auto", "--memory-limit", "1G"};

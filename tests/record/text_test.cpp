@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "report/text.hpp"
+#include "report/page_text.hpp"
 #include "tables/csv.hpp"
 
 namespace {

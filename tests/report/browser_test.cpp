@@ -14,7 +14,7 @@
 #endif
 
 #include "report/report_support.hpp"
-#include "report/text.hpp"
+#include "report/page_text.hpp"
 #include "synthetic_years.hpp"
 #include "support/support.hpp"
 

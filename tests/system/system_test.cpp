@@ -306,7 +306,7 @@ TEST(Memory, PhysicalMemory) {
 TEST(Memory, LargePagesKeepWhatIsWritten) {
   std::vector<std::uint32_t> v{7, 8, 9};
   const std::size_t n = std::size_t{3} << 20;  // 12 MiB: several large pages
-  sys::empty_with_room(v, n);
+  sys::clear_and_reserve(v, n);
   EXPECT_TRUE(v.empty());
   ASSERT_GE(v.capacity(), n);
   const std::uint32_t* const room = v.data();
@@ -317,7 +317,7 @@ TEST(Memory, LargePagesKeepWhatIsWritten) {
   for (std::size_t k = 0; k < n; ++k) wrong += v[k] != static_cast<std::uint32_t>(k * 2654435761u);
   EXPECT_EQ(wrong, 0u);
 
-  sys::empty_with_room(v, n / 2);  // room enough: the same memory, emptied
+  sys::clear_and_reserve(v, n / 2);  // room enough: the same memory, emptied
   EXPECT_TRUE(v.empty());
   EXPECT_EQ(v.data(), room);
   sys::prefer_large_pages(nullptr, 0);

@@ -1,7 +1,7 @@
 // Names and numbers as the report page writes them: HTML escaping, invalid
 // UTF-8, trailing blanks, numbers whatever the locale.
 
-#include "report/text.hpp"
+#include "report/page_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "report/text.hpp"
+#include "report/page_text.hpp"
 
 #include "record/numbers.hpp"
 
