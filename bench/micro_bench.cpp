@@ -441,7 +441,7 @@ void BM_TablesYear(benchmark::State& state) {
   tables::MatrixFiles matrix_files(matrices);
   outputs::AddedOutput* const all[] = {&pairs_table, &locations_table, &matrix_files};
   for (outputs::AddedOutput* o : all) o->begin(job);
-  outputs::BlockWork work;
+  outputs::BlockWork work(job, {});
   std::size_t bytes = 0;
   for (auto _ : state) {
     pairs_sink.clear();

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   report::Writer writer(html);
   const job::JobFacts facts = job.facts();
   writer.begin(facts);
-  for (const synthetic::Year& y : job.years) synthetic::show(writer, y.view(), facts);
+  for (const synthetic::Year& y : job.years) synthetic::show(writer, y.view(job.sed), facts);
   writer.end({});
   html.close();
   const auto t1 = std::chrono::steady_clock::now();

@@ -72,11 +72,20 @@ struct Year {
         l_com(status.size(), 0),
         y_com(status.size(), 0) {}
 
-  job::Snapshot view() const {
+  // The block as the job hands it on. Its sums are those a job of the
+  // synthetic options (weighted z values turned back to r) would have read
+  // for these values: each cell's genotype comparisons times atanh r, with r
+  // the value or, for SEDs 2 - 2r, 1 - value / 2 (kept inside (-1, 1)).
+  job::Snapshot view(bool sed = false) const {
     job::Snapshot v;
     v.block = year;
     v.year = year;
     v.year_name = name;
+    v.sums.resize(values.size());
+    for (std::size_t c = 0; c < values.size(); ++c) {
+      const double r = std::clamp(sed ? 1.0 - values[c] / 2.0 : values[c], -0.999999, 0.999999);
+      v.sums[c] = g[c] * std::atanh(r);
+    }
     v.values = values;
     v.genotype_counts = g;
     v.location_counts = l;
@@ -123,7 +132,7 @@ struct Job {
 // Shows a year to one output as the job's pipeline would: grouped first
 // when the output shows the groups.
 inline void show(outputs::AddedOutput& output, const job::Snapshot& year, const job::JobFacts& facts) {
-  outputs::BlockWork work;
+  outputs::BlockWork work(facts, {});
   outputs::AddedOutput* const one[] = {&output};
   outputs::show_block(one, year, facts, work);
 }

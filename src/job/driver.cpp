@@ -167,8 +167,9 @@ void Driver::screen_year(std::int32_t block, std::int32_t year) {
   const std::int64_t year_record = files_.prx.value_record();
   write_year_headings(year);
   read_block(year);
+  Snapshot* const snapshot = snapshot_sums(block, year);
   average_and_transform();
-  Snapshot* const snapshot = snapshot_values(block, year);
+  if (snapshot != nullptr) take_values(year_, *snapshot);
   progress(" Record locations with no comparisions");
   screening::mark_no_comparisons(year_, names_.locations, files_.elm);
   progress(" Eliminate locations with empty cells");
@@ -226,15 +227,16 @@ void Driver::average_and_transform() {
   }
 }
 
-// The added outputs keep the block's values and counts as they stand once
-// transformed, before the screening clears the cells of dropped locations.
-Snapshot* Driver::snapshot_values(std::int32_t block, std::int32_t year) {
+// The added outputs keep the block's sums as read, then its values and
+// counts as they stand once transformed, before the screening clears the
+// cells of dropped locations.
+Snapshot* Driver::snapshot_sums(std::int32_t block, std::int32_t year) {
   if (snapshots_ == nullptr) return nullptr;
   Snapshot& s = snapshots_->free_snapshot();
   s.block = block;
   s.year = year;
   s.year_name = names_.years[static_cast<std::size_t>(year - 1)];
-  take_values(year_, s);
+  take_sums(year_, s);
   return &s;
 }
 

@@ -46,7 +46,7 @@ class Driver {
   void write_year_headings(std::int32_t year);
   void read_block(std::int32_t year);
   void average_and_transform();
-  Snapshot* snapshot_values(std::int32_t block, std::int32_t year);
+  Snapshot* snapshot_sums(std::int32_t block, std::int32_t year);
   void hand_over(Snapshot* snapshot);
   void reduce(std::int64_t year_record);
   void report_block(const matrices::BlockFindings& found, std::string_view year);

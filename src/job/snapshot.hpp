@@ -1,8 +1,9 @@
 #pragma once
 // One year block as the added outputs see it, owned: the job fills a
-// snapshot once its values are averaged (the values and counts as they
-// stood before the screening cleared anything) and again once screened
-// (what the screening decided), then hands it on whole. Nothing of the job's
+// snapshot once the block is read (its sums as read), once its values are
+// averaged (the values and counts as they stood before the screening cleared
+// anything) and again once screened (what the screening decided), then hands
+// it on whole. Nothing of the job's
 // own arrays is shared with whoever reads it.
 
 #include <cstdint>
@@ -22,6 +23,8 @@ struct Snapshot {
   std::int32_t block = 0;  // the block's place in the PRX file, from 1
   std::int32_t year = 0;   // the year index the block was read with
   record::Name year_name{};
+  // The proximities as read, summed, before averaging.
+  std::vector<double> sums;
   // After averaging and the optional transforms, before screening cleared
   // anything.
   std::vector<double> values;
@@ -57,8 +60,10 @@ class SnapshotSink {
 // The bytes a snapshot of a job of `locations` takes.
 std::int64_t snapshot_bytes(std::int64_t locations);
 
-// What a snapshot keeps of the block once its values are averaged and
-// transformed: the values and the counts as read.
+// What a snapshot keeps of the block as read: its summed proximities.
+void take_sums(const matrices::YearState& year, Snapshot& to);
+// What it keeps once the values are averaged and transformed: the values and
+// the counts as read.
 void take_values(const matrices::YearState& year, Snapshot& to);
 // What it keeps once the block is screened, before the reduction packs the
 // matrices in place.

@@ -13,6 +13,7 @@
 #include "job/snapshot.hpp"
 #include "outputs/value_texts.hpp"
 #include "record/out_stream.hpp"
+#include "sites/block_evidence.hpp"
 #include "sites/groups.hpp"
 
 namespace outputs {
@@ -44,11 +45,13 @@ struct JobEnd {
   std::string_view refusal;
 };
 
-// One screened block as every output is handed it: the job's snapshot and,
-// for the outputs that ask for them, the groups of similar sites among its
-// retained locations and the texts of its values, each made once for all.
+// One screened block as every output is handed it: the job's snapshot, the
+// evidence of its pairs, and for the outputs that ask for them the groups of
+// similar sites among its retained locations and the texts of its values,
+// each made once for all.
 struct Block {
   const job::Snapshot& snapshot;
+  const sites::BlockEvidence& evidence;
   const sites::BlockGroups& groups;
   const ValueTexts& texts;
 };

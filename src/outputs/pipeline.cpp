@@ -50,10 +50,11 @@ const ValueTexts kNoTexts;
 
 void show_one_by_one(std::span<AddedOutput* const> outputs, const job::Snapshot& snapshot, const job::JobFacts& job,
                      BlockWork& work) {
+  work.evidence.add(snapshot);
   const sites::BlockGroups& groups =
-      any_asks(outputs, shows_groups) ? work.grouper.group(snapshot, sed_of(job)) : kNoGroups;
+      any_asks(outputs, shows_groups) ? work.grouper.group(snapshot, work.evidence, sed_of(job)) : kNoGroups;
   if (any_asks(outputs, writes_values)) work.texts.make(snapshot, job.dims.maxl);
-  const Block block{snapshot, groups, work.texts};
+  const Block block{snapshot, work.evidence, groups, work.texts};
   for (AddedOutput* o : outputs) o->year(block);
 }
 
@@ -82,17 +83,20 @@ void show_side_by_side(std::span<AddedOutput* const> outputs, const job::Snapsho
     for (std::size_t k = 0; k < outputs.size(); ++k) {
       AddedOutput* const o = outputs[k];
       if (done[k].valid() || (o->shows_groups() && !groups_made) || (o->writes_values() && !texts_made)) continue;
-      const Block block{snapshot, o->shows_groups() ? groups : kNoGroups, o->writes_values() ? work.texts : kNoTexts};
+      const Block block{snapshot, work.evidence, o->shows_groups() ? groups : kNoGroups,
+                        o->writes_values() ? work.texts : kNoTexts};
       done[k] = beside([o, block] { o->year(block); });
     }
   };
   std::future<void> texts;
   if (any_asks(outputs, writes_values)) texts = beside([&] { work.texts.make(snapshot, job.dims.maxl); });
-  start(false, false, kNoGroups);
   std::exception_ptr made;
   try {
+    // Every output reads the evidence, which takes in the blocks in order.
+    work.evidence.add(snapshot);
+    start(false, false, kNoGroups);
     const sites::BlockGroups& groups =
-        any_asks(outputs, shows_groups) ? work.grouper.group(snapshot, sed_of(job)) : kNoGroups;
+        any_asks(outputs, shows_groups) ? work.grouper.group(snapshot, work.evidence, sed_of(job)) : kNoGroups;
     start(true, false, groups);
     if (texts.valid()) texts.get();
     start(true, true, groups);
@@ -130,6 +134,7 @@ Pipeline::~Pipeline() { stop(); }
 
 void Pipeline::begin(const job::JobFacts& job) {
   job_ = &job;
+  work_.emplace(job, settings_.evidence);
   for (AddedOutput* o : outputs_) o->begin(job);
   if (!settings_.threaded || outputs_.empty()) return;
   try {
@@ -172,7 +177,7 @@ void Pipeline::hand_over(job::Snapshot& snapshot) {
       const std::lock_guard<std::mutex> lock(mutex_);
       free_.push_back(&snapshot);
     }
-    show_block(outputs_, snapshot, *job_, work_);
+    show_block(outputs_, snapshot, *job_, *work_);
     return;
   }
   {
@@ -199,7 +204,7 @@ void Pipeline::work() {
     std::exception_ptr fault;
     if (show_it) {
       try {
-        show_block(outputs_, *shown_, *job_, work_, true);
+        show_block(outputs_, *shown_, *job_, *work_, true);
       } catch (...) {
         fault = std::current_exception();
       }

@@ -20,6 +20,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
@@ -36,8 +37,11 @@ namespace outputs {
 bool threads_to_spare();
 
 // What the outputs share of a block, made once a block in the same memory:
-// its groups and the texts of its values.
+// the evidence of its pairs, its groups and the texts of its values. The
+// evidence takes in every block of the job in order.
 struct BlockWork {
+  BlockWork(const job::JobFacts& job, const sites::EvidenceSettings& settings) : evidence(job, settings) {}
+  sites::BlockEvidence evidence;
   sites::Grouper grouper;
   ValueTexts texts;
 };
@@ -55,6 +59,7 @@ void show_block(std::span<AddedOutput* const> outputs, const job::Snapshot& snap
 struct PipelineSettings {
   bool threaded = true;   // on a worker thread of its own, where one can start
   int snapshots = 2;      // 1 or 2; one alone makes the job wait for the outputs each block
+  sites::EvidenceSettings evidence;
 };
 
 class Pipeline final : public job::SnapshotSink {
@@ -94,7 +99,7 @@ class Pipeline final : public job::SnapshotSink {
   std::span<AddedOutput* const> outputs_;
   PipelineSettings settings_;
   const job::JobFacts* job_ = nullptr;
-  BlockWork work_;  // the worker's alone once it runs
+  std::optional<BlockWork> work_;  // the worker's alone once it runs
 
   std::mutex mutex_;
   std::condition_variable changed_;

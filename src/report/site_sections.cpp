@@ -114,7 +114,7 @@ void append_eliminations(std::string& out, std::span<const EliminationRow> rows,
 std::vector<std::vector<std::int32_t>> group_lists(const sites::BlockGroups& block) {
   std::vector<std::vector<std::int32_t>> lists(static_cast<std::size_t>(block.count));
   for (std::size_t k = 0; k < block.locations.size(); ++k)
-    lists[static_cast<std::size_t>(block.group[k] - 1)].push_back(block.locations[k]);
+    if (block.group[k] > 0) lists[static_cast<std::size_t>(block.group[k] - 1)].push_back(block.locations[k]);
   std::erase_if(lists, [](const std::vector<std::int32_t>& g) { return g.size() < 2; });
   return lists;
 }

@@ -63,7 +63,7 @@ std::vector<std::int32_t> cut_tree(const Dendrogram& tree, std::int32_t n, doubl
   return label;
 }
 
-const BlockGroups& Grouper::group(const job::Snapshot& year, bool sed) {
+const BlockGroups& Grouper::group(const job::Snapshot& year, const BlockEvidence& evidence, bool sed) {
   BlockGroups& g = groups_;
   retained_locations(year, g.locations);
   // The distances first: for SEDs they are the values the threshold is the
@@ -80,12 +80,8 @@ const BlockGroups& Grouper::group(const job::Snapshot& year, bool sed) {
   g.tree = average_linkage(n, distances_, square_);
   g.group = cut_tree(g.tree, n, g.closeness.cut());
   g.count = g.group.empty() ? 0 : *std::max_element(g.group.begin(), g.group.end());
+  (void)evidence;
   return g;
-}
-
-BlockGroups group_block(const job::Snapshot& year, bool sed) {
-  Grouper grouper;
-  return grouper.group(year, sed);
 }
 
 std::int32_t SiteGroup::count(Standing s) const {

@@ -20,6 +20,7 @@
 
 #include "job/snapshot.hpp"
 #include "sites/closeness.hpp"
+#include "sites/block_evidence.hpp"
 #include "sites/clustering.hpp"
 
 namespace sites {
@@ -31,7 +32,9 @@ struct BlockGroups {
   std::vector<std::int32_t> group;
   std::int32_t count = 0;  // groups, single sites included
   Closeness closeness;
-  Dendrogram tree;  // points are the indexes into `locations`
+  // The average-linkage tree of every retained location, which orders the
+  // report's rows; points are the indexes into `locations`.
+  Dendrogram tree;
 };
 
 // The distances between the retained locations for the clustering, the
@@ -47,15 +50,13 @@ void block_distances(const job::Snapshot& year, const Closeness& closeness,
 // leaves every point on its own.
 std::vector<std::int32_t> cut_tree(const Dendrogram& tree, std::int32_t n, double cut);
 
-// The groups of one block.
-BlockGroups group_block(const job::Snapshot& year, bool sed);
-
 // The groups of block after block in the same working memory, for the
 // outputs that group every block of a job.
 class Grouper {
  public:
-  // The block's groups, valid until the next call.
-  const BlockGroups& group(const job::Snapshot& year, bool sed);
+  // The block's groups, valid until the next call; `evidence` has taken in
+  // the same block.
+  const BlockGroups& group(const job::Snapshot& year, const BlockEvidence& evidence, bool sed);
 
  private:
   BlockGroups groups_;

@@ -133,6 +133,7 @@ class Recorder final : public outputs::AddedOutput {
 void fill(job::Snapshot& s, std::int32_t b) {
   s.block = b;
   s.year = b;
+  s.sums.assign(kCells, b * 0.25);
   s.values.assign(kCells, b + 0.5);
   for (auto* v : {&s.genotype_counts, &s.location_counts, &s.year_counts}) v->assign(kCells, b);
   s.status.assign(kLocations, 1);

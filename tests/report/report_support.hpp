@@ -31,7 +31,7 @@ inline std::string page_of(const synthetic::Job& job, const outputs::JobEnd& end
   report::Writer w(html);
   const job::JobFacts facts = job.facts();
   w.begin(facts);
-  for (const synthetic::Year& y : job.years) synthetic::show(w, y.view(), facts);
+  for (const synthetic::Year& y : job.years) synthetic::show(w, y.view(job.sed), facts);
   w.end(end);
   html.flush();
   return text;

@@ -62,13 +62,28 @@ TEST(SitesGroups, TreeCutAtAHeight) {
 
 // Six locations: 1, 2, 3 at r 0.95 with each other, 4 and 5 at 0.92, every
 // other cell 0.2; 6 eliminated although close to 1.
+// The groups of one block as the outputs are handed them: the block taken
+// into the evidence first, as the pipeline does.
+sites::BlockGroups groups_of(const synthetic::Year& y, bool sed) {
+  synthetic::Job job;
+  job.sed = sed;
+  job.L = static_cast<std::int32_t>(y.status.size());
+  job.locations.assign(static_cast<std::size_t>(job.L), synthetic::name8("L"));
+  const job::JobFacts facts = job.facts();
+  sites::BlockEvidence evidence(facts, {});
+  const job::Snapshot snapshot = y.view(sed);
+  evidence.add(snapshot);
+  sites::Grouper grouper;
+  return grouper.group(snapshot, evidence, sed);
+}
+
 TEST(SitesGroups, GroupsOfABlock) {
   synthetic::Year y(6, 1);
   for (int i = 1; i <= 6; ++i)
     for (int j = 1; j <= i; ++j) y.set(i, j, i == j ? 1.0 : 0.2);
   y.set(2, 1, 0.95), y.set(3, 1, 0.95), y.set(3, 2, 0.95), y.set(5, 4, 0.92), y.set(6, 1, 0.99);
   y.status[5] = 0;
-  const sites::BlockGroups g = sites::group_block(y.view(), false);
+  const sites::BlockGroups g = groups_of(y, false);
   EXPECT_EQ(g.locations, (Labels{1, 2, 3, 4, 5}));
   EXPECT_EQ(g.group, (Labels{1, 1, 1, 2, 2}));
   EXPECT_EQ(g.count, 2);
@@ -77,7 +92,7 @@ TEST(SitesGroups, GroupsOfABlock) {
   // 0.16, 1.6 six times) is 0.1 + 0.9 (0.1 - 0.1) = 0.1: only the first three.
   synthetic::Year s = y;
   for (double& v : s.values) v = 2 - 2 * v;
-  const sites::BlockGroups gs = sites::group_block(s.view(), true);
+  const sites::BlockGroups gs = groups_of(s, true);
   EXPECT_NEAR(gs.closeness.threshold, 0.1, 1e-12);
   EXPECT_EQ(gs.group, (Labels{1, 1, 1, 2, 3}));
 }
@@ -106,7 +121,7 @@ TEST(SitesGroups, AgreeWithScipyFclusterOnGeneratedYears) {
       for (const synthetic::Year& y : job.years) {
         SCOPED_TRACE(std::string(sed ? "SED" : "r") + " seed " + std::to_string(seed) + " year " +
                      std::to_string(y.year));
-        const sites::BlockGroups g = sites::group_block(y.view(), sed);
+        const sites::BlockGroups g = groups_of(y, sed);
         std::vector<double> d;
         sites::block_distances(y.view(), g.closeness, g.locations, d);
         const auto n = static_cast<std::int32_t>(g.locations.size());
@@ -156,11 +171,7 @@ TEST(SitesGroups, HistoryOfTheLastBlocksGroups) {
 
   sites::GroupHistory history(4, false);
   EXPECT_TRUE(history.last_groups().empty());
-  sites::Grouper grouper;
-  for (const synthetic::Year& y : ys) {
-    const job::Snapshot snapshot = y.view();
-    history.add(snapshot, grouper.group(snapshot, false));
-  }
+  for (const synthetic::Year& y : ys) history.add(y.view(), groups_of(y, false));
   EXPECT_EQ(history.blocks(), 5);
   const std::vector<sites::SiteGroup> groups = history.last_groups();
   ASSERT_EQ(groups.size(), 1u);

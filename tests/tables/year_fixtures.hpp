@@ -32,10 +32,15 @@ struct Year {
   Ints g_com, l_com, y_com;     // after screening
   std::vector<screening::Elimination> eliminations;
 
-  job::Snapshot view() const {
+  // The block as the job hands it on. The fixtures' jobs average without
+  // weights and without a back-transform, so their sums are the location
+  // comparisons times the value (for SEDs 2 - 2r, times r = 1 - value / 2).
+  job::Snapshot view(bool sed = false) const {
     job::Snapshot s;
     s.year = index;
     s.year_name = testing_support::name8(name);
+    s.sums.resize(values.size());
+    for (std::size_t c = 0; c < values.size(); ++c) s.sums[c] = l[c] * (sed ? 1.0 - values[c] / 2.0 : values[c]);
     s.values = values;
     s.genotype_counts = g;
     s.location_counts = l;
@@ -105,9 +110,9 @@ inline void write_tables(const Job& job, const std::vector<const Year*>& years, 
   const job::JobFacts facts = job.facts();
   for (outputs::AddedOutput* o : all) o->begin(facts);
   std::int32_t block = 0;
-  outputs::BlockWork work;
+  outputs::BlockWork work(facts, {});
   for (const Year* y : years) {
-    job::Snapshot view = y->view();
+    job::Snapshot view = y->view(job.sed);
     view.block = ++block;
     outputs::show_block(all, view, facts, work);
   }
