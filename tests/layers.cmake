@@ -1,9 +1,11 @@
 # Every include of the program's sources points down the layers: system,
-# record, matrices, then screening and writers, then sites (what the added
-# outputs tell about the sites), then the added outputs (tables, report),
-# then job. Run as: cmake -DSRC=<src folder> -P layers.cmake
+# record, matrices and prepare (a table of trial results into a job), then
+# screening and writers, then sites (what the added outputs tell about the
+# sites), then the added outputs (tables, report), then job.
+# Run as: cmake -DSRC=<src folder> -P layers.cmake
 set(rank_system 0)
 set(rank_record 1)
+set(rank_prepare 2)
 set(rank_matrices 2)
 set(rank_screening 3)
 set(rank_writers 3)

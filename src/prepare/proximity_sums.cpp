@@ -1,0 +1,50 @@
+#include "prepare/proximity_sums.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace prepare {
+
+namespace {
+
+constexpr std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
+
+}  // namespace
+
+ProximitySums::ProximitySums(std::size_t locations, const SumsRule& rule)
+    : locations_(locations),
+      rule_(rule),
+      pii_(cell_of(locations, 0), 0.0),
+      eii_(pii_.size(), 0),
+      zii_(pii_.size(), 0),
+      kii_(pii_.size(), 0),
+      this_year_(pii_.size(), 0) {}
+
+void ProximitySums::count(std::size_t cell, std::int64_t n) {
+  if (eii_[cell] > kMaxCount - n || zii_[cell] == kMaxCount) {
+    overflowed_ = true;
+    return;
+  }
+  eii_[cell] = static_cast<std::int32_t>(eii_[cell] + n);
+  ++zii_[cell];
+  this_year_[cell] = 1;
+}
+
+void ProximitySums::add_comparison(std::uint32_t i, std::uint32_t j, std::int64_t n, double z) {
+  const std::size_t cell = i > j ? cell_of(i, j) : cell_of(j, i);
+  pii_[cell] += rule_.weighted ? static_cast<double>(n) * z : z;
+  count(cell, n);
+}
+
+void ProximitySums::add_own(std::uint32_t i, std::int64_t n) {
+  const std::size_t cell = cell_of(i, i);
+  pii_[cell] += rule_.weighted ? static_cast<double>(n) * rule_.own_z : rule_.own_z;
+  count(cell, n);
+}
+
+void ProximitySums::end_year() {
+  for (std::size_t c = 0; c < kii_.size(); ++c) kii_[c] += this_year_[c];
+  std::fill(this_year_.begin(), this_year_.end(), 0);
+}
+
+}  // namespace prepare
