@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/prepare_command.hpp"
 #include "job/command_line.hpp"
 #include "job/dialogue.hpp"
 #include "job/job.hpp"
@@ -128,6 +129,12 @@ void run_one(record::Console& console, const FileNames& names, const AddedOutput
 
 // The whole run on arguments in UTF-8.
 int run_utf8(int argc, const char* const* argv) {
+  // `proxscreen prepare ...` turns a table of trial results into a job;
+  // `proxscreen -- prepare` still runs the job named prepare.
+  if (argc > 1 && std::string_view(argv[1]) == "prepare") {
+    const std::vector<std::string> rest(argv + 2, argv + argc);
+    return app::run_prepare(rest, stdout, stderr);
+  }
   const ParsedCommandLine parsed = parse_command_line(argc, argv);
   if (!parsed.ok()) {
     to_stderr(command_line_error_text(parsed.error));
