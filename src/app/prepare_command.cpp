@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "job/dialogue.hpp"
+#include "prepare/tasks.hpp"
 #include "record/numbers.hpp"
 #include "record/record_error.hpp"
 #include "record/text.hpp"
@@ -210,6 +211,7 @@ void put(std::FILE* f, std::string_view text) { std::fwrite(text.data(), 1, text
 ParsedPrepare parse_prepare(std::span<const std::string> args) {
   ParsedPrepare parsed;
   PrepareCommand& c = parsed.command;
+  c.settings.threads = prepare::default_threads();
   std::vector<std::string_view> operands;
   bool options_ended = false;
   for (std::size_t k = 0; k < args.size(); ++k) {

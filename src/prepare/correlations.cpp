@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "prepare/fisher_z.hpp"
+#include "prepare/tasks.hpp"
 
 // CMakeLists.txt builds the prepare sources with -ffp-contract=off: a
 // product fused into a sum would round otherwise on another build.
@@ -21,9 +24,11 @@ namespace {
 constexpr std::size_t kLanes = 8;
 // Trials in the rows and in the columns of a tile: the columns' means of
 // every genotype, kLanes at a time, stay in the first cache while a tile's
-// rows pass over them.
+// rows pass over them. A block of rows, the work of one task, is at least
+// kTile trials.
 constexpr std::size_t kTile = 128;
-static_assert(kTile % kLanes == 0);
+constexpr std::size_t kTileColumns = 64;
+static_assert(kTile % kLanes == 0 && kTileColumns % kLanes == 0);
 // A sum of squares or of products that cancels to less than 1/kCancel of
 // its terms leaves the fast path's result in doubt.
 constexpr double kCancel = 16;
@@ -55,12 +60,15 @@ double power_of_two_below(double largest) {
   return std::ldexp(1.0, std::clamp(-e, -1000, 1000));
 }
 
-Centred centre(const YearMeans& year) {
-  Centred c;
+void centre(const YearMeans& year, Centred& c) {
   c.trials = year.trials;
   c.stride = (year.trials + kLanes - 1) / kLanes * kLanes;
-  c.x.assign(year.genotypes * c.stride, 0.0);
+  // A block of rows that starts within a lane reads up to a lane beyond
+  // the last genotype's trials.
+  c.x.assign(year.genotypes * c.stride + kLanes, 0.0);
   c.first.assign(year.trials + 1, 0);
+  c.genotype.clear();
+  c.value.clear();
   for (std::size_t t = 0; t < year.trials; ++t) {
     const double* row = year.row(t);
     double sum = 0, largest = 0;
@@ -81,7 +89,6 @@ Centred centre(const YearMeans& year) {
     }
     c.first[t + 1] = static_cast<std::uint32_t>(c.genotype.size());
   }
-  return c;
 }
 
 // The sums of a tile, rows x cols: for row trial s and column trial t over
@@ -93,33 +100,55 @@ struct TileSums {
   std::size_t at(std::size_t row, std::size_t col) const { return row * cols + col; }
 };
 
+// kLanes sums side by side: GCC's and clang's vectors, which every
+// compiler of the program's builds knows and runs in registers as wide as
+// the processor has (one lane at a time in the web page).
+using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
+
 // One tile's sums. Every pair of trials sums over the genotypes of its row
-// trial in their order, each lane on its own: the compiler may run the
-// lanes in vector registers of any width and the sums stay the same.
+// trial in their order, each lane on its own, so that the sums are the
+// same whatever the width of the registers. On Linux with GCC the widest
+// registers of the processor at hand are used (one copy of the loop for
+// each, chosen when the program starts).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define PREPARE_WIDER_REGISTERS __attribute__((target_clones("avx512f", "avx2", "default")))
+#define PREPARE_INLINE [[gnu::always_inline]] inline
+#else
+#define PREPARE_WIDER_REGISTERS
+#define PREPARE_INLINE inline
+#endif
+
 template <bool kCross>
-void sum_tile(const Centred& cen, Range rows, Range cols, TileSums& out) {
+PREPARE_INLINE void sum_tile(const Centred& cen, Range rows, Range cols, TileSums& out) {
   out.cols = cols.size();
   out.p.resize(rows.size() * out.cols);
   out.q.resize(out.p.size());
   if (kCross) out.c.resize(out.p.size());
   for (std::size_t lane0 = cols.begin; lane0 < cols.end; lane0 += kLanes) {
+    const double* const column = cen.x.data() + lane0;
     for (std::size_t s = rows.begin; s < rows.end; ++s) {
-      double p[kLanes] = {}, q[kLanes] = {}, c[kLanes] = {};
+      Lanes p{}, q{}, c{};
       for (std::uint32_t k = cen.first[s]; k < cen.first[s + 1]; ++k) {
-        const double* x = cen.x.data() + cen.genotype[k] * cen.stride + lane0;
-        const double xs = cen.value[k];
-        for (std::size_t l = 0; l < kLanes; ++l) {
-          p[l] += x[l];
-          q[l] += x[l] * x[l];
-          if constexpr (kCross) c[l] += xs * x[l];
-        }
+        Lanes x;
+        std::memcpy(&x, column + cen.genotype[k] * cen.stride, sizeof x);
+        p += x;
+        q += x * x;
+        if constexpr (kCross) c += cen.value[k] * x;
       }
       const std::size_t at = out.at(s - rows.begin, lane0 - cols.begin);
-      std::copy(p, p + kLanes, out.p.begin() + static_cast<std::ptrdiff_t>(at));
-      std::copy(q, q + kLanes, out.q.begin() + static_cast<std::ptrdiff_t>(at));
-      if (kCross) std::copy(c, c + kLanes, out.c.begin() + static_cast<std::ptrdiff_t>(at));
+      std::memcpy(out.p.data() + at, &p, sizeof p);
+      std::memcpy(out.q.data() + at, &q, sizeof q);
+      if constexpr (kCross) std::memcpy(out.c.data() + at, &c, sizeof c);
     }
   }
+}
+
+PREPARE_WIDER_REGISTERS void sum_tile_cross(const Centred& cen, Range rows, Range cols, TileSums& out) {
+  sum_tile<true>(cen, rows, cols, out);
+}
+
+PREPARE_WIDER_REGISTERS void sum_tile_own(const Centred& cen, Range rows, Range cols, TileSums& out) {
+  sum_tile<false>(cen, rows, cols, out);
 }
 
 // The sums of a pair over its common genotypes, in centred values.
@@ -155,25 +184,35 @@ void for_common(const YearMeans& year, std::size_t s, std::size_t t, Visit&& vis
   }
 }
 
+// The bits set in v, by halves, quarters and bytes: a processor without a
+// bit-count instruction would otherwise call the compiler's library.
+int bit_count(std::uint64_t v) {
+  v -= (v >> 1) & 0x5555555555555555u;
+  v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((v * 0x0101010101010101u) >> 56);
+}
+
 std::int64_t common_count(const YearMeans& year, std::size_t s, std::size_t t) {
   const std::uint64_t* a = year.bits(s);
   const std::uint64_t* b = year.bits(t);
   std::int64_t n = 0;
-  for (std::size_t w = 0; w < year.words; ++w) n += std::popcount(a[w] & b[w]);
+  for (std::size_t w = 0; w < year.words; ++w) n += bit_count(a[w] & b[w]);
   return n;
 }
 
-// What a year's comparisons work on and add to.
-struct YearWork {
+// What the comparisons of one block of rows work on and add to: the
+// block's task owns its tally and the rows of the sums of its locations.
+struct BlockWork {
   const YearMeans& year;
   const Centred& centred;
   const ComparisonRule& rule;
-  ProximitySums& sums;
+  SumsRows& sums;
   YearTally& tally;
 };
 
 // One pair of trials, s after t in the year, at different locations.
-void compare_pair(const YearWork& w, std::size_t s, std::size_t t, const PairSums& sums) {
+void compare_pair(const BlockWork& w, std::size_t s, std::size_t t, const PairSums& sums) {
   if (sums.n < w.rule.min_genotypes) {
     ++w.tally.too_few;
     return;
@@ -192,7 +231,7 @@ void compare_pair(const YearWork& w, std::size_t s, std::size_t t, const PairSum
 // The pairs of a tile: row trials s of `rows`, column trials t of `cols`
 // before them. `forward` holds the tile's sums over the genotypes of s,
 // `backward` the sums over those of t, rows and columns swapped.
-void compare_tile(const YearWork& w, Range rows, Range cols, const TileSums& forward, const TileSums& backward) {
+void compare_tile(const BlockWork& w, Range rows, Range cols, const TileSums& forward, const TileSums& backward) {
   for (std::size_t s = rows.begin; s < rows.end; ++s) {
     const std::size_t last = std::min(cols.end, s);
     for (std::size_t t = cols.begin; t < last; ++t) {
@@ -206,29 +245,69 @@ void compare_tile(const YearWork& w, Range rows, Range cols, const TileSums& for
   }
 }
 
+// A range of trials widened to whole lanes.
+Range in_lanes(Range r) { return {r.begin, r.begin + (r.size() + kLanes - 1) / kLanes * kLanes}; }
+
+// Compares the trials of `rows` with every trial before them, a tile of
+// kTileColumns columns at a time.
+void compare_block(const BlockWork& w, Range rows) {
+  TileSums forward, backward;
+  for (std::size_t j0 = 0; j0 < rows.end; j0 += kTileColumns) {
+    const Range cols{j0, std::min(j0 + kTileColumns, rows.end)};
+    sum_tile_cross(w.centred, rows, in_lanes(cols), forward);
+    sum_tile_own(w.centred, cols, in_lanes(rows), backward);
+    compare_tile(w, rows, cols, forward, backward);
+  }
+}
+
+// The year's trials in blocks of rows of at least kTile trials (fewer at
+// the end), each of whole locations: a block's task then owns the rows of
+// the sums it adds to, and what each cell gains comes in the same order
+// whichever thread compares it.
+std::vector<Range> row_blocks(const YearMeans& year) {
+  std::vector<Range> blocks;
+  for (std::size_t begin = 0; begin < year.trials;) {
+    std::size_t end = std::min(begin + kTile, year.trials);
+    while (end < year.trials && year.location[end] == year.location[end - 1]) ++end;
+    blocks.push_back({begin, end});
+    begin = end;
+  }
+  return blocks;
+}
+
 }  // namespace
 
-YearTally compare_year(const YearMeans& year, const ComparisonRule& rule, ProximitySums& sums) {
+struct YearComparer::Storage {
+  Centred centred;
+};
+
+YearComparer::YearComparer(const ComparisonRule& rule, unsigned threads)
+    : rule_(rule), threads_(threads), storage_(std::make_unique<Storage>()) {}
+
+YearComparer::~YearComparer() = default;
+
+YearTally YearComparer::compare(const YearMeans& year, ProximitySums& sums) {
+  Centred& centred = storage_->centred;
+  centre(year, centred);
+  const std::vector<Range> blocks = row_blocks(year);
+  std::vector<YearTally> tallies(blocks.size());
+  std::vector<SumsRows> rows;
+  rows.reserve(blocks.size());
+  for (const Range& b : blocks) rows.push_back(sums.rows(year.location[b.begin], year.location[b.end - 1] + 1));
+  // The last blocks compare with the most trials before them: they go first.
+  run_tasks(blocks.size(), threads_, [&](std::size_t k) {
+    const std::size_t b = blocks.size() - 1 - k;
+    compare_block(BlockWork{year, centred, rule_, rows[b], tallies[b]}, blocks[b]);
+  });
   YearTally tally;
-  const Centred centred = centre(year);
-  const YearWork work{year, centred, rule, sums, tally};
-  TileSums forward, backward;
-  for (std::size_t i0 = 0; i0 < year.trials; i0 += kTile) {
-    const Range rows{i0, std::min(i0 + kTile, year.trials)};
-    for (std::size_t j0 = 0; j0 <= i0; j0 += kTile) {
-      const Range cols{j0, std::min(j0 + kTile, centred.stride)};
-      sum_tile<true>(centred, rows, cols, forward);
-      if (j0 == i0) {
-        compare_tile(work, rows, cols, forward, forward);
-        continue;
-      }
-      sum_tile<false>(centred, Range{j0, std::min(j0 + kTile, year.trials)}, Range{i0, std::min(i0 + kTile, centred.stride)},
-                      backward);
-      compare_tile(work, rows, cols, forward, backward);
-    }
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    sums.merge(rows[b]);
+    tally.comparisons += tallies[b].comparisons;
+    tally.too_few += tallies[b].too_few;
+    tally.constant += tallies[b].constant;
   }
   for (std::size_t t = 0; t < year.trials; ++t) {
-    if (year.counts[t] < static_cast<std::uint32_t>(rule.min_genotypes)) continue;
+    if (year.counts[t] < static_cast<std::uint32_t>(rule_.min_genotypes)) continue;
     sums.add_own(year.location[t], year.counts[t]);
     ++tally.own;
   }

@@ -13,6 +13,7 @@
 // gives the same bytes.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "prepare/proximity_sums.hpp"
@@ -32,9 +33,26 @@ struct YearTally {
   std::int64_t own = 0;          // trials that added their location's own correlation
 };
 
-// Compares the pairs of trials of `year` and adds every comparison, and
-// every trial's own correlation, to `sums`.
-YearTally compare_year(const YearMeans& year, const ComparisonRule& rule, ProximitySums& sums);
+// Compares the trials of one year after another, keeping its working
+// storage from year to year. The blocks of a year's trials are compared on
+// up to `threads` threads; the sums are the same with any number.
+class YearComparer {
+ public:
+  YearComparer(const ComparisonRule& rule, unsigned threads);
+  ~YearComparer();
+  YearComparer(const YearComparer&) = delete;
+  YearComparer& operator=(const YearComparer&) = delete;
+
+  // Compares the pairs of trials of `year` and adds every comparison, and
+  // every trial's own correlation, to `sums`.
+  YearTally compare(const YearMeans& year, ProximitySums& sums);
+
+ private:
+  struct Storage;
+  ComparisonRule rule_;
+  unsigned threads_;
+  std::unique_ptr<Storage> storage_;
+};
 
 // The correlation of trials s and t of `year` over their common genotypes,
 // by two passes over their means; nothing when the means of either do not

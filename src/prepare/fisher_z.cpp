@@ -1,6 +1,9 @@
 #include "prepare/fisher_z.hpp"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 // CMakeLists.txt builds the prepare sources with -ffp-contract=off; a
 // compiler that contracts by default (clang) is told so here as well, for
@@ -13,13 +16,28 @@ namespace prepare {
 
 namespace {
 
+// 1/3, 1/5, ... 1/25, each the nearest 64-bit real, worked out when the
+// program is compiled.
+constexpr std::array<double, 12> kOddReciprocals = [] {
+  std::array<double, 12> c{};
+  for (std::size_t k = 0; k < c.size(); ++k) c[k] = 1.0 / static_cast<double>(2 * k + 3);
+  return c;
+}();
+
 // atanh(s) = s + s^3/3 + s^5/5 + ... for |s| below 0.172, where s^2 is
-// below 0.0296: twelve terms after s leave less than a part in 2^-60.
+// below 0.0296: twelve terms after s leave less than a part in 2^-60. The
+// polynomial in u = s^2 is summed in pairs, then pairs of pairs (Estrin's
+// scheme), so that its products do not wait on one another.
 double atanh_series(double s) {
-  const double s2 = s * s;
-  double sum = 1.0 / 25;
-  for (int k = 11; k >= 1; --k) sum = 1.0 / (2 * k + 1) + s2 * sum;
-  return s + s * s2 * sum;
+  const std::array<double, 12>& c = kOddReciprocals;
+  const double u = s * s;
+  const double u2 = u * u;
+  const double u4 = u2 * u2;
+  const double p0 = c[0] + c[1] * u, p1 = c[2] + c[3] * u, p2 = c[4] + c[5] * u;
+  const double p3 = c[6] + c[7] * u, p4 = c[8] + c[9] * u, p5 = c[10] + c[11] * u;
+  const double q0 = p0 + p1 * u2, q1 = p2 + p3 * u2, q2 = p4 + p5 * u2;
+  const double sum = (q0 + q1 * u4) + q2 * (u4 * u4);
+  return s + s * u * sum;
 }
 
 // ln 2 in two parts: the first with its last 11 bits zero, so that its
@@ -27,14 +45,18 @@ double atanh_series(double s) {
 constexpr double kLn2Hi = 0x1.62e42fefa3800p-1;
 constexpr double kLn2Lo = 0x1.ef35793c76730p-45;
 
-// ln q for a finite q > 0: q = m 2^k with m in [sqrt(1/2), sqrt(2)), and
-// ln m = 2 atanh((m - 1) / (m + 1)), where m - 1 is exact.
+// ln q for a normal q > 0: q = m 2^k with m in [sqrt(1/2), sqrt(2)), and
+// ln m = 2 atanh((m - 1) / (m + 1)), where m - 1 is exact. The exponent is
+// taken from the bits, an exact step.
 double natural_log(double q) {
-  int k = 0;
-  double m = std::frexp(q, &k);
-  if (m < 0.70710678118654752) {
-    m *= 2;
-    --k;
+  constexpr std::uint64_t kMantissa = (std::uint64_t{1} << 52) - 1;
+  constexpr std::uint64_t kOne = std::uint64_t{1023} << 52;
+  const auto bits = std::bit_cast<std::uint64_t>(q);
+  int k = static_cast<int>(bits >> 52) - 1023;
+  double m = std::bit_cast<double>((bits & kMantissa) | kOne);  // in [1, 2)
+  if (m >= 1.4142135623730951) {
+    m *= 0.5;
+    ++k;
   }
   const double ln_m = 2 * atanh_series((m - 1) / (m + 1));
   return k * kLn2Hi + (k * kLn2Lo + ln_m);

@@ -16,7 +16,7 @@ using record::Role;
 
 // A PRX file is written a year block at a time, through a buffer of this
 // size at most.
-constexpr std::size_t kPrxBuffer = std::size_t{1} << 20;
+constexpr std::size_t kPrxBuffer = std::size_t{1} << 17;
 
 std::string temporary_name(const std::string& name) { return name + ".tmp-" + std::to_string(sys::process_id()); }
 

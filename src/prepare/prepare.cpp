@@ -1,5 +1,6 @@
 #include "prepare/prepare.hpp"
 
+#include <optional>
 #include <vector>
 
 #include "prepare/codes.hpp"
@@ -22,6 +23,20 @@ std::vector<std::string_view> header_of(CsvReader& reader, CsvRow& row) {
   return row.fields;
 }
 
+// The table's trials; nothing, with the problem in the summary, when its
+// columns are not to be found as the settings name them.
+std::optional<TrialTable> read_table(ByteSource& source, const Settings& settings, Summary& summary) {
+  CsvReader reader(source, settings.table);
+  CsvRow row;
+  const std::vector<std::string_view> header = header_of(reader, row);
+  const ResolvedColumns columns = resolve_columns(header, settings.columns);
+  if (!columns.ok()) {
+    summary.column_problem = columns.problem;
+    return std::nullopt;
+  }
+  return read_trials(reader, columns.columns);
+}
+
 // The codes of the three name tables, and the names the files hold.
 struct Codes {
   std::vector<std::string> years, locations, genotypes;
@@ -32,15 +47,15 @@ void write_years(const TrialTable& table, const Settings& settings, record::OutS
   ProximitySums sums(table.locations.size(), SumsRule{settings.weighted, fisher_z(settings.own_r)});
   YearMeansBuilder builder(table);
   YearMeans means;
-  const ComparisonRule rule{settings.min_genotypes};
+  YearComparer comparer(ComparisonRule{settings.min_genotypes}, settings.threads);
   for (std::uint32_t y = 0; y < table.years.size(); ++y) {
     builder.build(y, means);
-    const YearTally tally = compare_year(means, rule, sums);
+    const YearTally tally = comparer.compare(means, sums);
     sums.end_year();
     summary.comparisons += tally.comparisons;
     summary.too_few += tally.too_few;
     summary.constant += tally.constant;
-    write_prx_block(prx, y + 1, sums);
+    write_prx_block(prx, y + 1, sums, settings.threads);
   }
 }
 
@@ -53,15 +68,9 @@ std::string default_title(std::string_view table) {
 
 Summary prepare_job(ByteSource& source, const Settings& settings) {
   Summary summary;
-  CsvReader reader(source, settings.table);
-  CsvRow row;
-  const std::vector<std::string_view> header = header_of(reader, row);
-  const ResolvedColumns columns = resolve_columns(header, settings.columns);
-  if (!columns.ok()) {
-    summary.column_problem = columns.problem;
-    return summary;
-  }
-  const TrialTable table = read_trials(reader, columns.columns);
+  std::optional<TrialTable> read = read_table(source, settings, summary);
+  if (!read) return summary;
+  const TrialTable& table = *read;
   summary.rows = table.rows;
   summary.missing = table.missing;
   summary.years = table.years.size();

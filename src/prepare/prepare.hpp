@@ -26,6 +26,9 @@ struct Settings {
   bool weighted = true;            // PII sums n z (WEIGHT W), else z (U)
   bool correlations = false;       // PRXTYP C; else R, converted to SEDs
   std::optional<std::string> title;  // else "Prepared from <table's file name>"
+  // Threads for the comparisons and the PRX text; the bytes are the same
+  // with any number.
+  unsigned threads = 1;
 };
 
 // What a prepare did, for the summary line.

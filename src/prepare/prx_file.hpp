@@ -29,7 +29,8 @@ void write_prx_head(record::OutStream& out, const PrxHead& head);
 // The block of year `year_index` (from 1): the year record, the summed
 // proximities, then the genotype, location and year comparisons, each row
 // of these led by its location's marginal, the off-diagonal sum of its row.
-// A marginal beyond the 32-bit counts of a PRX file is a fatal error.
-void write_prx_block(record::OutStream& out, std::int64_t year_index, const ProximitySums& sums);
+// Its text is made in pieces on up to `threads` threads and written in
+// order. A marginal beyond the 32-bit counts of a PRX file is a fatal error.
+void write_prx_block(record::OutStream& out, std::int64_t year_index, const ProximitySums& sums, unsigned threads);
 
 }  // namespace prepare

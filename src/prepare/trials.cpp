@@ -181,7 +181,8 @@ void read_row(const RowContext& c, const CsvRow& row, Indexes& ix, TrialTable& t
   const std::uint32_t trial = ix.trials.find_or_add(year, location, trial_text);
   double value = 0;
   if (value_field(c, row, value)) {
-    table.observations.push_back({trial, genotype, value});
+    if (year >= table.observations.size()) table.observations.resize(year + 1);
+    table.observations[year].push_back({trial, genotype, value});
   } else {
     ++table.missing;
   }
@@ -223,6 +224,11 @@ void order_years(TrialTable& table) {
   }
   table.years = std::move(years);
   for (Trial& t : table.trials) t.year = position[t.year];
+  // A year whose rows all lack a value has none.
+  table.observations.resize(order.size());
+  std::vector<std::deque<Observation>> by_year(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) by_year[k] = std::move(table.observations[order[k]]);
+  table.observations = std::move(by_year);
 }
 
 }  // namespace
@@ -261,34 +267,33 @@ std::vector<std::uint32_t> year_order(std::span<const std::string> years) {
 YearMeansBuilder::YearMeansBuilder(const TrialTable& table)
     : table_(table), row_of_trial_(table.trials.size()), column_of_genotype_(table.genotypes.size()) {
   const std::size_t years = table.years.size();
-  year_start_.assign(years + 1, 0);
-  for (const Observation& o : table.observations) ++year_start_[table.trials[o.trial].year + 1];
-  std::partial_sum(year_start_.begin(), year_start_.end(), year_start_.begin());
-  by_year_.resize(table.observations.size());
-  std::vector<std::uint32_t> next(year_start_.begin(), year_start_.end() - 1);
-  for (std::size_t k = 0; k < table.observations.size(); ++k) {
-    by_year_[next[table.trials[table.observations[k].trial].year]++] = static_cast<std::uint32_t>(k);
-  }
+  std::vector<std::uint32_t> next;
   trial_start_.assign(years + 1, 0);
   for (const Trial& t : table.trials) ++trial_start_[t.year + 1];
   std::partial_sum(trial_start_.begin(), trial_start_.end(), trial_start_.begin());
   trials_of_year_.resize(table.trials.size());
   next.assign(trial_start_.begin(), trial_start_.end() - 1);
   for (std::size_t t = 0; t < table.trials.size(); ++t) {
-    const std::uint32_t y = table.trials[t].year;
-    row_of_trial_[t] = next[y] - trial_start_[y];
-    trials_of_year_[next[y]++] = static_cast<std::uint32_t>(t);
+    trials_of_year_[next[table.trials[t].year]++] = static_cast<std::uint32_t>(t);
+  }
+  for (std::size_t y = 0; y < years; ++y) {
+    const auto first = trials_of_year_.begin() + trial_start_[y];
+    const auto last = trials_of_year_.begin() + trial_start_[y + 1];
+    std::stable_sort(first, last, [&](std::uint32_t a, std::uint32_t b) {
+      return table.trials[a].location < table.trials[b].location;
+    });
+    for (auto it = first; it != last; ++it) row_of_trial_[*it] = static_cast<std::uint32_t>(it - first);
   }
 }
 
 void YearMeansBuilder::build(std::uint32_t year, YearMeans& out) {
-  const std::span<const std::uint32_t> obs(by_year_.data() + year_start_[year], year_start_[year + 1] - year_start_[year]);
+  const std::deque<Observation>& obs = table_.observations[year];
   const std::span<const std::uint32_t> trials(trials_of_year_.data() + trial_start_[year],
                                               trial_start_[year + 1] - trial_start_[year]);
   // The year's genotypes, numbered in the order of the table's numbers.
   constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
   std::fill(column_of_genotype_.begin(), column_of_genotype_.end(), kNone);
-  for (const std::uint32_t k : obs) column_of_genotype_[table_.observations[k].genotype] = 0;
+  for (const Observation& o : obs) column_of_genotype_[o.genotype] = 0;
   std::uint32_t columns = 0;
   for (std::uint32_t& c : column_of_genotype_) {
     if (c != kNone) c = columns++;
@@ -301,8 +306,7 @@ void YearMeansBuilder::build(std::uint32_t year, YearMeans& out) {
   out.means.assign(out.trials * out.genotypes, 0.0);
   replicates_.assign(out.trials * out.genotypes, 0);
   // Sums in table order, then each divided by its count.
-  for (const std::uint32_t k : obs) {
-    const Observation& o = table_.observations[k];
+  for (const Observation& o : obs) {
     const std::size_t cell = row_of_trial_[o.trial] * out.genotypes + column_of_genotype_[o.genotype];
     out.means[cell] += o.value;
     ++replicates_[cell];

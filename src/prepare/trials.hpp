@@ -39,9 +39,10 @@ struct TrialTable {
   std::vector<std::string> locations;  // by first appearance
   std::vector<std::string> genotypes;  // by first appearance
   std::vector<Trial> trials;           // by first appearance
-  // In table order; a deque grows in blocks, never holding a table's
+  // Each year's rows with a value, in the job's order of years, each in
+  // table order; a deque grows in blocks, never holding a year's
   // observations twice while it grows.
-  std::deque<Observation> observations;
+  std::vector<std::deque<Observation>> observations;
   std::int64_t rows = 0;     // rows after the header
   std::int64_t missing = 0;  // rows whose value is missing
 };
@@ -57,9 +58,9 @@ TrialTable read_trials(CsvReader& reader, const Columns& columns);
 // signed digits), else as given. The result lists positions in `years`.
 std::vector<std::uint32_t> year_order(std::span<const std::string> years);
 
-// The genotype means of the trials of one year: a row for each trial (in
-// the order of the table's trials), a column for each genotype with a mean
-// in the year (in the order of their numbers). A mean is the average of the
+// The genotype means of the trials of one year: a row for each trial (by
+// location, a location's trials in the order of the table's), a column for
+// each genotype with a mean in the year (in the order of their numbers). A mean is the average of the
 // genotype's values in the trial, replicates and repeated rows alike.
 struct YearMeans {
   std::size_t trials = 0;
@@ -75,8 +76,7 @@ struct YearMeans {
   bool has(std::size_t t, std::size_t g) const { return (bits(t)[g / 64] >> (g % 64) & 1u) != 0; }
 };
 
-// Builds the means of each year in turn from the table's observations,
-// grouped by year once.
+// Builds the means of each year in turn from the table's observations.
 class YearMeansBuilder {
  public:
   explicit YearMeansBuilder(const TrialTable& table);
@@ -85,8 +85,6 @@ class YearMeansBuilder {
 
  private:
   const TrialTable& table_;
-  std::vector<std::uint32_t> year_start_;   // years + 1 offsets into by_year_
-  std::vector<std::uint32_t> by_year_;      // observations grouped by year, table order within
   std::vector<std::uint32_t> trial_start_;  // years + 1 offsets into trials_of_year_
   std::vector<std::uint32_t> trials_of_year_;
   std::vector<std::uint32_t> row_of_trial_;      // a trial's row in its year
