@@ -152,6 +152,7 @@ CsvReader::Scan CsvReader::scan_row() {
     // Only a quoted field stops before anything else.
     std::size_t stop = at;
     while (stop < end_ && block_[stop] != dialect_.delimiter && block_[stop] != '\n') ++stop;
+    if (stop == end_ && !at_end_) return Scan::NeedMore;  // the message shows the whole of it
     throw RecordError(Fault::Unreadable, Role::Table, file_, line_ + lines,
                       std::string_view(block_.data() + at, stop - at),
                       "text after the closing quote of a quoted field; a quote inside a quoted field is written twice");

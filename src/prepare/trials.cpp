@@ -205,8 +205,8 @@ bool integer_less(std::string_view a, std::string_view b) {
   bool na = false, nb = false;
   const std::string_view ma = split(a, na), mb = split(b, nb);
   if (ma.empty() && mb.empty()) return false;  // +0, -0 and 0 are one value
-  if (ma.empty()) return nb;
-  if (mb.empty()) return !na;
+  if (ma.empty()) return !nb;  // 0 < b for b above 0
+  if (mb.empty()) return na;   // a < 0
   if (na != nb) return na;
   const bool magnitude_less = ma.size() != mb.size() ? ma.size() < mb.size() : ma < mb;
   const bool magnitude_more = ma.size() != mb.size() ? ma.size() > mb.size() : ma > mb;
