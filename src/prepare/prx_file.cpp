@@ -102,24 +102,30 @@ std::size_t room_for(const Piece& p) {
   return values * (reals ? kRealText : kCountText);
 }
 
-// Each location's off-diagonal sum of a count triangle; beyond 32 bits a
-// fatal error.
-std::vector<std::int64_t> marginals(std::span<const std::int32_t> cells, std::size_t locations,
-                                    const record::OutStream& out) {
-  std::vector<std::int64_t> m(locations, 0);
+// Each location's off-diagonal sums of the three count triangles, in one
+// pass; beyond 32 bits a fatal error.
+std::array<std::vector<std::int64_t>, 3> marginals(const ProximitySums& sums, const record::OutStream& out) {
+  const std::size_t locations = sums.locations();
+  const std::int32_t* cells[3] = {sums.genotype_comparisons().data(), sums.location_comparisons().data(),
+                                  sums.year_comparisons().data()};
+  std::array<std::vector<std::int64_t>, 3> m;
+  for (auto& v : m) v.assign(locations, 0);
   std::size_t at = 0;
-  for (std::size_t i = 0; i < locations; ++i) {
+  for (std::size_t i = 0; i < locations; ++i, ++at) {  // ++at: the diagonal
     for (std::size_t j = 0; j < i; ++j, ++at) {
-      m[i] += cells[at];
-      m[j] += cells[at];
+      for (std::size_t c = 0; c < 3; ++c) {
+        m[c][i] += cells[c][at];
+        m[c][j] += cells[c][at];
+      }
     }
-    ++at;  // the diagonal
   }
-  for (std::size_t i = 0; i < locations; ++i) {
-    if (m[i] <= std::numeric_limits<std::int32_t>::max()) continue;
-    throw record::RecordError(record::Fault::OutOfRange, record::Role::PRX, out.name(), 0, {},
-                              "the marginal of location " + std::to_string(i + 1) +
-                                  " exceeds 2147483647, the largest count a PRX file holds");
+  for (std::size_t c = 0; c < 3; ++c) {
+    for (std::size_t i = 0; i < locations; ++i) {
+      if (m[c][i] <= std::numeric_limits<std::int32_t>::max()) continue;
+      throw record::RecordError(record::Fault::OutOfRange, record::Role::PRX, out.name(), 0, {},
+                                "the marginal of location " + std::to_string(i + 1) +
+                                    " exceeds 2147483647, the largest count a PRX file holds");
+    }
   }
   return m;
 }
@@ -143,10 +149,7 @@ void write_prx_block(record::OutStream& out, std::int64_t year_index, const Prox
                               "a count of comparisons exceeds 2147483647, the largest count a PRX file holds");
   }
   const std::size_t locations = sums.locations();
-  const BlockMatrices block{sums,
-                            {marginals(sums.genotype_comparisons(), locations, out),
-                             marginals(sums.location_comparisons(), locations, out),
-                             marginals(sums.year_comparisons(), locations, out)}};
+  const BlockMatrices block{sums, marginals(sums, out)};
   out.write_bytes(std::to_string(year_index) + '\n');
   const std::vector<Piece> pieces = pieces_of(locations);
   std::size_t room = 0;

@@ -22,8 +22,9 @@ struct TextHash {
 };
 
 // The names of one table (years, locations, trials or genotypes) by first
-// appearance. Long tables repeat a name row after row, so the last one
-// found is tried first.
+// appearance. Long tables repeat a name row after row, and list the
+// genotypes of each trial in the same order as the last: the last name
+// found is tried first, then the one that followed it last time.
 class NameIndex {
  public:
   explicit NameIndex(std::vector<std::string>& names) : names_(names) {}
@@ -32,19 +33,30 @@ class NameIndex {
   std::uint32_t find_or_add(std::string_view text, bool& added) {
     added = false;
     if (last_ < names_.size() && names_[last_] == text) return last_;
+    const std::uint32_t next = last_ < follows_.size() ? follows_[last_] : kNone;
+    if (next != kNone && names_[next] == text) return found(next);
     const auto it = index_.find(text);
-    if (it != index_.end()) return last_ = it->second;
+    if (it != index_.end()) return found(it->second);
     added = true;
-    last_ = static_cast<std::uint32_t>(names_.size());
+    const auto n = static_cast<std::uint32_t>(names_.size());
     names_.emplace_back(text);
-    index_.emplace(names_.back(), last_);
-    return last_;
+    index_.emplace(names_.back(), n);
+    follows_.push_back(kNone);
+    return found(n);
   }
 
  private:
+  static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+
+  std::uint32_t found(std::uint32_t n) {
+    if (last_ < follows_.size()) follows_[last_] = n;
+    return last_ = n;
+  }
+
   std::vector<std::string>& names_;
   std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> index_;
-  std::uint32_t last_ = 0;
+  std::vector<std::uint32_t> follows_;  // the name found after each, last time
+  std::uint32_t last_ = kNone;
 };
 
 bool valid_utf8(std::string_view text) {
