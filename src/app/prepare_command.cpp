@@ -1,11 +1,15 @@
 #include "app/prepare_command.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <limits>
 #include <new>
 #include <vector>
 
 #include "job/dialogue.hpp"
+#include "job/workspace.hpp"
+#include "matrices/job_facts.hpp"
 #include "prepare/tasks.hpp"
 #include "record/numbers.hpp"
 #include "record/record_error.hpp"
@@ -205,6 +209,17 @@ std::string shell_word(std::string_view s) {
   return w + '\'';
 }
 
+// The command that screens the prepared job, sizing the workspace to it
+// where the present one is too small.
+std::string screen_command(const std::string& job, const prepare::Summary& s) {
+  auto count = [](std::size_t n) { return static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX)); };
+  const matrices::Dimensions dims =
+      matrices::dimensions(count(s.years), count(s.locations), count(s.genotypes), 1, count(s.years));
+  const bool fits = job::fits(job::needs(dims), job::present_workspace());
+  return std::string("proxscreen ") + (fits ? "" : "--workspace auto ") + "--tables --report " +
+         (job.starts_with('-') ? "-- " : "") + shell_word(job);
+}
+
 void put(std::FILE* f, std::string_view text) { std::fwrite(text.data(), 1, text.size(), f); }
 
 }  // namespace
@@ -259,8 +274,7 @@ std::string summary_line(const PrepareCommand& command, const prepare::Summary& 
           count(s.too_few, "pair", "pairs") + " with fewer than " +
           std::to_string(command.settings.min_genotypes) + " common genotypes, " +
           count(s.constant, "pair", "pairs") + " whose means do not vary. ";
-  line += "Screen them with: proxscreen --tables --report " + std::string(command.job.starts_with('-') ? "-- " : "") +
-          shell_word(command.job) + '\n';
+  line += "Screen them with: " + screen_command(command.job, s) + '\n';
   return line;
 }
 

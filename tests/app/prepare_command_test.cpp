@@ -196,6 +196,26 @@ TEST(PrepareCommand, SubcommandAndJobNamedPrepare) {
   EXPECT_EQ(wrong.err, "proxscreen: option '--value' needs a value. Try 'proxscreen prepare --help'.\n");
 }
 
+// More locations than the present workspace holds: the command the summary
+// line gives sizes the workspace to the job, and screens it.
+TEST(PrepareCommand, ALargeJobIsScreenedWithItsWorkspace) {
+  TempDir dir;
+  std::string table = "year,loc,gen,yield\n";
+  for (int l = 1; l <= 682; ++l) {
+    for (int g = 1; g <= 5; ++g) table += "2020,L" + std::to_string(l) + ",G" + std::to_string(g) + ',' +
+                                          std::to_string((l * g) % 7 + g) + '\n';
+  }
+  dir.write("t.csv", table);
+  const RunResult r = run_in(dir, {"prepare", "t.csv", "big"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string tail = "Screen them with: proxscreen --workspace auto --tables --report big\n";
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  const RunResult screen = run_in(dir, {"-q", "--workspace", "auto", "--tables", "--report", "big"});
+  EXPECT_EQ(screen.status, 0);
+  EXPECT_EQ(screen.err, "");
+}
+
 // The bundled real table: from the CSV to the report in two commands.
 TEST(PrepareCommand, CaliforniaTable) {
   TempDir dir;
