@@ -10,7 +10,9 @@
 # DataFrame.corr(min_periods=5)) one after the other; the medians give the
 # ratio (the target: prepare at most 1/10 of pandas). Then prepare's r and
 # sums are checked against pandas' to 1e-10 (relative), and its peak memory
-# against twice the table's size plus the output triangles.
+# against twice the table's size plus the output triangles. Where OpenBLAS
+# is installed (Debian libopenblas-dev), one year's sums of products by its
+# dgemm are timed beside prepare's own comparisons of that year.
 #
 # Environment: BUILD (default build-bench), WORK (default $BUILD/prepare-bench).
 set -euo pipefail
@@ -31,14 +33,19 @@ while [ $# -gt 0 ]; do
     --locations) LOCATIONS=$2; shift 2 ;;
     --years) YEARS=$2; shift 2 ;;
     --genotypes) GENOTYPES=$2; shift 2 ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
     *) echo "prepare.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 
 echo "== build (Release) in $BUILD"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROXSCREEN_TESTS=OFF >/dev/null
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROXSCREEN_BENCH=ON -DPROXSCREEN_TESTS=OFF >/dev/null
 cmake --build "$BUILD" -j2 --target proxscreen >/dev/null
+BLAS=""
+if ninja -C "$BUILD" -t targets all 2>/dev/null | grep -q '^bench_blas_sums:'; then
+  cmake --build "$BUILD" -j2 --target bench_blas_sums >/dev/null
+  BLAS=$BUILD/bench/blas_sums
+fi
 PROX=$BUILD/proxscreen
 mkdir -p "$WORK"
 echo "== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), load $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -78,3 +85,10 @@ awk -v peak="$PEAK_KIB" -v t="$TABLE_BYTES" -v tri="$TRIANGLES" 'BEGIN {
   limit = 2 * t + tri
   printf "peak %.1f MB; target at most %.1f MB (twice the table, %.1f MB, plus the triangles, %.1f MB): %s\n",
          peak * 1024 / 1e6, limit / 1e6, 2 * t / 1e6, tri / 1e6, peak * 1024 <= limit ? "met" : "NOT met" }'
+
+if [ -n "$BLAS" ]; then
+  echo "== OpenBLAS against prepare's own loops"
+  "$BLAS" "$LOCATIONS" "$GENOTYPES"
+else
+  echo "== OpenBLAS not installed (Debian libopenblas-dev): its comparison left out"
+fi
