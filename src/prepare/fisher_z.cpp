@@ -1,9 +1,9 @@
 #include "prepare/fisher_z.hpp"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // CMakeLists.txt builds the prepare sources with -ffp-contract=off; a
 // compiler that contracts by default (clang) is told so here as well, for
@@ -51,9 +51,12 @@ constexpr double kLn2Lo = 0x1.ef35793c76730p-45;
 double natural_log(double q) {
   constexpr std::uint64_t kMantissa = (std::uint64_t{1} << 52) - 1;
   constexpr std::uint64_t kOne = std::uint64_t{1023} << 52;
-  const auto bits = std::bit_cast<std::uint64_t>(q);
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &q, sizeof bits);
   int k = static_cast<int>(bits >> 52) - 1023;
-  double m = std::bit_cast<double>((bits & kMantissa) | kOne);  // in [1, 2)
+  bits = (bits & kMantissa) | kOne;
+  double m = 0;
+  std::memcpy(&m, &bits, sizeof m);  // in [1, 2)
   if (m >= 1.4142135623730951) {
     m *= 0.5;
     ++k;

@@ -157,7 +157,7 @@ void write_prx_block(record::OutStream& out, std::int64_t year_index, const Prox
   const std::size_t batch = std::max<std::size_t>(1, threads * kPiecesPerThread);
   std::vector<std::unique_ptr<char[]>> texts(batch);
   std::vector<std::size_t> sizes(batch, 0);
-  for (auto& t : texts) t = std::make_unique_for_overwrite<char[]>(room);
+  for (auto& t : texts) t.reset(new char[room]);  // written before it is read
   for (std::size_t first = 0; first < pieces.size(); first += batch) {
     const std::size_t count = std::min(batch, pieces.size() - first);
     run_tasks(count, threads, [&](std::size_t k) {
