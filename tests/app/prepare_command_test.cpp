@@ -181,6 +181,36 @@ TEST(PrepareCommand, FaultsAndTheirStatus) {
   }
 }
 
+// A write that fails (a full disk), and a name that cannot be replaced:
+// nothing under the job's names changes, and no temporary file is left.
+TEST(PrepareCommand, FilesThatCannotBeWritten) {
+  if (testing_support::kWindows) GTEST_SKIP() << "a file size limit is a POSIX resource limit";
+  TempDir dir;
+  dir.write("t.csv", kTable);
+  ASSERT_EQ(run_in(dir, {"prepare", "t.csv", "trial"}).status, 0);
+  const std::string prx = dir.read("trial.PRX"), naq = dir.read("trial.NAQ");
+  dir.write("big.csv", testing_support::slurp(std::string(PROXSCREEN_SOURCE_DIR) + "/examples/california-wheat.csv"));
+  RunOptions o;
+  o.args = {"prepare", "big.csv", "trial"};
+  o.file_size = 4096;
+  const RunResult full = testing_support::run_program(dir.path(), "", o);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err.rfind("proxscreen: trial.PRX: write failed: PRX file", 0), 0u) << full.err;
+  EXPECT_NE(full.err.find("; nothing was prepared\n"), std::string::npos) << full.err;
+  EXPECT_EQ(dir.read("trial.PRX"), prx);
+  EXPECT_EQ(dir.read("trial.NAQ"), naq);
+
+  std::filesystem::create_directory(dir.file("other.NAQ"));
+  const RunResult folder = run_in(dir, {"prepare", "t.csv", "other"});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.err.rfind("proxscreen: other.NAQ: write failed: NAQ file", 0), 0u) << folder.err;
+  EXPECT_FALSE(dir.exists("other.PRX"));
+  EXPECT_FALSE(dir.exists("other.names.csv"));
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 6u) << "t.csv, big.csv, other.NAQ and the first job's three: no temporary file";
+}
+
 TEST(PrepareCommand, SubcommandAndJobNamedPrepare) {
   TempDir dir;
   const RunResult help = run_in(dir, {"prepare", "--help"});
