@@ -148,7 +148,11 @@ CsvReader::Scan CsvReader::scan_row() {
       ++lines;
       break;
     }
-    if (c == '\r' && at + 1 == end_ && !at_end_) return Scan::NeedMore;
+    if (c == '\r' && at + 1 == end_) {
+      if (!at_end_) return Scan::NeedMore;
+      at += 1;  // a table whose last line ends in a CR alone
+      break;
+    }
     // Only a quoted field stops before anything else.
     std::size_t stop = at;
     while (stop < end_ && block_[stop] != dialect_.delimiter && block_[stop] != '\n') ++stop;
@@ -171,8 +175,9 @@ bool CsvReader::plain_field(std::size_t& at) {
   while (p != last && *p != delimiter && *p != '\n') ++p;
   if (p == last && !at_end_) return false;
   std::size_t size = static_cast<std::size_t>(p - first);
-  // A CR before the LF ends the line, not the field.
-  if (p != last && *p == '\n' && size > 0 && p[-1] == '\r') --size;
+  // A CR before the LF, or at the very end of the table, ends the line, not
+  // the field.
+  if ((p == last || *p == '\n') && size > 0 && p[-1] == '\r') --size;
   spans_.push_back({false, at, size});
   at += static_cast<std::size_t>(p - first);
   return true;

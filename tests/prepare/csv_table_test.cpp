@@ -68,6 +68,8 @@ TEST(PrepareCsv, RowsAndTheirLines) {
       {"plain", "year,loc\n2013,Davis\n", ',', {{"year", "loc"}, {"2013", "Davis"}}, {1, 2}},
       {"no line end at the end", "a,b\n1,2", ',', {{"a", "b"}, {"1", "2"}}, {1, 2}},
       {"CR LF", "a,b\r\n1,2\r\n", ',', {{"a", "b"}, {"1", "2"}}, {1, 2}},
+      {"CR LF, the last line's ended by its CR alone", "a,b\r\n1,2\r", ',', {{"a", "b"}, {"1", "2"}}, {1, 2}},
+      {"the same after a quoted field", "a,b\r\n1,\"2\"\r", ',', {{"a", "b"}, {"1", "2"}}, {1, 2}},
       {"empty lines, one at the end", "a,b\n\n1,2\n\r\n", ',', {{"a", "b"}, {"1", "2"}}, {1, 3}},
       {"empty fields and a trailing delimiter", "a,b,c\n,,\n1,,3,\n", ',',
        {{"a", "b", "c"}, {"", "", ""}, {"1", "", "3", ""}}, {1, 2, 3}},
