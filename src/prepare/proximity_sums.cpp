@@ -4,6 +4,13 @@
 #include <cassert>
 #include <limits>
 
+// n z added to a sum is a product and a sum, never fused (CMakeLists.txt
+// builds the prepare sources with -ffp-contract=off; clang, which fuses by
+// default, is told so here as well for builds outside this project's CMake).
+#if defined(__clang__)
+#pragma STDC FP_CONTRACT OFF
+#endif
+
 namespace prepare {
 
 namespace {
