@@ -1,5 +1,6 @@
 # Every include of the program's sources points down the layers: system,
-# record, matrices, then screening and writers, then diagnostics (warnings
+# record, matrices and prepare (a table of trial results into a job), then
+# screening and writers, then diagnostics (warnings
 # and refusals), then the job proper (workspace, driver, snapshots), then
 # sites (what the added outputs tell about the sites), then outputs (the
 # added-output interface and the pipeline), then the added outputs (tables,
@@ -7,6 +8,7 @@
 # cmake -DSRC=<src folder> -P layers.cmake
 set(rank_system 0)
 set(rank_record 1)
+set(rank_prepare 2)
 set(rank_matrices 2)
 set(rank_screening 3)
 set(rank_writers 3)

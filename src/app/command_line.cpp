@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view kHelp =
     "Usage: proxscreen [OPTIONS] [JOB ...]\n"
+    "       proxscreen prepare [OPTIONS] TABLE JOB\n"
     "\n"
     "Screens the locations of a multi-year, multi-location trial, year by year:\n"
     "averages the cumulative proximity matrices of the PRX file, optionally\n"
@@ -34,6 +35,10 @@ constexpr std::string_view kHelp =
     "Writes: <job>.ELM  listing of everything the job did\n"
     "        <job>.EMA  each year's reduced proximity matrix and location status\n"
     "        <job>.MAE  each year's screened matrices at full size\n"
+    "\n"
+    "'proxscreen prepare TABLE JOB' turns a CSV table of trial results (a row for\n"
+    "each plot or genotype mean: year, location, genotype, yield) into JOB.PRX,\n"
+    "JOB.NAQ and JOB.names.csv; 'proxscreen prepare --help' tells how.\n"
     "\n"
     "Options:\n"
     "  -q, --quiet    leave out the console records of each job; warnings and\n"

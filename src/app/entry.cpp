@@ -10,6 +10,7 @@
 #include "app/command_line.hpp"
 #include "app/dialogue.hpp"
 #include "app/job.hpp"
+#include "app/prepare_command.hpp"
 #include "app/console.hpp"
 #include "system/system.hpp"
 
@@ -141,6 +142,12 @@ void run_one(Console& console, const JobRequest& request, Tally& tally) {
 
 // The whole run on arguments in UTF-8.
 int run_utf8(int argc, const char* const* argv) {
+  // `proxscreen prepare ...` turns a table of trial results into a job;
+  // `proxscreen -- prepare` still runs the job named prepare.
+  if (argc > 1 && std::string_view(argv[1]) == "prepare") {
+    const std::vector<std::string> rest(argv + 2, argv + argc);
+    return app::run_prepare(rest, stdout, stderr);
+  }
   const ParsedCommandLine parsed = parse_command_line(argc, argv);
   if (!parsed.ok()) {
     to_stderr(command_line_error_text(parsed.error));

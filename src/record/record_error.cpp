@@ -18,6 +18,8 @@ std::string_view role_name(Role role) {
     case Role::Locations: return "locations table";
     case Role::Report: return "report";
     case Role::Matrix: return "matrix table";
+    case Role::Table: return "table";
+    case Role::Names: return "names table";
   }
   return "?";
 }
@@ -32,6 +34,7 @@ std::string_view fault_name(Fault fault) {
     case Fault::Unreadable: return "unreadable value";
     case Fault::OutOfRange: return "value out of range";
     case Fault::WriteFailed: return "write failed";
+    case Fault::MissingField: return "missing field";
   }
   return "error";
 }

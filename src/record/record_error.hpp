@@ -13,8 +13,9 @@ namespace record {
 
 // The files a run touches, by the role they play in the job.
 // Pairs, Locations and Report are the added outputs: the two CSV tables and
-// the HTML report.
-enum class Role : std::uint8_t { PRX, NAQ, ELM, EMA, MAE, Console, Pairs, Locations, Report, Matrix };
+// the HTML report. Table is the table of trial results a job is prepared
+// from, Names the job's names.csv beside the PRX and NAQ files it prepares.
+enum class Role : std::uint8_t { PRX, NAQ, ELM, EMA, MAE, Console, Pairs, Locations, Report, Matrix, Table, Names };
 
 // The role as messages name it ("PRX", "console", "pairs table").
 std::string_view role_name(Role role);
@@ -27,6 +28,7 @@ enum class Fault : std::uint8_t {
   Unreadable,   // "unreadable value"
   OutOfRange,   // "value out of range"
   WriteFailed,  // "write failed"
+  MissingField, // "missing field": a row of a table short of a field, or a name left empty
 };
 
 class RecordError : public std::runtime_error {
