@@ -103,9 +103,11 @@ class Page:
         os.makedirs(self.downloads)
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
-        for a in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync", "--no-first-run",
-                  "--user-data-dir=" + os.path.join(work, "profile")]:
+        flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + os.path.join(work, "profile")]
+        if os.geteuid() == 0:
+            flags.append("--no-sandbox")  # Chromium's sandbox refuses to start as root
+        for a in flags:
             options.add_argument(a)
         options.add_experimental_option("prefs", {
             "download.default_directory": self.downloads,
