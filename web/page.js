@@ -26,7 +26,10 @@ const picked = { prx: null, naq: null };  // File objects
 let job = null;        // { name, files: [{ name, bytes }] }, once both files are read
 let worker = null;     // the worker of the preview or of the running job
 let spare = null;      // a worker started ahead, its engine getting ready, for the next preview or run
-let blobUrls = [];     // the downloads of the last run, released before the next
+
+// What the last run's downloads hold, released before the next run: their
+// object URLs and the hidden frames that started them.
+const offered = { urls: [], frames: [] };
 
 function setState(state) {
   document.body.dataset.state = state;
@@ -134,8 +137,7 @@ let started = 0;
 
 function run() {
   if (job === null) return;
-  for (const url of blobUrls) URL.revokeObjectURL(url);
-  blobUrls = [];
+  releaseOffered();
   $("console").textContent = "";
   $("errors").textContent = "";
   $("status").textContent = "";
@@ -191,44 +193,90 @@ function rank(name) {
   return k < 0 ? OUTPUT_ORDER.length : k;
 }
 
-function download(name, blob) {
+// ---------------------------------------------------------------- downloads
+
+function releaseOffered() {
+  for (const url of offered.urls) URL.revokeObjectURL(url);
+  for (const frame of offered.frames) frame.remove();
+  offered.urls = [];
+  offered.frames = [];
+}
+
+function objectUrl(blob) {
   const url = URL.createObjectURL(blob);
-  blobUrls.push(url);
+  offered.urls.push(url);
+  return url;
+}
+
+// Saves url as name, from a hidden frame made for this one download:
+// Chromium takes at most ten downloads a second from any one frame and drops
+// the rest without a word, a limit that a user clicking through the links,
+// or taking a second job's files right after the first's, goes past. The
+// frames stay until the next run, since a frame removed at once may take
+// its download with it.
+function save(name, url) {
+  const frame = document.createElement("iframe");
+  frame.hidden = true;
+  document.body.append(frame);
+  offered.frames.push(frame);
+  const doc = frame.contentDocument;
+  const a = doc.createElement("a");
+  a.href = url;
+  a.download = name;
+  doc.body.append(a);
+  a.click();
+}
+
+// A link that saves a file. It keeps the file's URL and name, so that the
+// browser's own "Save link as" and dragging the link work too.
+function downloadLink(name, url) {
   const a = document.createElement("a");
   a.href = url;
   a.download = name;
   a.textContent = name;
+  a.addEventListener("click", (event) => {
+    event.preventDefault();
+    save(name, url);
+  });
   return a;
+}
+
+function contentType(name) {
+  if (name.endsWith(".html")) return "text/html";
+  return name.endsWith(".csv") ? "text/csv" : "application/octet-stream";
 }
 
 function showOutputs(outputs) {
   outputs.sort((a, b) => rank(a.name) - rank(b.name) || (a.name < b.name ? -1 : 1));
   const list = $("files");
   for (const o of outputs) {
+    const url = objectUrl(new Blob([o.bytes], { type: contentType(o.name) }));
     const li = document.createElement("li");
-    const type = o.name.endsWith(".html") ? "text/html" : o.name.endsWith(".csv") ? "text/csv" : "application/octet-stream";
-    li.append(download(o.name, new Blob([o.bytes], { type: type })));
-    const size = document.createElement("span");
-    size.textContent = " " + o.bytes.byteLength.toLocaleString("en") + " bytes";
-    li.append(size);
+    li.append(downloadLink(o.name, url), sizeNote(o.bytes.byteLength));
     list.append(li);
-    if (o.name.endsWith(".html")) showReport(new Blob([o.bytes], { type: "text/html" }));
+    if (o.name.endsWith(".html")) showReport(url);
   }
   // The zip is made when it is asked for: its CRCs take a while on a large
   // job's files, which the page would otherwise spend before showing them.
   const zip = $("zip");
+  const name = job.name + ".zip";
   zip.removeAttribute("href");
-  zip.download = job.name + ".zip";
-  zip.onclick = () => {
-    if (zip.hasAttribute("href")) return;
-    zip.href = download(zip.download, new Blob([makeZip(outputs)], { type: "application/zip" })).href;
+  zip.download = name;
+  zip.onclick = (event) => {
+    event.preventDefault();
+    if (!zip.hasAttribute("href")) zip.href = objectUrl(new Blob([makeZip(outputs)], { type: "application/zip" }));
+    save(name, zip.href);
   };
   $("outputs").hidden = outputs.length === 0;
 }
 
-function showReport(blob) {
-  const url = URL.createObjectURL(blob);
-  blobUrls.push(url);
+function sizeNote(bytes) {
+  const size = document.createElement("span");
+  size.textContent = " " + bytes.toLocaleString("en") + " bytes";
+  return size;
+}
+
+function showReport(url) {
   $("report-frame").src = url;
   $("report-tab").href = url;
   $("report").hidden = false;

@@ -183,8 +183,11 @@ class Page:
             "errors": self.by_id("errors").get_attribute("textContent"),
         }
 
-    def download_all(self):
-        """Clicks every download of the page, the zip last; returns the
+    def download_all(self, gap=0.0):
+        """Clicks every download of the page in the order shown, the zip
+        last, as fast as WebDriver can or gap seconds apart, as a user going
+        down the list does; waits until every file has arrived whole (under
+        its own name, with nothing left half written) and returns the
         folder's files by name."""
         from selenium.webdriver.common.by import By
         for f in os.listdir(self.downloads):
@@ -193,48 +196,73 @@ class Page:
         names = [a.get_attribute("download") for a in links]
         for a in links:
             a.click()
+            time.sleep(gap)
         done = lambda: all(os.path.exists(os.path.join(self.downloads, n)) for n in names) and not any(
             f.endswith(".crdownload") for f in os.listdir(self.downloads))
-        self.wait(done, 60, "the downloads")
-        return {n: open(os.path.join(self.downloads, n), "rb").read() for n in names
-                if os.path.exists(os.path.join(self.downloads, n))}
+        self.wait(done, 120, "the downloads")
+        missing = [n for n in names if not os.path.exists(os.path.join(self.downloads, n))]
+        check(not missing, "every download clicked %s arrived (%d files)%s"
+              % ("%.1f s apart" % gap if gap else "as fast as WebDriver can", len(names),
+                 ", missing: " + ", ".join(missing) if missing else ""))
+        return {n: open(os.path.join(self.downloads, n), "rb").read() for n in names if n not in missing}
 
 
 def console_text(native_stdout):
     return native_stdout.decode("utf-8").replace("\r\n", "\n")
 
 
-def compare_run(page, folder, job, args, shown, files, label):
-    """The page's run of job against the native program's in folder."""
+def same_output(name, mine, theirs):
+    """A file of the page's against the native one: (same, words)."""
+    if name.endswith(".html"):
+        same, images = same_report(mine, theirs)
+        return same, "equals the native one (%d bytes, %d images and cells compared decompressed)" % (len(mine), images)
+    return mine == theirs, "is byte-identical to the native one (%d bytes)" % len(theirs)
+
+
+def compare_run(page, folder, job, args, shown, label, gaps=(0.0,)):
+    """The page's run of job against the native program's in folder: the
+    status, console and standard error, then every download, once for each
+    of gaps (the seconds between clicks), one round right after another."""
     status, out, err, seconds = native_run(NATIVE, folder, job, args)
     check(shown["status"] == str(status), "%s: exit status %s in the page, %d natively" % (label, shown["status"], status))
     check(STATUS_WORDS.get(status, "?") in shown["words"], "%s: the status in words: %r" % (label, shown["words"]))
     check(shown["console"] == console_text(out), "%s: the console as the native program's" % label)
     check(shown["errors"] == err.decode("utf-8"), "%s: standard error as the native program's: %r" % (label, shown["errors"]))
     outputs = sorted(f for f in os.listdir(folder) if f.startswith(job + ".") and not f.endswith((".PRX", ".NAQ")))
-    check(sorted(n for n in files if not n.endswith(".zip")) == outputs,
-          "%s: the page offers every output: %s" % (label, ", ".join(outputs)))
-    for name in outputs:
-        mine = files.get(name)
-        theirs = open(os.path.join(folder, name), "rb").read()
-        if name.endswith(".html") and mine is not None:
-            same, images = same_report(mine, theirs)
-            check(same, "%s: %s downloaded equals the native one (%d bytes, %d images and cells compared decompressed)"
-                  % (label, name, len(mine), images))
+    native = {name: open(os.path.join(folder, name), "rb").read() for name in outputs}
+    for k, gap in enumerate(gaps):
+        files = page.download_all(gap)
+        round_label = label if len(gaps) == 1 else "%s, downloads %d of %d" % (label, k + 1, len(gaps))
+        check(sorted(n for n in files if not n.endswith(".zip")) == outputs,
+              "%s: the page offers every output: %s" % (round_label, ", ".join(outputs)))
+        for name in outputs:
+            same, words = same_output(name, files.get(name, b""), native[name])
+            check(same, "%s: %s downloaded %s" % (round_label, name, words))
+        if job + ".zip" in files:
+            check_zip(files[job + ".zip"], native, os.path.join(folder, "page.zip"), round_label)
         else:
-            check(mine == theirs, "%s: %s downloaded is byte-identical to the native one (%d bytes)"
-                  % (label, name, len(theirs)))
-    archive = files.get(job + ".zip")
-    if archive is not None:
-        path = os.path.join(folder, "page.zip")
-        open(path, "wb").write(archive)
-        with zipfile.ZipFile(path) as z:
-            check(z.testzip() is None, "%s: the zip's CRCs hold" % label)
-            check(sorted(z.namelist()) == outputs and all(z.read(n) == files[n] for n in outputs),
-                  "%s: the zip holds every output as downloaded" % label)
-    else:
-        check(False, "%s: the zip was downloaded" % label)
+            check(False, "%s: the zip was downloaded" % round_label)
     return seconds
+
+
+def unzip_test(path):
+    """Info-ZIP's own test of an archive: (passed, its last line)."""
+    r = subprocess.run(["unzip", "-t", path], capture_output=True, text=True, errors="replace")
+    lines = r.stdout.strip().splitlines() or [r.stderr.strip()]
+    return r.returncode == 0 and "No errors detected" in r.stdout, lines[-1]
+
+
+def check_zip(archive, native, path, label):
+    """The page's zip of a job's outputs: sound to unzip and to Python, and
+    each file inside the native program's."""
+    open(path, "wb").write(archive)
+    passed, last = unzip_test(path)
+    check(passed, "%s: unzip -t passes on the zip (%d bytes): %s" % (label, len(archive), last))
+    with zipfile.ZipFile(path) as z:
+        check(sorted(z.namelist()) == sorted(native), "%s: the zip holds every output" % label)
+        for name in sorted(set(z.namelist()) & set(native)):
+            same, words = same_output(name, z.read(name), native[name])
+            check(same, "%s: %s in the zip %s" % (label, name, words))
 
 
 def job_folder(work, name, sources):
@@ -256,8 +284,9 @@ def case_example(page, work, args):
     check(page.by_id("dimensions").text.startswith("3 years, 6 locations, 12 genotypes"), "the dimensions shown")
     page.set_options(tables=True, report=True)
     shown = page.run()
-    files = page.download_all()
-    compare_run(page, folder, "trial", ["--tables", "--report"], shown, files, "example")
+    # Clicked through again and again, right after one another: every
+    # download arrives each time.
+    compare_run(page, folder, "trial", ["--tables", "--report"], shown, "example", gaps=(0, 0, 0.1, 0, 0.1))
     check("Roseworthy" in shown["errors"] and shown["status"] == "0", "the example's warning, and status 0")
     # The report in the page keeps its interaction: its links, the hover
     # titles of its heatmap cells and its folding sections.
@@ -317,8 +346,8 @@ def case_generated(page, work, args):
     check(state == "running" and ticked and seconds < 2 and frame_ms < 1000,
           "the page answers a click while the job runs (%.3f s, next frame after %.0f ms, state %s)"
           % (seconds, frame_ms, state))
-    files = page.download_all()
-    native_seconds = compare_run(page, folder, "big", ["--tables", "--report"], shown, files, "681 locations, 3 years")
+    native_seconds = compare_run(page, folder, "big", ["--tables", "--report"], shown, "681 locations, 3 years",
+                                 gaps=(0, 0.1))
     print("times: the job in the page %.2f s, native %.2f s, ratio %.2f; from Run to the outputs shown %.2f s"
           " (the engine's start and the hand-over included), ratio %.2f"
           % (shown["job_ms"] / 1000, native_seconds, shown["job_ms"] / 1000 / native_seconds, shown["ms"] / 1000,
@@ -333,7 +362,7 @@ def case_faults(page, work, args):
     check(page.pick(os.path.join(folder, "trial.PRX"), os.path.join(folder, "trial.NAQ")), "the cut job's preview")
     page.set_options(tables=False, report=True)
     shown = page.run()
-    compare_run(page, folder, "trial", ["--report"], shown, page.download_all(), "cut PRX")
+    compare_run(page, folder, "trial", ["--report"], shown, "cut PRX")
     check(shown["status"] == "1" and "end of file" in shown["errors"], "the cut PRX: %r" % shown["errors"])
 
     # 682 locations: refused for the workspace, status 3.
@@ -343,13 +372,13 @@ def case_faults(page, work, args):
                     "--out", os.path.join(folder, "wide")], check=True, stdout=subprocess.DEVNULL)
     check(page.pick(os.path.join(folder, "wide.PRX"), os.path.join(folder, "wide.NAQ")), "the wide job's preview")
     shown = page.run()
-    compare_run(page, folder, "wide", ["--report"], shown, page.download_all(), "682 locations")
+    compare_run(page, folder, "wide", ["--report"], shown, "682 locations")
     check(shown["status"] == "3" and "job refused" in shown["errors"], "the refusal: %r" % shown["errors"])
 
     # The same job with the workspace sized to it runs to its end.
     page.set_options(tables=True, report=True, workspace=True)
     shown = page.run()
-    compare_run(page, folder, "wide", ["--tables", "--report", "--workspace", "auto"], shown, page.download_all(),
+    compare_run(page, folder, "wide", ["--tables", "--report", "--workspace", "auto"], shown,
                 "682 locations, --workspace auto")
     check(shown["status"] == "0" and shown["errors"] == "", "the sized job: %r" % shown["errors"])
     page.set_options(tables=False, report=True, workspace=False)
@@ -365,12 +394,12 @@ def case_second_job(page, work, args):
                     "--out", os.path.join(second, "other")], check=True, stdout=subprocess.DEVNULL)
     page.pick(os.path.join(first, "trial.PRX"), os.path.join(first, "trial.NAQ"))
     page.set_options(tables=True, report=False)
-    compare_run(page, first, "trial", ["--tables"], page.run(), page.download_all(), "first job")
+    compare_run(page, first, "trial", ["--tables"], page.run(), "first job")
     page.pick(os.path.join(second, "other.PRX"), os.path.join(second, "other.NAQ"))
     page.set_options(tables=True, report=True)
-    compare_run(page, second, "other", ["--tables", "--report"], page.run(), page.download_all(), "second job")
+    compare_run(page, second, "other", ["--tables", "--report"], page.run(), "second job", gaps=(0, 0.1))
     # The same job again: the same bytes.
-    compare_run(page, second, "other", ["--tables", "--report"], page.run(), page.download_all(), "second job again")
+    compare_run(page, second, "other", ["--tables", "--report"], page.run(), "second job again")
 
 
 CASES = {"example": case_example, "generated": case_generated, "faults": case_faults, "second-job": case_second_job}
