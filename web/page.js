@@ -1,7 +1,8 @@
 // The page's own script: takes the two input files, shows what the job is,
 // runs it in a worker (the program built to WebAssembly, from this same
 // file), shows the console and standard error as they come, and offers the
-// outputs as downloads, one by one and as one zip.
+// outputs as downloads, one by one and as one zip (made in a worker of its
+// own).
 "use strict";
 
 const $ = (id) => document.getElementById(id);
@@ -10,6 +11,7 @@ const $ = (id) => document.getElementById(id);
 // page, since a page opened from disk cannot load a script by URL.
 const workerUrl = URL.createObjectURL(
   new Blob([$("engine").textContent, "\n", $("worker").textContent], { type: "text/javascript" }));
+const zipperUrl = URL.createObjectURL(new Blob([$("zipper").textContent], { type: "text/javascript" }));
 
 // What each exit status of the program means.
 const STATUS_WORDS = {
@@ -28,8 +30,9 @@ let worker = null;     // the worker of the preview or of the running job
 let spare = null;      // a worker started ahead, its engine getting ready, for the next preview or run
 
 // What the last run's downloads hold, released before the next run: their
-// object URLs and the hidden frames that started them.
-const offered = { urls: [], frames: [] };
+// object URLs, the hidden frames that started them, and the worker making
+// the zip, while it works.
+const offered = { urls: [], frames: [], zipper: null };
 
 function setState(state) {
   document.body.dataset.state = state;
@@ -198,8 +201,10 @@ function rank(name) {
 function releaseOffered() {
   for (const url of offered.urls) URL.revokeObjectURL(url);
   for (const frame of offered.frames) frame.remove();
+  if (offered.zipper !== null) offered.zipper.terminate();
   offered.urls = [];
   offered.frames = [];
+  offered.zipper = null;
 }
 
 function objectUrl(blob) {
@@ -248,26 +253,17 @@ function contentType(name) {
 
 function showOutputs(outputs) {
   outputs.sort((a, b) => rank(a.name) - rank(b.name) || (a.name < b.name ? -1 : 1));
+  const files = outputs.map((o) => ({ name: o.name, blob: new Blob([o.bytes], { type: contentType(o.name) }) }));
   const list = $("files");
-  for (const o of outputs) {
-    const url = objectUrl(new Blob([o.bytes], { type: contentType(o.name) }));
+  for (const f of files) {
+    const url = objectUrl(f.blob);
     const li = document.createElement("li");
-    li.append(downloadLink(o.name, url), sizeNote(o.bytes.byteLength));
+    li.append(downloadLink(f.name, url), sizeNote(f.blob.size));
     list.append(li);
-    if (o.name.endsWith(".html")) showReport(url);
+    if (f.name.endsWith(".html")) showReport(url);
   }
-  // The zip is made when it is asked for: its CRCs take a while on a large
-  // job's files, which the page would otherwise spend before showing them.
-  const zip = $("zip");
-  const name = job.name + ".zip";
-  zip.removeAttribute("href");
-  zip.download = name;
-  zip.onclick = (event) => {
-    event.preventDefault();
-    if (!zip.hasAttribute("href")) zip.href = objectUrl(new Blob([makeZip(outputs)], { type: "application/zip" }));
-    save(name, zip.href);
-  };
-  $("outputs").hidden = outputs.length === 0;
+  offerZip(files);
+  $("outputs").hidden = files.length === 0;
 }
 
 function sizeNote(bytes) {
@@ -282,75 +278,49 @@ function showReport(url) {
   $("report").hidden = false;
 }
 
-// ---------------------------------------------------------------- zip
-// A zip archive of stored (uncompressed) entries with their CRC-32, names in
-// UTF-8: every unzip tool and every system's file manager opens it.
-
-const CRC_TABLE = (() => {
-  const t = new Uint32Array(256);
-  for (let n = 0; n < 256; n++) {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    t[n] = c >>> 0;
-  }
-  return t;
-})();
-
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (let i = 0; i < bytes.length; i++) c = CRC_TABLE[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
+// The zip is made when it is first asked for: compressing a large job's
+// files takes a while, which the page would otherwise spend on every run.
+// It is saved when it is ready; clicks while it is being made add nothing.
+function offerZip(files) {
+  const zip = $("zip");
+  const name = job.name + ".zip";
+  zip.removeAttribute("href");
+  zip.download = name;
+  $("zip-note").textContent = "";
+  zip.onclick = (event) => {
+    event.preventDefault();
+    if (zip.hasAttribute("href")) save(name, zip.href);
+    else if (offered.zipper === null) makeZip(files, name);
+  };
 }
 
-function makeZip(files) {
-  const now = new Date();
-  const time = (now.getHours() << 11) | (now.getMinutes() << 5) | (now.getSeconds() >> 1);
-  const date = ((now.getFullYear() - 1980) << 9) | ((now.getMonth() + 1) << 5) | now.getDate();
-  const encoder = new TextEncoder();
-  const parts = [];
-  const central = [];
-  let offset = 0;
-  for (const f of files) {
-    const name = encoder.encode(f.name);
-    const data = new Uint8Array(f.bytes);
-    const crc = crc32(data);
-    const local = new DataView(new ArrayBuffer(30));
-    local.setUint32(0, 0x04034b50, true);
-    local.setUint16(4, 20, true);         // version needed: 2.0
-    local.setUint16(6, 0x0800, true);     // the name is UTF-8
-    local.setUint16(8, 0, true);          // stored
-    local.setUint16(10, time, true);
-    local.setUint16(12, date, true);
-    local.setUint32(14, crc, true);
-    local.setUint32(18, data.length, true);
-    local.setUint32(22, data.length, true);
-    local.setUint16(26, name.length, true);
-    local.setUint16(28, 0, true);
-    parts.push(local.buffer, name, data);
-    const entry = new DataView(new ArrayBuffer(46));
-    entry.setUint32(0, 0x02014b50, true);
-    entry.setUint16(4, 20, true);         // made by: 2.0
-    entry.setUint16(6, 20, true);
-    entry.setUint16(8, 0x0800, true);
-    entry.setUint16(10, 0, true);
-    entry.setUint16(12, time, true);
-    entry.setUint16(14, date, true);
-    entry.setUint32(16, crc, true);
-    entry.setUint32(20, data.length, true);
-    entry.setUint32(24, data.length, true);
-    entry.setUint16(28, name.length, true);
-    entry.setUint32(42, offset, true);    // where the local header starts
-    central.push(entry.buffer, name);
-    offset += 30 + name.length + data.length;
-  }
-  const centralSize = central.reduce((n, p) => n + p.byteLength, 0);
-  const end = new DataView(new ArrayBuffer(22));
-  end.setUint32(0, 0x06054b50, true);
-  end.setUint16(8, files.length, true);
-  end.setUint16(10, files.length, true);
-  end.setUint32(12, centralSize, true);
-  end.setUint32(16, offset, true);
-  return new Blob([...parts, ...central, end.buffer]);
+function makeZip(files, name) {
+  const zip = $("zip");
+  const note = $("zip-note");
+  note.textContent = " being compressed …";
+  const w = new Worker(zipperUrl);
+  offered.zipper = w;
+  const done = (blob, failure) => {
+    w.terminate();
+    offered.zipper = null;
+    if (blob === null) {
+      note.textContent = " could not be made: " + failure;
+      return;
+    }
+    zip.href = objectUrl(blob);
+    note.textContent = sizeNote(blob.size).textContent;
+    save(name, zip.href);
+  };
+  w.onmessage = (event) => {
+    const m = event.data;
+    if (m.kind === "zip") done(m.blob, null);
+    else done(null, m.message);
+  };
+  w.onerror = (event) => {
+    event.preventDefault();
+    done(null, event.message || "the worker stopped");
+  };
+  w.postMessage({ files: files });
 }
 
 // ---------------------------------------------------------------- wiring

@@ -14,6 +14,7 @@ driver are missing.
 
 import argparse
 import base64
+import datetime
 import hashlib
 import os
 import re
@@ -253,13 +254,18 @@ def unzip_test(path):
 
 
 def check_zip(archive, native, path, label):
-    """The page's zip of a job's outputs: sound to unzip and to Python, and
-    each file inside the native program's."""
+    """The page's zip of a job's outputs: sound to unzip and to Python, every
+    entry deflated, and each file inside the native program's."""
     open(path, "wb").write(archive)
     passed, last = unzip_test(path)
     check(passed, "%s: unzip -t passes on the zip (%d bytes): %s" % (label, len(archive), last))
     with zipfile.ZipFile(path) as z:
         check(sorted(z.namelist()) == sorted(native), "%s: the zip holds every output" % label)
+        check(all(i.compress_type == zipfile.ZIP_DEFLATED for i in z.infolist()), "%s: every entry deflated" % label)
+        # A text file of some size always deflates to fewer bytes.
+        check(all(i.compress_size < i.file_size for i in z.infolist() if i.file_size >= 1024),
+              "%s: the entries smaller than their files (%d bytes for %d)"
+              % (label, sum(i.compress_size for i in z.infolist()), sum(i.file_size for i in z.infolist())))
         for name in sorted(set(z.namelist()) & set(native)):
             same, words = same_output(name, z.read(name), native[name])
             check(same, "%s: %s in the zip %s" % (label, name, words))
@@ -355,6 +361,8 @@ def case_generated(page, work, args):
 
 
 def case_faults(page, work, args):
+    case_zip_writer(page, work, args.examples)
+
     # A PRX file cut in its second year block: a fatal error, status 1.
     folder = job_folder(work, "cut", [os.path.join(args.examples, "trial.NAQ")])
     prx = open(os.path.join(args.examples, "trial.PRX"), "rb").read()
@@ -382,6 +390,80 @@ def case_faults(page, work, args):
                 "682 locations, --workspace auto")
     check(shown["status"] == "0" and shown["errors"] == "", "the sized job: %r" % shown["errors"])
     page.set_options(tables=False, report=True, workspace=False)
+
+
+def zip_in_page(page, files, always64=False, plain=False):
+    """Runs the page's own zip worker on files [(name, bytes)], as the page
+    does; always64 asks for every field the zip64 way, plain takes the
+    browser's CompressionStream away. Returns the archive's bytes."""
+    packed = [[name, base64.b64encode(data).decode()] for name, data in files]
+    text = page.driver.execute_async_script("""
+        const [files, always64, plain, done] = arguments;
+        let source = document.getElementById('zipper').textContent;
+        if (plain) source = 'self.CompressionStream = undefined;\\n' + source;
+        const w = new Worker(URL.createObjectURL(new Blob([source])));
+        w.onmessage = async (event) => {
+          if (event.data.kind !== 'zip') return done('failed: ' + event.data.message);
+          const bytes = new Uint8Array(await event.data.blob.arrayBuffer());
+          let text = '';
+          for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+          done(btoa(text));
+        };
+        w.postMessage({ always64: always64, files: files.map(([name, b64]) =>
+          ({ name: name, blob: new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))]) })) });
+    """, packed, always64, plain)
+    check(not text.startswith("failed"), "the zip worker ran: %s" % text[:80])
+    return base64.b64decode(text) if not text.startswith("failed") else b""
+
+
+def zip64_fields(info):
+    """The 64-bit values of an entry's zip64 extra field (tag 1) in the
+    central directory, or None."""
+    extra, at = info.extra, 0
+    while at + 4 <= len(extra):
+        tag, n = int.from_bytes(extra[at:at + 2], "little"), int.from_bytes(extra[at + 2:at + 4], "little")
+        if tag == 1:
+            return [int.from_bytes(extra[at + 4 + k:at + 12 + k], "little") for k in range(0, n, 8)]
+        at += 4 + n
+    return None
+
+
+def case_zip_writer(page, work, examples):
+    """The zip worker on files a job never writes: empty, incompressible, a
+    name beyond ASCII; in every mix of deflated or stored and 32-bit or
+    zip64 fields, each archive read by unzip and by Python."""
+    noise = hashlib.sha256(b"seed").digest()
+    while len(noise) < 200000:
+        noise += hashlib.sha256(noise[-32:]).digest()
+    files = [("empty.csv", b""), ("Écija, Sevilla – año 3.csv", "Écija;ñ;ü\r\n".encode() * 5000),
+             ("noise.bin", noise), ("trial.ELM", open(os.path.join(examples, "trial.PRX"), "rb").read())]
+    for always64, plain in ((False, False), (True, False), (False, True), (True, True)):
+        label = "zip of awkward files, %s, %s" % ("zip64 throughout" if always64 else "32-bit fields",
+                                                  "stored" if plain else "deflated")
+        archive = zip_in_page(page, files, always64, plain)
+        path = os.path.join(work, "awkward.zip")
+        open(path, "wb").write(archive)
+        passed, last = unzip_test(path)
+        check(passed, "%s: unzip -t passes: %s" % (label, last))
+        listed = subprocess.run(["unzip", "-Z1", path], capture_output=True).stdout.decode("utf-8", "replace")
+        check(listed.splitlines() == [n for n, _ in files], "%s: unzip lists the names as written: %r" % (label, listed))
+        check((b"PK\x06\x06" in archive and b"PK\x06\x07" in archive) == always64,
+              "%s: the zip64 end record and its locator %s" % (label, "present" if always64 else "absent"))
+        try:
+            with zipfile.ZipFile(path) as z:
+                infos = z.infolist()
+                check([i.filename for i in infos] == [n for n, _ in files], "%s: the names in UTF-8" % label)
+                check(all(z.read(n) == data for n, data in files), "%s: every file read back whole" % label)
+                method = zipfile.ZIP_STORED if plain else zipfile.ZIP_DEFLATED
+                check(all(i.compress_type == method for i in infos), "%s: every entry %s" % (label, method))
+                wide = [zip64_fields(i) for i in infos]
+                check(all((w is not None and len(w) == 3) == always64 for w in wide),
+                      "%s: zip64 sizes and offset in every entry %s" % (label, "present" if always64 else "absent"))
+                stamp = datetime.datetime(*infos[0].date_time)
+                check(abs((stamp - datetime.datetime.now()).total_seconds()) < 600,
+                      "%s: the entries dated now, local time (%s)" % (label, stamp))
+        except zipfile.BadZipFile as e:
+            check(False, "%s: Python reads the zip: %s" % (label, e))
 
 
 def case_second_job(page, work, args):
