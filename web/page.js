@@ -30,9 +30,9 @@ let worker = null;     // the worker of the preview or of the running job
 let spare = null;      // a worker started ahead, its engine getting ready, for the next preview or run
 
 // What the last run's downloads hold, released before the next run: their
-// object URLs, the hidden frames that started them, and the worker making
-// the zip, while it works.
-const offered = { urls: [], frames: [], zipper: null };
+// object URLs, the hidden frames that started them, and the workers making
+// the zip, while they work.
+const offered = { urls: [], frames: [], zippers: [] };
 
 function setState(state) {
   document.body.dataset.state = state;
@@ -201,10 +201,10 @@ function rank(name) {
 function releaseOffered() {
   for (const url of offered.urls) URL.revokeObjectURL(url);
   for (const frame of offered.frames) frame.remove();
-  if (offered.zipper !== null) offered.zipper.terminate();
+  for (const w of offered.zippers) w.terminate();
   offered.urls = [];
   offered.frames = [];
-  offered.zipper = null;
+  offered.zippers = [];
 }
 
 function objectUrl(blob) {
@@ -290,7 +290,7 @@ function offerZip(files) {
   zip.onclick = (event) => {
     event.preventDefault();
     if (zip.hasAttribute("href")) save(name, zip.href);
-    else if (offered.zipper === null) makeZip(files, name);
+    else if (offered.zippers.length === 0) makeZip(files, name);
   };
 }
 
@@ -298,29 +298,60 @@ function makeZip(files, name) {
   const zip = $("zip");
   const note = $("zip-note");
   note.textContent = " being compressed …";
-  const w = new Worker(zipperUrl);
-  offered.zipper = w;
-  const done = (blob, failure) => {
-    w.terminate();
-    offered.zipper = null;
-    if (blob === null) {
-      note.textContent = " could not be made: " + failure;
-      return;
-    }
+  const workers = zipWorkers(zipperUrl);
+  offered.zippers = workers;
+  const stop = () => {
+    for (const w of workers) w.terminate();
+    if (offered.zippers === workers) offered.zippers = [];
+  };
+  zipFiles(files, workers).then((blob) => {
+    stop();
     zip.href = objectUrl(blob);
     note.textContent = sizeNote(blob.size).textContent;
     save(name, zip.href);
-  };
-  w.onmessage = (event) => {
-    const m = event.data;
-    if (m.kind === "zip") done(m.blob, null);
-    else done(null, m.message);
-  };
-  w.onerror = (event) => {
-    event.preventDefault();
-    done(null, event.message || "the worker stopped");
-  };
-  w.postMessage({ files: files });
+  }, (error) => {
+    stop();
+    note.textContent = " could not be made: " + error.message;
+  });
+}
+
+// The workers that make a zip: compressing is the long part of it, and the
+// files are shared among them, one a core up to four, a core left to the
+// page. (A worker cannot start workers of its own in a page opened from
+// disk, so the page starts them all.)
+function zipWorkers(url) {
+  const n = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
+  return Array.from({ length: n }, () => new Worker(url));
+}
+
+// One request to a worker of the zip, answered by one message.
+function ask(w, message) {
+  return new Promise((resolve, reject) => {
+    w.onmessage = (event) => {
+      if (event.data.kind === "failed") reject(new Error(event.data.message));
+      else resolve(event.data);
+    };
+    w.onerror = (event) => {
+      event.preventDefault();
+      reject(new Error(event.message || "the worker stopped"));
+    };
+    w.postMessage(message);
+  });
+}
+
+// The zip of files [{ name, blob }] as a Blob: each worker packs the largest
+// file left as it comes free, and the first makes the archive of them all,
+// in the files' order. always64 asks for every field the zip64 way.
+async function zipFiles(files, workers, always64) {
+  const packed = new Array(files.length);
+  const queue = files.map((f, k) => k).sort((a, b) => files[b].blob.size - files[a].blob.size);
+  await Promise.all(workers.map(async (w) => {
+    while (queue.length > 0) {
+      const k = queue.shift();
+      packed[k] = { name: files[k].name, entry: (await ask(w, { kind: "pack", blob: files[k].blob })).entry };
+    }
+  }));
+  return (await ask(workers[0], { kind: "zip", files: packed, always64: always64 === true })).blob;
 }
 
 // ---------------------------------------------------------------- wiring

@@ -1,10 +1,10 @@
 // The worker that makes the zip of a job's outputs, away from the page so
 // that the page keeps answering while a large job's files are compressed.
-// It takes the files as Blobs and hands back the archive as one Blob: each
-// entry deflated with the browser's CompressionStream (stored where the
-// browser has none), with its CRC-32 and sizes, names in UTF-8, and zip64
-// records wherever a size or an offset does not fit in 32 bits, so that
-// every unzip tool and every system's file manager opens it.
+// It packs files given as Blobs, and makes the archive of packed files as
+// one Blob: each entry deflated with the browser's CompressionStream (stored
+// where the browser has none), with its CRC-32 and sizes, names in UTF-8,
+// and zip64 records wherever a size or an offset does not fit in 32 bits, so
+// that every unzip tool and every system's file manager opens it.
 "use strict";
 
 const LIMIT32 = 0xffffffff;  // a 32-bit field holding this means "see the zip64 record"
@@ -142,18 +142,16 @@ function endRecords(count, start, length, always64) {
   return parts;
 }
 
-// files: [{ name, blob }]; returns the archive as a Blob.
-async function makeZip(files, options) {
-  const deflate = typeof CompressionStream === "function";
+// files: [{ name, entry }], each entry as packEntry made it; returns the
+// archive as a Blob.
+function makeZip(files, options) {
   const when = dosTime(new Date());
   const encoder = new TextEncoder();
   const parts = [];
   const central = [];
   let offset = 0;
   for (const f of files) {
-    const entry = await packEntry(f.blob, deflate);
-    entry.name = encoder.encode(f.name);
-    entry.offset = offset;
+    const entry = Object.assign({ name: encoder.encode(f.name), offset: offset }, f.entry);
     const big = wide(entry, options.always64);
     const local = localHeader(entry, big, when);
     parts.push(...local, entry.data);
@@ -165,11 +163,16 @@ async function makeZip(files, options) {
     { type: "application/zip" });
 }
 
+// Two requests: pack one file (the long part, which the page shares among
+// several of these workers), and make the archive of packed files.
 self.onmessage = async (event) => {
   const m = event.data;
   try {
-    const zip = await makeZip(m.files, { always64: m.always64 === true });
-    self.postMessage({ kind: "zip", blob: zip });
+    if (m.kind === "pack") {
+      self.postMessage({ kind: "packed", entry: await packEntry(m.blob, typeof CompressionStream === "function") });
+    } else if (m.kind === "zip") {
+      self.postMessage({ kind: "zip", blob: makeZip(m.files, { always64: m.always64 === true }) });
+    }
   } catch (e) {
     self.postMessage({ kind: "failed", message: e && e.message ? e.message : String(e) });
   }

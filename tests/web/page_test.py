@@ -259,16 +259,20 @@ def check_zip(archive, native, path, label):
     open(path, "wb").write(archive)
     passed, last = unzip_test(path)
     check(passed, "%s: unzip -t passes on the zip (%d bytes): %s" % (label, len(archive), last))
-    with zipfile.ZipFile(path) as z:
-        check(sorted(z.namelist()) == sorted(native), "%s: the zip holds every output" % label)
-        check(all(i.compress_type == zipfile.ZIP_DEFLATED for i in z.infolist()), "%s: every entry deflated" % label)
-        # A text file of some size always deflates to fewer bytes.
-        check(all(i.compress_size < i.file_size for i in z.infolist() if i.file_size >= 1024),
-              "%s: the entries smaller than their files (%d bytes for %d)"
-              % (label, sum(i.compress_size for i in z.infolist()), sum(i.file_size for i in z.infolist())))
-        for name in sorted(set(z.namelist()) & set(native)):
-            same, words = same_output(name, z.read(name), native[name])
-            check(same, "%s: %s in the zip %s" % (label, name, words))
+    try:
+        with zipfile.ZipFile(path) as z:
+            infos = z.infolist()
+            check(sorted(z.namelist()) == sorted(native), "%s: the zip holds every output" % label)
+            check(all(i.compress_type == zipfile.ZIP_DEFLATED for i in infos), "%s: every entry deflated" % label)
+            # A text file of some size always deflates to fewer bytes.
+            check(all(i.compress_size < i.file_size for i in infos if i.file_size >= 1024),
+                  "%s: the entries smaller than their files (%d bytes for %d)"
+                  % (label, sum(i.compress_size for i in infos), sum(i.file_size for i in infos)))
+            for name in sorted(set(z.namelist()) & set(native)):
+                same, words = same_output(name, z.read(name), native[name])
+                check(same, "%s: %s in the zip %s" % (label, name, words))
+    except zipfile.BadZipFile as e:
+        check(False, "%s: Python reads the zip: %s" % (label, e))
 
 
 def job_folder(work, name, sources):
@@ -393,26 +397,26 @@ def case_faults(page, work, args):
 
 
 def zip_in_page(page, files, always64=False, plain=False):
-    """Runs the page's own zip worker on files [(name, bytes)], as the page
-    does; always64 asks for every field the zip64 way, plain takes the
-    browser's CompressionStream away. Returns the archive's bytes."""
+    """Zips files [(name, bytes)] with the page's own functions and workers,
+    as the page does; always64 asks for every field the zip64 way, plain
+    takes the browser's CompressionStream away from the workers. Returns the
+    archive's bytes."""
     packed = [[name, base64.b64encode(data).decode()] for name, data in files]
     text = page.driver.execute_async_script("""
         const [files, always64, plain, done] = arguments;
         let source = document.getElementById('zipper').textContent;
         if (plain) source = 'self.CompressionStream = undefined;\\n' + source;
-        const w = new Worker(URL.createObjectURL(new Blob([source])));
-        w.onmessage = async (event) => {
-          if (event.data.kind !== 'zip') return done('failed: ' + event.data.message);
-          const bytes = new Uint8Array(await event.data.blob.arrayBuffer());
+        const workers = zipWorkers(URL.createObjectURL(new Blob([source])));
+        const blobs = files.map(([name, b64]) =>
+          ({ name: name, blob: new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))]) }));
+        zipFiles(blobs, workers, always64).then(async (zip) => {
+          const bytes = new Uint8Array(await zip.arrayBuffer());
           let text = '';
           for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
           done(btoa(text));
-        };
-        w.postMessage({ always64: always64, files: files.map(([name, b64]) =>
-          ({ name: name, blob: new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))]) })) });
+        }, (error) => done('failed: ' + error.message)).finally(() => workers.forEach((w) => w.terminate()));
     """, packed, always64, plain)
-    check(not text.startswith("failed"), "the zip worker ran: %s" % text[:80])
+    check(not text.startswith("failed"), "the zip's workers ran: %s" % text[:80])
     return base64.b64decode(text) if not text.startswith("failed") else b""
 
 
