@@ -171,23 +171,26 @@ function finish(result, failure) {
   if (worker !== null) worker.terminate();
   worker = null;
   warmUp();
-  const ms = performance.now() - started;
   $("progress").textContent = "";
   const status = $("status");
-  status.dataset.ms = String(Math.round(ms));
   if (result === null) {
+    status.dataset.ms = String(Math.round(performance.now() - started));
     status.textContent = failure;
     status.className = "failed";
     status.dataset.status = "failed";
     setState("done");
     return;
   }
+  // The time in all runs until the outputs are offered, their files made
+  // into downloads included.
+  showOutputs(result.outputs);
+  const ms = performance.now() - started;
+  status.dataset.ms = String(Math.round(ms));
   status.dataset.status = String(result.status);
   status.dataset.jobMs = String(Math.round(result.ms));
   status.className = result.status === 0 ? "ok" : "failed";
   status.textContent = "Exit status " + result.status + ": " + (STATUS_WORDS[result.status] || "unknown") +
     " (the job " + (result.ms / 1000).toFixed(2) + " s, " + (ms / 1000).toFixed(2) + " s in all).";
-  showOutputs(result.outputs);
   setState("done");
 }
 
