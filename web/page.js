@@ -303,18 +303,21 @@ function makeZip(files, name) {
   note.textContent = " being compressed …";
   const workers = zipWorkers(zipperUrl);
   offered.zippers = workers;
-  const stop = () => {
+  // Whether this zip is still the one offered (no other run has started
+  // since), its workers then stopped.
+  const stillOffered = () => {
+    if (offered.zippers !== workers) return false;
     for (const w of workers) w.terminate();
-    if (offered.zippers === workers) offered.zippers = [];
+    offered.zippers = [];
+    return true;
   };
   zipFiles(files, workers).then((blob) => {
-    stop();
+    if (!stillOffered()) return;
     zip.href = objectUrl(blob);
     note.textContent = sizeNote(blob.size).textContent;
     save(name, zip.href);
   }, (error) => {
-    stop();
-    note.textContent = " could not be made: " + error.message;
+    if (stillOffered()) note.textContent = " could not be made: " + error.message;
   });
 }
 

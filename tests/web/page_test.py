@@ -8,8 +8,8 @@ the exit status shown in the page must be the native program's.
     page_test.py CASE --page PAGE --native PROXSCREEN --generate GENERATE --examples DIR
 
 CASE is one of: example, generated, faults, second-job. Exits 77 (skipped)
-with the reason when the page was not built or Selenium, Chromium or its
-driver are missing.
+with the reason when the page was not built or Selenium, Chromium, its
+driver or unzip are missing.
 """
 
 import argparse
@@ -513,6 +513,8 @@ def main():
     for tool, package in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromium-driver")):
         if not os.access(tool, os.X_OK):
             skip("%s is missing (Debian package %s)" % (tool, package))
+    if shutil.which("unzip") is None:
+        skip("unzip, which tests the page's zips, is missing (Debian package unzip)")
 
     size = os.path.getsize(args.page)
     check(size <= PAGE_LIMIT, "the page is one file of %d bytes, at most %d" % (size, PAGE_LIMIT))
