@@ -1,8 +1,9 @@
 # Writes the web page: web/page.html with the style, the engine, the worker's
-# glue and the page's script put in place of their markers /*@NAME@*/.
+# glue, the zip's worker and the page's script put in place of their markers
+# /*@NAME@*/.
 # Run as: cmake -DWEB=<web folder> -DENGINE=<engine script> -DOUT=<page> -P web_assemble.cmake
 file(READ ${WEB}/page.html page)
-foreach(part page.css worker.js page.js engine)
+foreach(part page.css worker.js zip.js page.js engine)
   if(part STREQUAL "engine")
     file(READ ${ENGINE} text)
   else()

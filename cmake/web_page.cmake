@@ -1,7 +1,7 @@
 # The web page, build-web/proxscreen.html: one file that holds the page's own
-# HTML, style and script (web/), the worker's glue and the program built to
-# WebAssembly, so that it works from disk (file://) with no network and no
-# server as well as from any static web server.
+# HTML, style and script (web/), the worker's glue, the zip's worker and the
+# program built to WebAssembly, so that it works from disk (file://) with no
+# network and no server as well as from any static web server.
 
 # The engine: the program's own sources and entry, with the preview beside
 # it; the wasm module embedded in its script (SINGLE_FILE), which a worker
@@ -22,7 +22,8 @@ target_link_options(proxscreen_engine PRIVATE
   -sEXPORTED_RUNTIME_METHODS=callMain,FS,ccall,UTF8ToString)
 
 set(page_sources ${PROJECT_SOURCE_DIR}/web/page.html ${PROJECT_SOURCE_DIR}/web/page.css
-                 ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/worker.js)
+                 ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/worker.js
+                 ${PROJECT_SOURCE_DIR}/web/zip.js)
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/proxscreen.html
   COMMAND ${CMAKE_COMMAND} -DWEB=${PROJECT_SOURCE_DIR}/web -DENGINE=$<TARGET_FILE:proxscreen_engine>

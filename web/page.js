@@ -1,7 +1,8 @@
 // The page's own script: takes the two input files, shows what the job is,
 // runs it in a worker (the program built to WebAssembly, from this same
 // file), shows the console and standard error as they come, and offers the
-// outputs as downloads, one by one and as one zip.
+// outputs as downloads, one by one and as one zip (made in a worker of its
+// own).
 "use strict";
 
 const $ = (id) => document.getElementById(id);
@@ -10,6 +11,7 @@ const $ = (id) => document.getElementById(id);
 // page, since a page opened from disk cannot load a script by URL.
 const workerUrl = URL.createObjectURL(
   new Blob([$("engine").textContent, "\n", $("worker").textContent], { type: "text/javascript" }));
+const zipperUrl = URL.createObjectURL(new Blob([$("zipper").textContent], { type: "text/javascript" }));
 
 // What each exit status of the program means.
 const STATUS_WORDS = {
@@ -26,7 +28,11 @@ const picked = { prx: null, naq: null };  // File objects
 let job = null;        // { name, files: [{ name, bytes }] }, once both files are read
 let worker = null;     // the worker of the preview or of the running job
 let spare = null;      // a worker started ahead, its engine getting ready, for the next preview or run
-let blobUrls = [];     // the downloads of the last run, released before the next
+
+// What the last run's downloads hold, released before the next run: their
+// object URLs, the hidden frames that started them, and the workers making
+// the zip, while they work.
+const offered = { urls: [], frames: [], zippers: [] };
 
 function setState(state) {
   document.body.dataset.state = state;
@@ -134,8 +140,7 @@ let started = 0;
 
 function run() {
   if (job === null) return;
-  for (const url of blobUrls) URL.revokeObjectURL(url);
-  blobUrls = [];
+  releaseOffered();
   $("console").textContent = "";
   $("errors").textContent = "";
   $("status").textContent = "";
@@ -166,23 +171,26 @@ function finish(result, failure) {
   if (worker !== null) worker.terminate();
   worker = null;
   warmUp();
-  const ms = performance.now() - started;
   $("progress").textContent = "";
   const status = $("status");
-  status.dataset.ms = String(Math.round(ms));
   if (result === null) {
+    status.dataset.ms = String(Math.round(performance.now() - started));
     status.textContent = failure;
     status.className = "failed";
     status.dataset.status = "failed";
     setState("done");
     return;
   }
+  // The time in all runs until the outputs are offered, their files made
+  // into downloads included.
+  showOutputs(result.outputs);
+  const ms = performance.now() - started;
+  status.dataset.ms = String(Math.round(ms));
   status.dataset.status = String(result.status);
   status.dataset.jobMs = String(Math.round(result.ms));
   status.className = result.status === 0 ? "ok" : "failed";
   status.textContent = "Exit status " + result.status + ": " + (STATUS_WORDS[result.status] || "unknown") +
     " (the job " + (result.ms / 1000).toFixed(2) + " s, " + (ms / 1000).toFixed(2) + " s in all).";
-  showOutputs(result.outputs);
   setState("done");
 }
 
@@ -191,118 +199,165 @@ function rank(name) {
   return k < 0 ? OUTPUT_ORDER.length : k;
 }
 
-function download(name, blob) {
+// ---------------------------------------------------------------- downloads
+
+function releaseOffered() {
+  for (const url of offered.urls) URL.revokeObjectURL(url);
+  for (const frame of offered.frames) frame.remove();
+  for (const w of offered.zippers) w.terminate();
+  offered.urls = [];
+  offered.frames = [];
+  offered.zippers = [];
+}
+
+function objectUrl(blob) {
   const url = URL.createObjectURL(blob);
-  blobUrls.push(url);
+  offered.urls.push(url);
+  return url;
+}
+
+// Saves url as name, from a hidden frame made for this one download:
+// Chromium takes at most ten downloads a second from any one frame and drops
+// the rest without a word, a limit that a user clicking through the links,
+// or taking a second job's files right after the first's, goes past. The
+// frames stay until the next run, since a frame removed at once may take
+// its download with it.
+function save(name, url) {
+  const frame = document.createElement("iframe");
+  frame.hidden = true;
+  document.body.append(frame);
+  offered.frames.push(frame);
+  const doc = frame.contentDocument;
+  const a = doc.createElement("a");
+  a.href = url;
+  a.download = name;
+  doc.body.append(a);
+  a.click();
+}
+
+// A link that saves a file. It keeps the file's URL and name, so that the
+// browser's own "Save link as" and dragging the link work too.
+function downloadLink(name, url) {
   const a = document.createElement("a");
   a.href = url;
   a.download = name;
   a.textContent = name;
+  a.addEventListener("click", (event) => {
+    event.preventDefault();
+    save(name, url);
+  });
   return a;
+}
+
+function contentType(name) {
+  if (name.endsWith(".html")) return "text/html";
+  return name.endsWith(".csv") ? "text/csv" : "application/octet-stream";
 }
 
 function showOutputs(outputs) {
   outputs.sort((a, b) => rank(a.name) - rank(b.name) || (a.name < b.name ? -1 : 1));
+  const files = outputs.map((o) => ({ name: o.name, blob: new Blob([o.bytes], { type: contentType(o.name) }) }));
   const list = $("files");
-  for (const o of outputs) {
+  for (const f of files) {
+    const url = objectUrl(f.blob);
     const li = document.createElement("li");
-    const type = o.name.endsWith(".html") ? "text/html" : o.name.endsWith(".csv") ? "text/csv" : "application/octet-stream";
-    li.append(download(o.name, new Blob([o.bytes], { type: type })));
-    const size = document.createElement("span");
-    size.textContent = " " + o.bytes.byteLength.toLocaleString("en") + " bytes";
-    li.append(size);
+    li.append(downloadLink(f.name, url), sizeNote(f.blob.size));
     list.append(li);
-    if (o.name.endsWith(".html")) showReport(new Blob([o.bytes], { type: "text/html" }));
+    if (f.name.endsWith(".html")) showReport(url);
   }
-  // The zip is made when it is asked for: its CRCs take a while on a large
-  // job's files, which the page would otherwise spend before showing them.
-  const zip = $("zip");
-  zip.removeAttribute("href");
-  zip.download = job.name + ".zip";
-  zip.onclick = () => {
-    if (zip.hasAttribute("href")) return;
-    zip.href = download(zip.download, new Blob([makeZip(outputs)], { type: "application/zip" })).href;
-  };
-  $("outputs").hidden = outputs.length === 0;
+  offerZip(files);
+  $("outputs").hidden = files.length === 0;
 }
 
-function showReport(blob) {
-  const url = URL.createObjectURL(blob);
-  blobUrls.push(url);
+function sizeNote(bytes) {
+  const size = document.createElement("span");
+  size.textContent = " " + bytes.toLocaleString("en") + " bytes";
+  return size;
+}
+
+function showReport(url) {
   $("report-frame").src = url;
   $("report-tab").href = url;
   $("report").hidden = false;
 }
 
-// ---------------------------------------------------------------- zip
-// A zip archive of stored (uncompressed) entries with their CRC-32, names in
-// UTF-8: every unzip tool and every system's file manager opens it.
-
-const CRC_TABLE = (() => {
-  const t = new Uint32Array(256);
-  for (let n = 0; n < 256; n++) {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    t[n] = c >>> 0;
-  }
-  return t;
-})();
-
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (let i = 0; i < bytes.length; i++) c = CRC_TABLE[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
+// The zip is made when it is first asked for: compressing a large job's
+// files takes a while, which the page would otherwise spend on every run.
+// It is saved when it is ready; clicks while it is being made add nothing.
+function offerZip(files) {
+  const zip = $("zip");
+  const name = job.name + ".zip";
+  zip.removeAttribute("href");
+  zip.download = name;
+  $("zip-note").textContent = "";
+  zip.onclick = (event) => {
+    event.preventDefault();
+    if (zip.hasAttribute("href")) save(name, zip.href);
+    else if (offered.zippers.length === 0) makeZip(files, name);
+  };
 }
 
-function makeZip(files) {
-  const now = new Date();
-  const time = (now.getHours() << 11) | (now.getMinutes() << 5) | (now.getSeconds() >> 1);
-  const date = ((now.getFullYear() - 1980) << 9) | ((now.getMonth() + 1) << 5) | now.getDate();
-  const encoder = new TextEncoder();
-  const parts = [];
-  const central = [];
-  let offset = 0;
-  for (const f of files) {
-    const name = encoder.encode(f.name);
-    const data = new Uint8Array(f.bytes);
-    const crc = crc32(data);
-    const local = new DataView(new ArrayBuffer(30));
-    local.setUint32(0, 0x04034b50, true);
-    local.setUint16(4, 20, true);         // version needed: 2.0
-    local.setUint16(6, 0x0800, true);     // the name is UTF-8
-    local.setUint16(8, 0, true);          // stored
-    local.setUint16(10, time, true);
-    local.setUint16(12, date, true);
-    local.setUint32(14, crc, true);
-    local.setUint32(18, data.length, true);
-    local.setUint32(22, data.length, true);
-    local.setUint16(26, name.length, true);
-    local.setUint16(28, 0, true);
-    parts.push(local.buffer, name, data);
-    const entry = new DataView(new ArrayBuffer(46));
-    entry.setUint32(0, 0x02014b50, true);
-    entry.setUint16(4, 20, true);         // made by: 2.0
-    entry.setUint16(6, 20, true);
-    entry.setUint16(8, 0x0800, true);
-    entry.setUint16(10, 0, true);
-    entry.setUint16(12, time, true);
-    entry.setUint16(14, date, true);
-    entry.setUint32(16, crc, true);
-    entry.setUint32(20, data.length, true);
-    entry.setUint32(24, data.length, true);
-    entry.setUint16(28, name.length, true);
-    entry.setUint32(42, offset, true);    // where the local header starts
-    central.push(entry.buffer, name);
-    offset += 30 + name.length + data.length;
-  }
-  const centralSize = central.reduce((n, p) => n + p.byteLength, 0);
-  const end = new DataView(new ArrayBuffer(22));
-  end.setUint32(0, 0x06054b50, true);
-  end.setUint16(8, files.length, true);
-  end.setUint16(10, files.length, true);
-  end.setUint32(12, centralSize, true);
-  end.setUint32(16, offset, true);
-  return new Blob([...parts, ...central, end.buffer]);
+function makeZip(files, name) {
+  const zip = $("zip");
+  const note = $("zip-note");
+  note.textContent = " being compressed …";
+  const workers = zipWorkers(zipperUrl);
+  offered.zippers = workers;
+  // Whether this zip is still the one offered (no other run has started
+  // since), its workers then stopped.
+  const stillOffered = () => {
+    if (offered.zippers !== workers) return false;
+    for (const w of workers) w.terminate();
+    offered.zippers = [];
+    return true;
+  };
+  zipFiles(files, workers).then((blob) => {
+    if (!stillOffered()) return;
+    zip.href = objectUrl(blob);
+    note.textContent = sizeNote(blob.size).textContent;
+    save(name, zip.href);
+  }, (error) => {
+    if (stillOffered()) note.textContent = " could not be made: " + error.message;
+  });
+}
+
+// The workers that make a zip: compressing is the long part of it, and the
+// files are shared among them, one a core up to four, a core left to the
+// page. (A worker cannot start workers of its own in a page opened from
+// disk, so the page starts them all.)
+function zipWorkers(url) {
+  const n = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
+  return Array.from({ length: n }, () => new Worker(url));
+}
+
+// One request to a worker of the zip, answered by one message.
+function ask(w, message) {
+  return new Promise((resolve, reject) => {
+    w.onmessage = (event) => {
+      if (event.data.kind === "failed") reject(new Error(event.data.message));
+      else resolve(event.data);
+    };
+    w.onerror = (event) => {
+      event.preventDefault();
+      reject(new Error(event.message || "the worker stopped"));
+    };
+    w.postMessage(message);
+  });
+}
+
+// The zip of files [{ name, blob }] as a Blob: each worker packs the largest
+// file left as it comes free, and the first makes the archive of them all,
+// in the files' order. always64 asks for every field the zip64 way.
+async function zipFiles(files, workers, always64) {
+  const packed = new Array(files.length);
+  const queue = files.map((f, k) => k).sort((a, b) => files[b].blob.size - files[a].blob.size);
+  await Promise.all(workers.map(async (w) => {
+    while (queue.length > 0) {
+      const k = queue.shift();
+      packed[k] = { name: files[k].name, entry: (await ask(w, { kind: "pack", blob: files[k].blob })).entry };
+    }
+  }));
+  return (await ask(workers[0], { kind: "zip", files: packed, always64: always64 === true })).blob;
 }
 
 // ---------------------------------------------------------------- wiring

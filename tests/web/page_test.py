@@ -8,12 +8,13 @@ the exit status shown in the page must be the native program's.
     page_test.py CASE --page PAGE --native PROXSCREEN --generate GENERATE --examples DIR
 
 CASE is one of: example, generated, faults, second-job. Exits 77 (skipped)
-with the reason when the page was not built or Selenium, Chromium or its
-driver are missing.
+with the reason when the page was not built or Selenium, Chromium, its
+driver or unzip are missing.
 """
 
 import argparse
 import base64
+import datetime
 import hashlib
 import os
 import re
@@ -103,9 +104,11 @@ class Page:
         os.makedirs(self.downloads)
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
-        for a in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync", "--no-first-run",
-                  "--user-data-dir=" + os.path.join(work, "profile")]:
+        flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + os.path.join(work, "profile")]
+        if os.geteuid() == 0:
+            flags.append("--no-sandbox")  # Chromium's sandbox refuses to start as root
+        for a in flags:
             options.add_argument(a)
         options.add_experimental_option("prefs", {
             "download.default_directory": self.downloads,
@@ -181,8 +184,11 @@ class Page:
             "errors": self.by_id("errors").get_attribute("textContent"),
         }
 
-    def download_all(self):
-        """Clicks every download of the page, the zip last; returns the
+    def download_all(self, gap=0.0):
+        """Clicks every download of the page in the order shown, the zip
+        last, as fast as WebDriver can or gap seconds apart, as a user going
+        down the list does; waits until every file has arrived whole (under
+        its own name, with nothing left half written) and returns the
         folder's files by name."""
         from selenium.webdriver.common.by import By
         for f in os.listdir(self.downloads):
@@ -191,48 +197,82 @@ class Page:
         names = [a.get_attribute("download") for a in links]
         for a in links:
             a.click()
+            time.sleep(gap)
         done = lambda: all(os.path.exists(os.path.join(self.downloads, n)) for n in names) and not any(
             f.endswith(".crdownload") for f in os.listdir(self.downloads))
-        self.wait(done, 60, "the downloads")
-        return {n: open(os.path.join(self.downloads, n), "rb").read() for n in names
-                if os.path.exists(os.path.join(self.downloads, n))}
+        self.wait(done, 120, "the downloads")
+        missing = [n for n in names if not os.path.exists(os.path.join(self.downloads, n))]
+        check(not missing, "every download clicked %s arrived (%d files)%s"
+              % ("%.1f s apart" % gap if gap else "as fast as WebDriver can", len(names),
+                 ", missing: " + ", ".join(missing) if missing else ""))
+        return {n: open(os.path.join(self.downloads, n), "rb").read() for n in names if n not in missing}
 
 
 def console_text(native_stdout):
     return native_stdout.decode("utf-8").replace("\r\n", "\n")
 
 
-def compare_run(page, folder, job, args, shown, files, label):
-    """The page's run of job against the native program's in folder."""
+def same_output(name, mine, theirs):
+    """A file of the page's against the native one: (same, words)."""
+    if name.endswith(".html"):
+        same, images = same_report(mine, theirs)
+        return same, "equals the native one (%d bytes, %d images and cells compared decompressed)" % (len(mine), images)
+    return mine == theirs, "is byte-identical to the native one (%d bytes)" % len(theirs)
+
+
+def compare_run(page, folder, job, args, shown, label, gaps=(0.0,)):
+    """The page's run of job against the native program's in folder: the
+    status, console and standard error, then every download, once for each
+    of gaps (the seconds between clicks), one round right after another."""
     status, out, err, seconds = native_run(NATIVE, folder, job, args)
     check(shown["status"] == str(status), "%s: exit status %s in the page, %d natively" % (label, shown["status"], status))
     check(STATUS_WORDS.get(status, "?") in shown["words"], "%s: the status in words: %r" % (label, shown["words"]))
     check(shown["console"] == console_text(out), "%s: the console as the native program's" % label)
     check(shown["errors"] == err.decode("utf-8"), "%s: standard error as the native program's: %r" % (label, shown["errors"]))
     outputs = sorted(f for f in os.listdir(folder) if f.startswith(job + ".") and not f.endswith((".PRX", ".NAQ")))
-    check(sorted(n for n in files if not n.endswith(".zip")) == outputs,
-          "%s: the page offers every output: %s" % (label, ", ".join(outputs)))
-    for name in outputs:
-        mine = files.get(name)
-        theirs = open(os.path.join(folder, name), "rb").read()
-        if name.endswith(".html") and mine is not None:
-            same, images = same_report(mine, theirs)
-            check(same, "%s: %s downloaded equals the native one (%d bytes, %d images and cells compared decompressed)"
-                  % (label, name, len(mine), images))
+    native = {name: open(os.path.join(folder, name), "rb").read() for name in outputs}
+    for k, gap in enumerate(gaps):
+        files = page.download_all(gap)
+        round_label = label if len(gaps) == 1 else "%s, downloads %d of %d" % (label, k + 1, len(gaps))
+        check(sorted(n for n in files if not n.endswith(".zip")) == outputs,
+              "%s: the page offers every output: %s" % (round_label, ", ".join(outputs)))
+        for name in outputs:
+            same, words = same_output(name, files.get(name, b""), native[name])
+            check(same, "%s: %s downloaded %s" % (round_label, name, words))
+        if job + ".zip" in files:
+            check_zip(files[job + ".zip"], native, os.path.join(folder, "page.zip"), round_label)
         else:
-            check(mine == theirs, "%s: %s downloaded is byte-identical to the native one (%d bytes)"
-                  % (label, name, len(theirs)))
-    archive = files.get(job + ".zip")
-    if archive is not None:
-        path = os.path.join(folder, "page.zip")
-        open(path, "wb").write(archive)
-        with zipfile.ZipFile(path) as z:
-            check(z.testzip() is None, "%s: the zip's CRCs hold" % label)
-            check(sorted(z.namelist()) == outputs and all(z.read(n) == files[n] for n in outputs),
-                  "%s: the zip holds every output as downloaded" % label)
-    else:
-        check(False, "%s: the zip was downloaded" % label)
+            check(False, "%s: the zip was downloaded" % round_label)
     return seconds
+
+
+def unzip_test(path):
+    """Info-ZIP's own test of an archive: (passed, its last line)."""
+    r = subprocess.run(["unzip", "-t", path], capture_output=True, text=True, errors="replace")
+    lines = r.stdout.strip().splitlines() or [r.stderr.strip()]
+    return r.returncode == 0 and "No errors detected" in r.stdout, lines[-1]
+
+
+def check_zip(archive, native, path, label):
+    """The page's zip of a job's outputs: sound to unzip and to Python, every
+    entry deflated, and each file inside the native program's."""
+    open(path, "wb").write(archive)
+    passed, last = unzip_test(path)
+    check(passed, "%s: unzip -t passes on the zip (%d bytes): %s" % (label, len(archive), last))
+    try:
+        with zipfile.ZipFile(path) as z:
+            infos = z.infolist()
+            check(sorted(z.namelist()) == sorted(native), "%s: the zip holds every output" % label)
+            check(all(i.compress_type == zipfile.ZIP_DEFLATED for i in infos), "%s: every entry deflated" % label)
+            # A text file of some size always deflates to fewer bytes.
+            check(all(i.compress_size < i.file_size for i in infos if i.file_size >= 1024),
+                  "%s: the entries smaller than their files (%d bytes for %d)"
+                  % (label, sum(i.compress_size for i in infos), sum(i.file_size for i in infos)))
+            for name in sorted(set(z.namelist()) & set(native)):
+                same, words = same_output(name, z.read(name), native[name])
+                check(same, "%s: %s in the zip %s" % (label, name, words))
+    except zipfile.BadZipFile as e:
+        check(False, "%s: Python reads the zip: %s" % (label, e))
 
 
 def job_folder(work, name, sources):
@@ -254,8 +294,9 @@ def case_example(page, work, args):
     check(page.by_id("dimensions").text.startswith("3 years, 6 locations, 12 genotypes"), "the dimensions shown")
     page.set_options(tables=True, report=True)
     shown = page.run()
-    files = page.download_all()
-    compare_run(page, folder, "trial", ["--tables", "--report"], shown, files, "example")
+    # Clicked through again and again, right after one another: every
+    # download arrives each time.
+    compare_run(page, folder, "trial", ["--tables", "--report"], shown, "example", gaps=(0, 0, 0.1, 0, 0.1))
     check("Roseworthy" in shown["errors"] and shown["status"] == "0", "the example's warning, and status 0")
     # The report in the page keeps its interaction: its links, the hover
     # titles of its heatmap cells and its folding sections.
@@ -315,8 +356,8 @@ def case_generated(page, work, args):
     check(state == "running" and ticked and seconds < 2 and frame_ms < 1000,
           "the page answers a click while the job runs (%.3f s, next frame after %.0f ms, state %s)"
           % (seconds, frame_ms, state))
-    files = page.download_all()
-    native_seconds = compare_run(page, folder, "big", ["--tables", "--report"], shown, files, "681 locations, 3 years")
+    native_seconds = compare_run(page, folder, "big", ["--tables", "--report"], shown, "681 locations, 3 years",
+                                 gaps=(0, 0.1))
     print("times: the job in the page %.2f s, native %.2f s, ratio %.2f; from Run to the outputs shown %.2f s"
           " (the engine's start and the hand-over included), ratio %.2f"
           % (shown["job_ms"] / 1000, native_seconds, shown["job_ms"] / 1000 / native_seconds, shown["ms"] / 1000,
@@ -324,6 +365,8 @@ def case_generated(page, work, args):
 
 
 def case_faults(page, work, args):
+    case_zip_writer(page, work, args.examples)
+
     # A PRX file cut in its second year block: a fatal error, status 1.
     folder = job_folder(work, "cut", [os.path.join(args.examples, "trial.NAQ")])
     prx = open(os.path.join(args.examples, "trial.PRX"), "rb").read()
@@ -331,7 +374,7 @@ def case_faults(page, work, args):
     check(page.pick(os.path.join(folder, "trial.PRX"), os.path.join(folder, "trial.NAQ")), "the cut job's preview")
     page.set_options(tables=False, report=True)
     shown = page.run()
-    compare_run(page, folder, "trial", ["--report"], shown, page.download_all(), "cut PRX")
+    compare_run(page, folder, "trial", ["--report"], shown, "cut PRX")
     check(shown["status"] == "1" and "end of file" in shown["errors"], "the cut PRX: %r" % shown["errors"])
 
     # 682 locations: refused for the workspace, status 3.
@@ -341,16 +384,90 @@ def case_faults(page, work, args):
                     "--out", os.path.join(folder, "wide")], check=True, stdout=subprocess.DEVNULL)
     check(page.pick(os.path.join(folder, "wide.PRX"), os.path.join(folder, "wide.NAQ")), "the wide job's preview")
     shown = page.run()
-    compare_run(page, folder, "wide", ["--report"], shown, page.download_all(), "682 locations")
+    compare_run(page, folder, "wide", ["--report"], shown, "682 locations")
     check(shown["status"] == "3" and "job refused" in shown["errors"], "the refusal: %r" % shown["errors"])
 
     # The same job with the workspace sized to it runs to its end.
     page.set_options(tables=True, report=True, workspace=True)
     shown = page.run()
-    compare_run(page, folder, "wide", ["--tables", "--report", "--workspace", "auto"], shown, page.download_all(),
+    compare_run(page, folder, "wide", ["--tables", "--report", "--workspace", "auto"], shown,
                 "682 locations, --workspace auto")
     check(shown["status"] == "0" and shown["errors"] == "", "the sized job: %r" % shown["errors"])
     page.set_options(tables=False, report=True, workspace=False)
+
+
+def zip_in_page(page, files, always64=False, plain=False):
+    """Zips files [(name, bytes)] with the page's own functions and workers,
+    as the page does; always64 asks for every field the zip64 way, plain
+    takes the browser's CompressionStream away from the workers. Returns the
+    archive's bytes."""
+    packed = [[name, base64.b64encode(data).decode()] for name, data in files]
+    text = page.driver.execute_async_script("""
+        const [files, always64, plain, done] = arguments;
+        let source = document.getElementById('zipper').textContent;
+        if (plain) source = 'self.CompressionStream = undefined;\\n' + source;
+        const workers = zipWorkers(URL.createObjectURL(new Blob([source])));
+        const blobs = files.map(([name, b64]) =>
+          ({ name: name, blob: new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))]) }));
+        zipFiles(blobs, workers, always64).then(async (zip) => {
+          const bytes = new Uint8Array(await zip.arrayBuffer());
+          let text = '';
+          for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+          done(btoa(text));
+        }, (error) => done('failed: ' + error.message)).finally(() => workers.forEach((w) => w.terminate()));
+    """, packed, always64, plain)
+    check(not text.startswith("failed"), "the zip's workers ran: %s" % text[:80])
+    return base64.b64decode(text) if not text.startswith("failed") else b""
+
+
+def zip64_fields(info):
+    """The 64-bit values of an entry's zip64 extra field (tag 1) in the
+    central directory, or None."""
+    extra, at = info.extra, 0
+    while at + 4 <= len(extra):
+        tag, n = int.from_bytes(extra[at:at + 2], "little"), int.from_bytes(extra[at + 2:at + 4], "little")
+        if tag == 1:
+            return [int.from_bytes(extra[at + 4 + k:at + 12 + k], "little") for k in range(0, n, 8)]
+        at += 4 + n
+    return None
+
+
+def case_zip_writer(page, work, examples):
+    """The zip worker on files a job never writes: empty, incompressible, a
+    name beyond ASCII; in every mix of deflated or stored and 32-bit or
+    zip64 fields, each archive read by unzip and by Python."""
+    noise = hashlib.sha256(b"seed").digest()
+    while len(noise) < 200000:
+        noise += hashlib.sha256(noise[-32:]).digest()
+    files = [("empty.csv", b""), ("Écija, Sevilla – año 3.csv", "Écija;ñ;ü\r\n".encode() * 5000),
+             ("noise.bin", noise), ("trial.ELM", open(os.path.join(examples, "trial.PRX"), "rb").read())]
+    for always64, plain in ((False, False), (True, False), (False, True), (True, True)):
+        label = "zip of awkward files, %s, %s" % ("zip64 throughout" if always64 else "32-bit fields",
+                                                  "stored" if plain else "deflated")
+        archive = zip_in_page(page, files, always64, plain)
+        path = os.path.join(work, "awkward.zip")
+        open(path, "wb").write(archive)
+        passed, last = unzip_test(path)
+        check(passed, "%s: unzip -t passes: %s" % (label, last))
+        listed = subprocess.run(["unzip", "-Z1", path], capture_output=True).stdout.decode("utf-8", "replace")
+        check(listed.splitlines() == [n for n, _ in files], "%s: unzip lists the names as written: %r" % (label, listed))
+        check((b"PK\x06\x06" in archive and b"PK\x06\x07" in archive) == always64,
+              "%s: the zip64 end record and its locator %s" % (label, "present" if always64 else "absent"))
+        try:
+            with zipfile.ZipFile(path) as z:
+                infos = z.infolist()
+                check([i.filename for i in infos] == [n for n, _ in files], "%s: the names in UTF-8" % label)
+                check(all(z.read(n) == data for n, data in files), "%s: every file read back whole" % label)
+                method = zipfile.ZIP_STORED if plain else zipfile.ZIP_DEFLATED
+                check(all(i.compress_type == method for i in infos), "%s: every entry %s" % (label, method))
+                wide = [zip64_fields(i) for i in infos]
+                check(all((w is not None and len(w) == 3) == always64 for w in wide),
+                      "%s: zip64 sizes and offset in every entry %s" % (label, "present" if always64 else "absent"))
+                stamp = datetime.datetime(*infos[0].date_time)
+                check(abs((stamp - datetime.datetime.now()).total_seconds()) < 600,
+                      "%s: the entries dated now, local time (%s)" % (label, stamp))
+        except zipfile.BadZipFile as e:
+            check(False, "%s: Python reads the zip: %s" % (label, e))
 
 
 def case_second_job(page, work, args):
@@ -363,12 +480,12 @@ def case_second_job(page, work, args):
                     "--out", os.path.join(second, "other")], check=True, stdout=subprocess.DEVNULL)
     page.pick(os.path.join(first, "trial.PRX"), os.path.join(first, "trial.NAQ"))
     page.set_options(tables=True, report=False)
-    compare_run(page, first, "trial", ["--tables"], page.run(), page.download_all(), "first job")
+    compare_run(page, first, "trial", ["--tables"], page.run(), "first job")
     page.pick(os.path.join(second, "other.PRX"), os.path.join(second, "other.NAQ"))
     page.set_options(tables=True, report=True)
-    compare_run(page, second, "other", ["--tables", "--report"], page.run(), page.download_all(), "second job")
+    compare_run(page, second, "other", ["--tables", "--report"], page.run(), "second job", gaps=(0, 0.1))
     # The same job again: the same bytes.
-    compare_run(page, second, "other", ["--tables", "--report"], page.run(), page.download_all(), "second job again")
+    compare_run(page, second, "other", ["--tables", "--report"], page.run(), "second job again")
 
 
 CASES = {"example": case_example, "generated": case_generated, "faults": case_faults, "second-job": case_second_job}
@@ -396,6 +513,8 @@ def main():
     for tool, package in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromium-driver")):
         if not os.access(tool, os.X_OK):
             skip("%s is missing (Debian package %s)" % (tool, package))
+    if shutil.which("unzip") is None:
+        skip("unzip, which tests the page's zips, is missing (Debian package unzip)")
 
     size = os.path.getsize(args.page)
     check(size <= PAGE_LIMIT, "the page is one file of %d bytes, at most %d" % (size, PAGE_LIMIT))
