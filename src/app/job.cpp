@@ -130,7 +130,7 @@ Outcome Job::run_open(std::span<outputs::AddedOutput* const> outputs,
   const bool threaded = outputs::threads_to_spare();
   const bool second = sizing.memory_left >= job::snapshot_bytes(sizing.dims.maxl);
   // The worker reads the driver's facts: it stops before they go.
-  outputs::Pipeline pipeline(outputs, {threaded, second ? 2 : 1});
+  outputs::Pipeline pipeline(outputs, {.threaded = threaded, .snapshots = second ? 2 : 1});
   // The driver holds the job's facts, which the outputs keep until their
   // end: it goes after the worker has stopped.
   std::optional<job::Driver> driver;

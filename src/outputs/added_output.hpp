@@ -14,6 +14,7 @@
 #include "outputs/value_texts.hpp"
 #include "record/out_stream.hpp"
 #include "sites/block_evidence.hpp"
+#include "sites/decision.hpp"
 #include "sites/groups.hpp"
 
 namespace outputs {
@@ -43,6 +44,9 @@ struct JobEnd {
   // The line that says why the job was refused; empty when it ran to the
   // end of the PRX file.
   std::string_view refusal;
+  // What the last block says about which sites can be dropped, for the
+  // outputs that show it; none for a job without blocks.
+  const sites::Decision* decision = nullptr;
 };
 
 // One screened block as every output is handed it: the job's snapshot, the
@@ -62,6 +66,8 @@ class AddedOutput {
   // made only when some output reads it.
   virtual bool shows_groups() const { return false; }
   virtual bool writes_values() const { return false; }
+  // Whether end() reads the decision of the last block.
+  virtual bool shows_decision() const { return false; }
   // The facts stay valid, at the same address, until end() has returned.
   virtual void begin(const job::JobFacts& job) = 0;
   // What the block refers to is valid only during the call. Outputs of one

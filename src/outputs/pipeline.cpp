@@ -178,6 +178,7 @@ void Pipeline::hand_over(job::Snapshot& snapshot) {
       free_.push_back(&snapshot);
     }
     show_block(outputs_, snapshot, *job_, *work_);
+    last_ = &snapshot;
     return;
   }
   {
@@ -214,6 +215,7 @@ void Pipeline::work() {
       fault_ = fault;
       faulted_ = true;
     }
+    last_ = shown_;
     free_.push_back(std::exchange(shown_, nullptr));
     changed_.notify_all();
     if (quit_) return;
@@ -228,8 +230,16 @@ void Pipeline::finish_blocks() {
   if (std::exception_ptr fault = stop()) std::rethrow_exception(fault);
 }
 
-void Pipeline::end(const JobEnd& end) {
+void Pipeline::end(JobEnd end) {
   finish_blocks();
+  // The last block's snapshot and evidence stand as it left them: no block
+  // came after it.
+  std::optional<sites::Decision> decision;
+  const bool shown = std::any_of(outputs_.begin(), outputs_.end(), [](const AddedOutput* o) { return o->shows_decision(); });
+  if (shown && last_ != nullptr) {
+    decision = sites::decide(*job_, *last_, work_->evidence, settings_.keep);
+    end.decision = &*decision;
+  }
   for (AddedOutput* o : outputs_) o->end(end);
 }
 

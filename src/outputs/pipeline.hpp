@@ -59,7 +59,8 @@ void show_block(std::span<AddedOutput* const> outputs, const job::Snapshot& snap
 struct PipelineSettings {
   bool threaded = true;   // on a worker thread of its own, where one can start
   int snapshots = 2;      // 1 or 2; one alone makes the job wait for the outputs each block
-  sites::EvidenceSettings evidence;
+  sites::EvidenceSettings evidence = {};
+  std::optional<sites::KeepRequest> keep = std::nullopt;  // a network proposed with --keep
 };
 
 class Pipeline final : public job::SnapshotSink {
@@ -84,9 +85,11 @@ class Pipeline final : public job::SnapshotSink {
   // Waits until the outputs are done with every block handed over, stops
   // the worker, and throws their fault if one came.
   void finish_blocks();
-  // The same, then the outputs' end() on the calling thread; for a refused
-  // job, which showed no block, end() alone.
-  void end(const JobEnd& end);
+  // The same, then the outputs' end() on the calling thread, with the last
+  // block's decision when an output shows it; for a refused job, which
+  // showed no block, end() alone. A keep file that names no retained
+  // location of the last block is a sites::KeepListError.
+  void end(JobEnd end);
   // After a fault of the job: lets the outputs finish the block in hand,
   // stops the worker, and returns their fault not yet thrown, if any.
   std::exception_ptr stop() noexcept;
@@ -107,6 +110,7 @@ class Pipeline final : public job::SnapshotSink {
   std::vector<job::Snapshot*> free_;    // with no reader
   job::Snapshot* queued_ = nullptr;     // handed over, not yet taken by the worker
   job::Snapshot* shown_ = nullptr;      // being shown to the outputs
+  const job::Snapshot* last_ = nullptr; // the last block shown
   bool quit_ = false;
   std::exception_ptr fault_;
   bool faulted_ = false;  // a fault came: no output is shown another block

@@ -179,9 +179,9 @@ TEST(Pipeline, EachBlockSeenAsFilledOnEitherThread) {
     bool on_worker;
   };
   const Case cases[] = {
-      {"a worker, two snapshots", {true, 2}, true},
-      {"a worker, one snapshot", {true, 1}, true},
-      {"the job's thread", {false, 2}, false},
+      {"a worker, two snapshots", {.threaded = true, .snapshots = 2}, true},
+      {"a worker, one snapshot", {.threaded = true, .snapshots = 1}, true},
+      {"the job's thread", {.threaded = false, .snapshots = 2}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -209,7 +209,7 @@ TEST(Pipeline, ASnapshotComesBackOnlyWhenTheOutputsAreDoneWithIt) {
     Gate gate;
     Recorder output(0, &gate);
     outputs::AddedOutput* const outputs[] = {&output};
-    outputs::Pipeline pipeline(outputs, {true, count});
+    outputs::Pipeline pipeline(outputs, {.threaded = true, .snapshots = count});
     const job::JobFacts job = facts();
     pipeline.begin(job);
     ASSERT_TRUE(pipeline.threaded());
@@ -257,7 +257,7 @@ TEST(Pipeline, TheWorkerGivesWayToTheJobsThread) {
     SCOPED_TRACE(threaded ? "a worker" : "the job's thread");
     Recorder output;
     outputs::AddedOutput* const outputs[] = {&output};
-    outputs::Pipeline pipeline(outputs, {threaded, 2});
+    outputs::Pipeline pipeline(outputs, {.threaded = threaded, .snapshots = 2});
     run_blocks(pipeline, 2);
     ASSERT_EQ(output.year_nice.size(), 2u);
     for (const int nice : output.year_nice) EXPECT_EQ(nice, threaded ? 10 : job_nice);
@@ -271,7 +271,7 @@ TEST(Pipeline, AFaultReachesTheJobOnceAndStopsTheBlocks) {
     SCOPED_TRACE(threaded ? "a worker" : "the job's thread");
     Recorder failing(2), after;
     outputs::AddedOutput* const outputs[] = {&failing, &after};
-    outputs::Pipeline pipeline(outputs, {threaded, 2});
+    outputs::Pipeline pipeline(outputs, {.threaded = threaded, .snapshots = 2});
     std::string caught;
     try {
       run_blocks(pipeline, 4);
@@ -299,7 +299,7 @@ TEST(Pipeline, AFaultNotYetThrownIsHandedToTheJobsFaultPath) {
   Gate gate;
   Recorder failing(1, &gate);
   outputs::AddedOutput* const outputs[] = {&failing};
-  outputs::Pipeline pipeline(outputs, {true, 2});
+  outputs::Pipeline pipeline(outputs, {.threaded = true, .snapshots = 2});
   const job::JobFacts job = facts();
   pipeline.begin(job);
   ASSERT_TRUE(pipeline.threaded());
@@ -324,7 +324,7 @@ TEST(Pipeline, AFaultNotYetThrownIsHandedToTheJobsFaultPath) {
 TEST(Pipeline, ARefusedJobIsEndedWithoutAWorker) {
   Recorder output;
   outputs::AddedOutput* const outputs[] = {&output};
-  outputs::Pipeline pipeline(outputs, {true, 2});
+  outputs::Pipeline pipeline(outputs, {.threaded = true, .snapshots = 2});
   pipeline.end({{}, "refused"});
   EXPECT_FALSE(pipeline.threaded());
   EXPECT_EQ(output.log, std::vector<std::string>{"end refused"});

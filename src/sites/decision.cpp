@@ -1,0 +1,29 @@
+#include "sites/decision.hpp"
+
+#include "sites/closeness.hpp"
+#include "sites/keep_list.hpp"
+
+namespace sites {
+
+Decision decide(const job::JobFacts& job, const job::Snapshot& last, const BlockEvidence& evidence,
+                const std::optional<KeepRequest>& keep) {
+  Decision d;
+  d.block = last.block;
+  retained_locations(last, d.retained);
+  if (!evidence.correlations()) {
+    d.no_order = "the values are SEDs as read, which have no r: the drop order and the coverage of a network "
+                 "need correlations";
+  } else {
+    d.order = drop_order(evidence.cells(), d.retained, last.g_com, evidence.settings().similar_r);
+  }
+  if (!keep) return d;
+  const std::vector<std::string_view> lines(keep->lines.begin(), keep->lines.end());
+  KeepList list = resolve_keep_list(lines, job.locations, d.retained);
+  if (!list.ok()) throw KeepListError("proxscreen: " + keep->file + ": " + list.error);
+  d.kept = std::move(list.locations);
+  if (evidence.correlations())
+    d.keep = keep_rows(evidence.cells(), d.retained, *d.kept, evidence.settings().similar_r);
+  return d;
+}
+
+}  // namespace sites
