@@ -13,6 +13,7 @@
 #include "job/snapshot.hpp"
 #include "job/workspace.hpp"
 #include "outputs/pipeline.hpp"
+#include "prepare/names_file.hpp"
 #include "report/report.hpp"
 #include "tables/lines.hpp"
 #include "tables/locations_table.hpp"
@@ -92,6 +93,7 @@ Job::Job(Console& console, std::vector<outputs::AddedOutput*> outputs, std::FILE
 
 Outcome Job::run(const FileNames& names, const AddedOutputs& asked, const job::WorkspaceSetting& setting) {
   OutputSet added(asked, outputs_, names);
+  names_file_ = asked.tables || asked.report ? asked.base + ".names.csv" : std::string();
   // After a fatal fault: no added output stays, under any name.
   auto fail = [&] {
     close_quietly(added.streams);
@@ -131,14 +133,24 @@ Outcome Job::run_open(std::span<outputs::AddedOutput* const> outputs,
   const bool second = sizing.memory_left >= job::snapshot_bytes(sizing.dims.maxl);
   // The worker reads the driver's facts: it stops before they go.
   outputs::Pipeline pipeline(outputs, {.threaded = threaded, .snapshots = second ? 2 : 1});
-  // The driver holds the job's facts, which the outputs keep until their
-  // end: it goes after the worker has stopped.
+  // The driver holds the job's facts and the full names beside the job,
+  // which the outputs keep until their end: both go after the worker has
+  // stopped.
+  std::optional<prepare::FullNames> full_names;
   std::optional<job::Driver> driver;
   try {
     if (files_.prx.byte_order_mark()) warnings.report(files_.prx.name(), diagnostics::byte_order_mark());
     outcome.refusal = sizing.refusal;
+    if (outcome.completed() && !names_file_.empty()) {
+      try {
+        full_names = prepare::read_names_file(names_file_);
+      } catch (const record::RecordError& e) {
+        warnings.report(names_file_, diagnostics::names_file_warning(std::string("it cannot be read: ") + e.detail()));
+      }
+    }
     if (outcome.completed()) {
       driver.emplace(files_, console_.out, workspace, warnings, pipeline.empty() ? nullptr : &pipeline);
+      if (full_names) driver->offer_full_names(*full_names, names_file_);
       outcome.refusal = driver->run(sizing.dims);
     }
     // The added outputs end with every warning of the job, closing counts

@@ -72,6 +72,9 @@ class Job {
   job::JobStreams files_;
   std::vector<outputs::AddedOutput*> outputs_;
   std::FILE* warnings_;
+  // <base>.names.csv, whose full names the added outputs show when it
+  // stands beside the job; empty without added outputs.
+  std::string names_file_;
 };
 
 }  // namespace app

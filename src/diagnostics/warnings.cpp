@@ -130,6 +130,7 @@ std::string_view noun(WarningKind kind, bool one) {
       return one ? "negative count or marginal" : "negative counts or marginals";
     case WarningKind::LeftoverValues: return one ? "row with values left over" : "rows with values left over";
     case WarningKind::CellsLeftBehind: return one ? "reduced matrix" : "reduced matrices";
+    case WarningKind::NamesFile: return one ? "names file" : "names files";
   }
   return one ? "case" : "cases";
 }
@@ -306,6 +307,11 @@ std::vector<Warning> domain_warnings(const matrices::DomainFindings& found, cons
                             (sed ? " of the SEDs" : " of the correlations") + reading});
   }
   return warnings;
+}
+
+Warning names_file_warning(std::string_view why) {
+  return {WarningKind::NamesFile, 0, {}, 1,
+          std::string(why) + "; the tables and the report show the names of the NAQ file instead"};
 }
 
 Warning reduction_warning(std::int64_t record, const writers::CellsLeftBehind& left) {

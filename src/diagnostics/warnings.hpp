@@ -31,6 +31,7 @@ enum class WarningKind : std::uint8_t {
   NegativeSed,     // an SED below 0
   NotFinite,       // a value that is not a finite number
   CellsLeftBehind, // a reduced matrix that keeps empty cells or drops filled ones
+  NamesFile,       // a names.csv beside the job that does not fit its NAQ file
 };
 
 struct Warning {
@@ -141,6 +142,12 @@ std::vector<Warning> domain_warnings(const matrices::DomainFindings& found, cons
 // The warning for a year whose reduced matrices could not keep exactly the
 // compared cells; `record` is the year's first record.
 Warning reduction_warning(std::int64_t record, const writers::CellsLeftBehind& left);
+
+// --- The full names beside a job -----------------------------------------
+
+// The warning for a names.csv whose names do not fit the NAQ file's (`why`
+// says how), and which the outputs therefore leave aside.
+Warning names_file_warning(std::string_view why);
 
 // --- Reporter --------------------------------------------------------------
 

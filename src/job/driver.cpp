@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "job/input_heads.hpp"
+#include "record/text.hpp"
 #include "job/names.hpp"
 #include "matrices/averages.hpp"
 #include "screening/elimination.hpp"
@@ -113,6 +114,34 @@ void Driver::read_names() {
   row_records_.assign(4 * static_cast<std::size_t>(dims.maxl), 0);
   progress(" Read names of years, locations & entries in job");
   for (const diagnostics::Warning& w : job::read_names(files_.naq, files_.elm, names_)) warnings_.report(files_.naq.name(), w);
+  take_full_names();
+}
+
+void Driver::offer_full_names(const prepare::FullNames& names, std::string_view file) {
+  full_names_ = &names;
+  full_names_file_ = file;
+}
+
+// Full names stand for the NAQ file's names only where each code is the
+// name the NAQ file gives that location.
+void Driver::take_full_names() {
+  if (full_names_ == nullptr) return;
+  const prepare::FullNames& full = *full_names_;
+  const std::size_t L = names_.locations.size();
+  std::string why;
+  if (full.location_names.size() != L) {
+    why = "it names " + std::to_string(full.location_names.size()) + " locations and the NAQ file " + std::to_string(L);
+  }
+  for (std::size_t k = 0; k < L && why.empty(); ++k) {
+    if (record::trim_blanks(names_.locations[k]) == full.location_codes[k]) continue;
+    why = "location " + std::to_string(k + 1) + " is " + diagnostics::quoted_name(full.location_codes[k]) +
+          " there and " + diagnostics::quoted_name(record::trim_blanks(names_.locations[k])) + " in the NAQ file";
+  }
+  if (why.empty()) {
+    facts_.location_names = full.location_names;
+  } else {
+    warnings_.report(full_names_file_, diagnostics::names_file_warning(why));
+  }
 }
 
 bool Driver::next_block(std::int32_t& year) {

@@ -17,6 +17,7 @@
 #include "job/workspace.hpp"
 #include "matrices/domain.hpp"
 #include "matrices/prx_reader.hpp"
+#include "prepare/names_file.hpp"
 
 namespace job {
 
@@ -29,6 +30,10 @@ class Driver {
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
 
+  // The locations' full names (a names.csv beside the job, `file`), which
+  // the added outputs show when its codes are the NAQ file's location names.
+  void offer_full_names(const prepare::FullNames& names, std::string_view file);
+
   // Runs the job of the PRX header `dims` to the end of the PRX file; the
   // refusal when the NAQ counts differ from the header.
   std::optional<diagnostics::Refusal> run(const matrices::Dimensions& dims);
@@ -39,6 +44,7 @@ class Driver {
   // The refusal of NAQ counts that differ from the PRX header.
   std::optional<diagnostics::Refusal> compare_counts();
   void read_names();
+  void take_full_names();
   // Reads the year index that opens the next block; false at the end of
   // the PRX file.
   bool next_block(std::int32_t& year);
@@ -59,6 +65,8 @@ class Driver {
   Workspace& workspace_;
   diagnostics::WarningReporter& warnings_;
   SnapshotSink* snapshots_;
+  const prepare::FullNames* full_names_ = nullptr;
+  std::string full_names_file_;
 
   JobFacts facts_;
   char title_[record::kTitleLength] = {};

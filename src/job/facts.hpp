@@ -5,6 +5,7 @@
 // whatever needs it.
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "matrices/dimensions.hpp"
@@ -18,6 +19,10 @@ struct JobFacts {
   std::string_view title;  // record::kTitleLength characters as read
   matrices::Options options;
   std::span<const record::Name> years, locations, genotypes;
+  // Each location's full name, where the job was prepared from a table and
+  // its names.csv stands beside it (by location number - 1); else empty,
+  // and the outputs show the names of the NAQ file.
+  std::span<const std::string> location_names;
 };
 
 }  // namespace job
