@@ -5,6 +5,7 @@
 // refused job shows it no facts and no block, only its end; a fatal fault
 // stops the calls where it happens.
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -68,6 +69,14 @@ class AddedOutput {
   virtual bool writes_values() const { return false; }
   // Whether end() reads the decision of the last block.
   virtual bool shows_decision() const { return false; }
+  // The most memory the output holds at once for a job of these dimensions
+  // (its buffers, what it keeps of the blocks until the end), counted in the
+  // job's storage before anything is allocated; at least what it comes to,
+  // never less.
+  virtual std::int64_t memory_bytes(const matrices::Dimensions& dims) const {
+    (void)dims;
+    return 0;
+  }
   // The facts stay valid, at the same address, until end() has returned.
   virtual void begin(const job::JobFacts& job) = 0;
   // What the block refers to is valid only during the call. Outputs of one
