@@ -131,6 +131,7 @@ std::string_view noun(WarningKind kind, bool one) {
     case WarningKind::LeftoverValues: return one ? "row with values left over" : "rows with values left over";
     case WarningKind::CellsLeftBehind: return one ? "reduced matrix" : "reduced matrices";
     case WarningKind::NamesFile: return one ? "names file" : "names files";
+    case WarningKind::UnfilledValue: return one ? "value left out" : "values left out";
   }
   return one ? "case" : "cases";
 }
@@ -243,6 +244,24 @@ std::optional<Warning> leftover_values(Matrix matrix, std::int32_t row, std::str
 
 std::optional<Warning> leftover_values(const matrices::LeftOverRow& row) {
   return leftover_values(row.matrix, row.row, row.left, row.record);
+}
+
+Warning unfilled_values(const matrices::UnfilledCell& first, std::int64_t count, std::string_view year) {
+  std::string d = std::string(year) + ": " + std::string(matrices::matrix_words(first.matrix)) + ", row " +
+                  std::to_string(first.row) + ": ";
+  if (first.column == 0) {
+    d += "its marginal " + std::string(matrices::marginal_name(first.matrix));
+  } else {
+    d += "cell (" + std::to_string(first.row) + "," + std::to_string(first.column) + ")";
+  }
+  d += " has no value (" + quoted(first.text) + (first.text == "/" ? ", a slash" : ", a null value") +
+       ") and counts as 0";
+  if (count == 2) d += ", as does 1 more value of the block";
+  if (count > 2) d += ", as do " + std::to_string(count - 1) + " more values of the block";
+  d += "; write every value of a row";
+  Warning w{WarningKind::UnfilledValue, first.record, {}, 1, std::move(d)};
+  w.names_year = true;
+  return w;
 }
 
 Warning decimal_comma(const matrices::CommaRow& row, std::string_view year) {

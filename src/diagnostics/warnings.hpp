@@ -32,6 +32,7 @@ enum class WarningKind : std::uint8_t {
   NotFinite,       // a value that is not a finite number
   CellsLeftBehind, // a reduced matrix that keeps empty cells or drops filled ones
   NamesFile,       // a names.csv beside the job that does not fit its NAQ file
+  UnfilledValue,   // a value of a year block left out (a null value, a slash): it counts as 0
 };
 
 struct Warning {
@@ -117,6 +118,11 @@ std::optional<Warning> leftover_values(const matrices::LeftOverRow& row);
 // digits split in two (`year` as year_label names it): what was written and
 // what it was read as.
 Warning decimal_comma(const matrices::CommaRow& row, std::string_view year);
+
+// The warning for the values of a year block that its read left without one
+// (`year` as year_label names it): the first by its record, matrix, row and
+// cell, and how many there are in the block.
+Warning unfilled_values(const matrices::UnfilledCell& first, std::int64_t count, std::string_view year);
 
 // --- Values out of their domain --------------------------------------------
 

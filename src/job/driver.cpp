@@ -162,6 +162,7 @@ bool Driver::next_block(std::int32_t& year) {
 // comma, values left over on a row, negative counts or marginals.
 void Driver::report_block(const matrices::BlockFindings& found, std::string_view year) {
   const std::string& prx = files_.prx.name();
+  if (found.first_unfilled) warnings_.report(prx, diagnostics::unfilled_values(*found.first_unfilled, found.unfilled, year));
   if (found.first_comma) {
     diagnostics::Warning w = diagnostics::decimal_comma(*found.first_comma, year);
     w.cases = found.comma_rows;

@@ -50,11 +50,6 @@ std::string cut_short(BlockMatrix m, std::int64_t row, std::int32_t maxl, std::s
   return d + "; the year block of the PRX file is incomplete";
 }
 
-void clear(const CountTriangle& counts, std::size_t ntm, std::size_t maxl) {
-  std::fill_n(counts.cells.begin(), ntm, 0);
-  std::fill_n(counts.marginal.begin(), maxl, 0);
-}
-
 // Notes where each row begins and what the read of a row found besides its
 // values: a decimal comma, values left over.
 class RowNotes {
@@ -76,10 +71,24 @@ class RowNotes {
           CommaRow{static_cast<std::int32_t>(i), split.record, std::string(split.text), split.comma, split.second_read};
       return;
     }
+    note_unfilled(m, i);
     if (!prx_.left_over()) return;
     if (found_.left_over_rows++ > 0) return;
     found_.first_left_over =
         LeftOverRow{m, static_cast<std::int32_t>(i), prx_.value_record(), std::string(prx_.left_over_text())};
+  }
+
+  // What the row's read left without a value; a count row's first variable
+  // is its marginal.
+  void note_unfilled(BlockMatrix m, std::int64_t i) {
+    const record::InStream::Unfilled u = prx_.unfilled();
+    if (u.count == 0) return;
+    if (found_.unfilled == 0) {
+      const auto first = static_cast<std::int32_t>(u.first);
+      const std::int32_t column = m == BlockMatrix::PII ? first + 1 : first;
+      found_.first_unfilled = UnfilledCell{m, static_cast<std::int32_t>(i), column, u.record, std::string(u.text)};
+    }
+    found_.unfilled += static_cast<std::int64_t>(u.count);
   }
 
   // The fatal end of file met in the row begun last, told by the matrix
@@ -97,13 +106,19 @@ class RowNotes {
   std::int64_t row_ = 0;
 };
 
-// Count rows: the marginal first, then the row of the triangle.
+// Count rows: the marginal first, then the row of the triangle. Whatever a
+// row leaves unread (a null value, a slash) is 0, never a value of the
+// previous year block; each row is cleared as it comes, so that a block
+// touches only the memory its rows fill.
 void read_count_rows(record::InStream& prx, const CountTriangle& counts, std::int32_t maxl, BlockMatrix m,
                      RowNotes& notes) {
   for (std::int64_t i = 1; i <= maxl; ++i) {
     notes.begin(m, i);
-    prx.read_free({counts.marginal[static_cast<std::size_t>(i - 1)],
-                   counts.cells.subspan(row_start(i), static_cast<std::size_t>(i))});
+    std::int32_t& marginal = counts.marginal[static_cast<std::size_t>(i - 1)];
+    const std::span<std::int32_t> cells = counts.cells.subspan(row_start(i), static_cast<std::size_t>(i));
+    marginal = 0;
+    std::fill(cells.begin(), cells.end(), 0);
+    prx.read_free({marginal, cells});
     notes.end(m, i);
   }
 }
@@ -111,21 +126,14 @@ void read_count_rows(record::InStream& prx, const CountTriangle& counts, std::in
 }  // namespace
 
 BlockFindings read_year_block(record::InStream& prx, YearState& year, std::span<std::int64_t> row_records) {
-  // Whatever a row leaves unread (a null value, a slash) is 0, never a value
-  // of the previous year block.
-  const std::size_t ntm = year.cells();
-  const std::size_t L = static_cast<std::size_t>(year.maxl);
-  std::fill_n(year.proximity.begin(), ntm, 0.0);
-  clear(year.genotype, ntm, L);
-  clear(year.location, ntm, L);
-  clear(year.year, ntm, L);
-
   BlockFindings found;
   RowNotes notes(prx, row_records, year.maxl, found);
   try {
     for (std::int64_t i = 1; i <= year.maxl; ++i) {
       notes.begin(BlockMatrix::PII, i);
-      prx.read_free({year.proximity.subspan(row_start(i), static_cast<std::size_t>(i))});
+      const std::span<double> row = year.proximity.subspan(row_start(i), static_cast<std::size_t>(i));
+      std::fill(row.begin(), row.end(), 0.0);
+      prx.read_free({row});
       notes.end(BlockMatrix::PII, i);
     }
     read_count_rows(prx, year.genotype, year.maxl, BlockMatrix::EII, notes);

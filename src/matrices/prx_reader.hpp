@@ -43,7 +43,19 @@ struct CommaRow {
 };
 
 // What a read of a year block found beside the values.
+// A value a row's read left without one (a null value: two commas, a
+// leading comma, r*, or a slash that ends the row early): it stays 0.
+struct UnfilledCell {
+  BlockMatrix matrix = BlockMatrix::PII;
+  std::int32_t row = 0;
+  std::int32_t column = 0;  // the cell (row, column); 0 for the row's marginal
+  std::int64_t record = 0;  // of the null value or slash
+  std::string text;         // the null value or slash, as written
+};
+
 struct BlockFindings {
+  std::optional<UnfilledCell> first_unfilled;  // the first such value in file order
+  std::int64_t unfilled = 0;                   // all values of the block left so
   std::optional<LeftOverRow> first_left_over;  // the first such row in file order
   std::int64_t left_over_rows = 0;             // all such rows of the block
   std::optional<CommaRow> first_comma;         // the first such row in file order

@@ -209,10 +209,24 @@ inline void InStream::assign(const Token& tok, std::int64_t repeat, TargetCursor
   }
 }
 
+void InStream::note_unfilled(std::size_t at, std::size_t count, std::string_view text) {
+  if (count == 0) return;
+  if (unfilled_count_ == 0) {
+    unfilled_first_ = at;
+    unfilled_line_ = line_;
+    unfilled_len_ = std::min(text.size(), sizeof unfilled_text_);
+    std::memcpy(unfilled_text_, text.data(), unfilled_len_);
+  }
+  unfilled_count_ += count;
+}
+
 bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) {
   if (!mark_checked_) skip_mark();
   left_len_ = 0;
   comma_len_ = 0;
+  unfilled_count_ = 0;
+  std::size_t variables = 0;
+  for (const Target& t : targets) variables += t.count;
   TargetCursor tg(targets.begin(), targets.end());
   if (tg.done()) return true;
   null_len_ = 0;
@@ -231,6 +245,7 @@ bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) 
     if (met == Met::Slash) {
       null_text_[0] = '/';
       null_len_ = 1;
+      note_unfilled(tg.reached(), variables - tg.reached(), "/");
       skip_record();  // the slash ends the record's values as well
       return true;
     }
@@ -238,6 +253,7 @@ bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) 
     if (met == Met::Null) {  // the variable keeps its value
       null_text_[0] = ',';
       null_len_ = 1;
+      note_unfilled(tg.reached(), 1, ",");
       tg.advance(1);
       if (tg.done()) break;
       continue;
@@ -249,6 +265,9 @@ bool InStream::read_free(std::initializer_list<Target> targets, bool end_aware) 
     if (tok.value == tok.end) {  // r* : nulls
       null_len_ = std::min(tok.star, sizeof null_text_);
       std::memcpy(null_text_, buf_.get() + tok.begin, null_len_);
+      const std::size_t left = variables - tg.reached();
+      note_unfilled(tg.reached(), repeat < 0 || static_cast<std::uint64_t>(repeat) > left ? left : static_cast<std::size_t>(repeat),
+                    std::string_view(null_text_, null_len_));
       for (std::int64_t r = 0; r < repeat && !tg.done(); ++r) tg.advance(1);
     } else {
       const bool real = tg.target().kind == Target::Kind::Real;

@@ -98,6 +98,17 @@ class InStream {
   // The null value ("," or "r*") or the slash that left the last variable of
   // the last free-form read as it was; empty when a value filled it.
   std::string_view last_null() const { return std::string_view(null_text_, null_len_); }
+  // The first variable of the last free-form read that a null value or a
+  // slash left as it was: its place among the variables of the read (from
+  // 0), the record the null value or slash stood in, and how many variables
+  // of the read were so left; count 0 when every variable took a value.
+  struct Unfilled {
+    std::size_t first = 0;
+    std::int64_t record = 0;
+    std::size_t count = 0;
+    std::string_view text;  // the null value or slash, as written
+  };
+  Unfilled unfilled() const { return {unfilled_first_, unfilled_line_ + 1, unfilled_count_, last_unfilled_text()}; }
   // The value that took the last variable of the last free-form read, as
   // written (its first 24 characters).
   std::string_view last_value() const { return std::string_view(value_text_, value_len_); }
@@ -180,7 +191,14 @@ class InStream {
   std::size_t unbroken_ = 0;  // bytes read since the last line feed met
   std::int64_t line_ = 0;  // line feeds consumed
   std::int64_t value_line_ = 0;
+  // Variables of the read the last null value or slash left, from `at` on;
+  // the first such note of a read is the one kept.
+  void note_unfilled(std::size_t at, std::size_t count, std::string_view text);
+  std::string_view last_unfilled_text() const { return std::string_view(unfilled_text_, unfilled_len_); }
   char null_text_[24] = {};
+  char unfilled_text_[24] = {};
+  std::size_t unfilled_len_ = 0, unfilled_first_ = 0, unfilled_count_ = 0;
+  std::int64_t unfilled_line_ = 0;
   char value_text_[24] = {};
   std::size_t value_len_ = 0;
   std::size_t null_len_ = 0;

@@ -473,3 +473,25 @@ TEST(Workspace, FaultsInTheHeader) {
 }
 
 }  // namespace
+
+// A header that claims far more than the file holds costs only the memory
+// the rows that arrive fill: a 45-byte PRX file of 20000 locations ends at
+// once, holding a few MB, though its workspace is 4 GB (DZ 200010001 x 8 +
+// MZ 600110001 x 4 bytes), which the system hands out cleared and untouched.
+TEST(Workspace, AShortFileCostsWhatItHolds) {
+  if (kSanitizerReservesMemory) GTEST_SKIP() << "the sanitizer reserves memory for every allocation";
+  constexpr int kLocations = 20000;
+  std::string naq = "T\n1 " + std::to_string(kLocations) + " 1\nY1\n";
+  for (int k = 1; k <= kLocations; ++k) naq += "L" + std::to_string(k) + "\n";
+  naq += "G1\n";
+  const std::string prx = "1 " + std::to_string(kLocations) + " 1 1 1\n     W     R     C     Z\n1\n1.0\n";
+  ASSERT_EQ(prx.size(), 45u);
+  TempDir dir;
+  testing_support::RunOptions options;
+  options.args = {"--workspace", "auto"};
+  const auto r = run_job(dir, prx, naq, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "proxscreen: job.PRX:5: end of file: year 1 (Y1): the proximities (PII) end in row 2 of 20000, "
+                   "before its first value; the year block of the PRX file is incomplete\n");
+  EXPECT_LT(r.max_rss_kb, 64 * 1024) << "the program held " << r.max_rss_kb << " KiB";
+}

@@ -157,6 +157,55 @@ TEST(YearBlocks, SlashLeavesTheRestOfTheRowAtZero) {
   EXPECT_EQ(mae_years(dir), expected);
 }
 
+// A value a row leaves out (two commas, a leading comma, r*, a slash) counts
+// as 0, as the rows are read; it is likely a mistake, and a warning says
+// where: the record, the matrix, the row and the cell, with how many values
+// of the block were left out.
+TEST(YearBlocks, ValuesLeftOutAreWarnedOf) {
+  struct Case {
+    const char* what;
+    int line;               // of kPlain, from 0 (the year record)
+    const char* replacement;
+    std::string warning;
+  };
+  const std::string year = "proxscreen: job.PRX:";
+  const Case cases[] = {
+      {"a leading comma", 2, ",3.5",
+       year + "5: warning: year 1 (Y1): the proximities (PII), row 2: cell (2,1) has no value (\",\", a null "
+              "value) and counts as 0; write every value of a row"},
+      {"two commas in a count row", 6, "30 4,,6",
+       year + "9: warning: year 1 (Y1): the genotype comparisons (EII), row 3: cell (3,2) has no value (\",\", a "
+              "null value) and counts as 0; write every value of a row"},
+      {"r* for nulls", 3, "4.5 2*",
+       year + "6: warning: year 1 (Y1): the proximities (PII), row 3: cell (3,2) has no value (\"2*\", a null "
+              "value) and counts as 0, as does 1 more value of the block; write every value of a row"},
+      {"a slash for the whole row", 11, "/",
+       year + "14: warning: year 1 (Y1): the year comparisons (KII), row 2: its marginal y_com has no value "
+              "(\"/\", a slash) and counts as 0, as do 2 more values of the block; write every value of a row"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string prx = std::string(kHeader);
+    std::vector<std::string> lines;
+    std::string text = kPlain;
+    for (std::size_t at = 0, next; at < text.size(); at = next + 1) {
+      next = text.find('\n', at);
+      lines.push_back(text.substr(at, next - at));
+    }
+    lines[static_cast<std::size_t>(c.line)] = c.replacement;
+    for (const std::string& l : lines) prx += l + "\n";
+    TempDir dir;
+    testing_support::RunOptions strict;
+    strict.args = {"--strict"};
+    const auto r = run_job(dir, prx, kNaq, strict);
+    EXPECT_EQ(r.status, 4);
+    // Beside the fixture's own warning of PRXTYP S (and, where a marginal
+    // went missing, of the reduced matrices), the line, once.
+    EXPECT_NE(r.err.find(c.warning + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("has no value"), r.err.rfind("has no value")) << r.err;
+  }
+}
+
 // One location: the year record, one proximity value, three records of a
 // marginal and one count.
 TEST(YearBlocks, OneLocation) {
