@@ -132,6 +132,7 @@ std::string_view noun(WarningKind kind, bool one) {
     case WarningKind::CellsLeftBehind: return one ? "reduced matrix" : "reduced matrices";
     case WarningKind::NamesFile: return one ? "names file" : "names files";
     case WarningKind::UnfilledValue: return one ? "value left out" : "values left out";
+    case WarningKind::WrappedMarginal: return one ? "marginal beyond 32 bits" : "marginals beyond 32 bits";
   }
   return one ? "case" : "cases";
 }
@@ -262,6 +263,21 @@ Warning unfilled_values(const matrices::UnfilledCell& first, std::int64_t count,
   Warning w{WarningKind::UnfilledValue, first.record, {}, 1, std::move(d)};
   w.names_year = true;
   return w;
+}
+
+Warning wrapped_marginal(const screening::WrappedMarginal& first, std::span<const record::Name> locations,
+                         std::int64_t record, std::int64_t count) {
+  static constexpr const char* kMarginals[] = {"g_com", "l_com", "y_com"};
+  const auto loc = static_cast<std::size_t>(first.location - 1);
+  const auto kept = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(first.value)));
+  std::string d = std::string("the marginal ") + kMarginals[first.which] + " of location " +
+                  std::to_string(first.location) + " " +
+                  quoted_name(loc < locations.size() ? record::trim_blanks(locations[loc]) : std::string_view()) +
+                  " sums to " + std::to_string(first.value) +
+                  ", beyond the 32-bit counts: the ELM listing and the MAE file hold it wrapped around (" +
+                  std::to_string(kept) + "), the tables and the report its true value";
+  if (count > 1) d += "; " + std::to_string(count - 1) + (count == 2 ? " more marginal does" : " more marginals do");
+  return {WarningKind::WrappedMarginal, record, {}, 1, std::move(d)};
 }
 
 Warning decimal_comma(const matrices::CommaRow& row, std::string_view year) {

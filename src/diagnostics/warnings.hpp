@@ -15,6 +15,7 @@
 #include "matrices/domain.hpp"
 #include "matrices/options.hpp"
 #include "matrices/prx_reader.hpp"
+#include "screening/marginals.hpp"
 #include "writers/reduced.hpp"
 
 namespace diagnostics {
@@ -33,6 +34,7 @@ enum class WarningKind : std::uint8_t {
   CellsLeftBehind, // a reduced matrix that keeps empty cells or drops filled ones
   NamesFile,       // a names.csv beside the job that does not fit its NAQ file
   UnfilledValue,   // a value of a year block left out (a null value, a slash): it counts as 0
+  WrappedMarginal, // a recomputed marginal beyond the 32-bit counts
 };
 
 struct Warning {
@@ -123,6 +125,12 @@ Warning decimal_comma(const matrices::CommaRow& row, std::string_view year);
 // (`year` as year_label names it): the first by its record, matrix, row and
 // cell, and how many there are in the block.
 Warning unfilled_values(const matrices::UnfilledCell& first, std::int64_t count, std::string_view year);
+
+// The warning for the marginals whose recomputed sums went beyond the
+// 32-bit counts, `count` of them in the year: the first by its location
+// with its true value; `record` is the year's first record.
+Warning wrapped_marginal(const screening::WrappedMarginal& first, std::span<const record::Name> locations,
+                         std::int64_t record, std::int64_t count);
 
 // --- Values out of their domain --------------------------------------------
 

@@ -203,13 +203,19 @@ void Driver::screen_year(std::int32_t block, std::int32_t year) {
   progress(" Record locations with no comparisions");
   screening::mark_no_comparisons(year_, names_.locations, files_.elm);
   progress(" Eliminate locations with empty cells");
-  screening::eliminate_empty_cells(year_, names_.locations, files_.elm, eliminations_);
+  std::vector<screening::WrappedMarginal> chosen_on, after_screening;
+  screening::eliminate_empty_cells(year_, names_.locations, files_.elm, eliminations_, &chosen_on);
   progress(" Recalculate marginal frequencies");
-  screening::recompute_marginals(year_);
+  screening::recompute_marginals(year_, &after_screening);
+  report_wrapped(chosen_on, after_screening, year_record);
   progress(" Write marginal frequencies");
   screening::list_marginals(year_, names_.locations, files_.elm);
   progress(" Write eliminated matrices", " Write eliminated natrices");
   writers::write_full_matrices(year_, files_.mae);
+  if (snapshot != nullptr) {
+    snapshot->wrapped_marginals = std::move(after_screening);
+    snapshot->screening_wrapped = !chosen_on.empty();
+  }
   hand_over(snapshot);
   reduce(year_record);
 }
@@ -276,6 +282,17 @@ void Driver::hand_over(Snapshot* snapshot) {
   if (snapshot == nullptr) return;
   take_screening(year_, eliminations_, *snapshot);
   snapshots_->hand_over(*snapshot);
+}
+
+// Sums beyond the 32-bit counts keep the listing's wrapped values; the
+// warning gives the first with its true value and counts the others.
+void Driver::report_wrapped(std::span<const screening::WrappedMarginal> chosen_on,
+                            std::span<const screening::WrappedMarginal> after, std::int64_t year_record) {
+  const std::size_t count = chosen_on.size() + after.size();
+  if (count == 0) return;
+  const screening::WrappedMarginal& first = chosen_on.empty() ? after.front() : chosen_on.front();
+  warnings_.report(files_.prx.name(), diagnostics::wrapped_marginal(first, names_.locations, year_record,
+                                                                    static_cast<std::int64_t>(count)));
 }
 
 void Driver::reduce(std::int64_t year_record) {

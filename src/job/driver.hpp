@@ -17,6 +17,7 @@
 #include "job/workspace.hpp"
 #include "matrices/domain.hpp"
 #include "matrices/prx_reader.hpp"
+#include "screening/marginals.hpp"
 #include "prepare/names_file.hpp"
 
 namespace job {
@@ -55,6 +56,8 @@ class Driver {
   Snapshot* snapshot_sums(std::int32_t block, std::int32_t year);
   void hand_over(Snapshot* snapshot);
   void reduce(std::int64_t year_record);
+  void report_wrapped(std::span<const screening::WrappedMarginal> chosen_on,
+                      std::span<const screening::WrappedMarginal> after, std::int64_t year_record);
   void report_block(const matrices::BlockFindings& found, std::string_view year);
   void check_values(matrices::Domain domain, std::span<const std::int32_t> counts, bool converted);
   void progress(std::string_view elm_text, std::string_view console_text);

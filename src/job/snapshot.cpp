@@ -32,6 +32,13 @@ void copy_into(std::vector<T>& to, std::span<const T> from) {
 
 }  // namespace
 
+std::int64_t true_marginal(const Snapshot& year, std::int32_t which, std::int32_t location) {
+  for (const screening::WrappedMarginal& w : year.wrapped_marginals)
+    if (w.which == which && w.location == location) return w.value;
+  const std::vector<std::int32_t>& kept = which == 0 ? year.g_com : which == 1 ? year.l_com : year.y_com;
+  return kept[static_cast<std::size_t>(location - 1)];
+}
+
 void take_sums(const matrices::YearState& year, Snapshot& to) { copy_into<double>(to.sums, year.proximity); }
 
 void take_values(const matrices::YearState& year, Snapshot& to) {

@@ -38,7 +38,17 @@ struct Snapshot {
   std::vector<std::int32_t> g_com, l_com, y_com;
   std::vector<screening::Elimination> eliminations;
   std::int32_t retained = 0;  // NLC
+  // The marginals after screening whose sums went beyond the 32-bit counts,
+  // with their true values (g_com etc. above hold them wrapped, as the MAE
+  // file does); and whether a sum the screening chose on went so, which
+  // leaves the counts that decided an elimination wrapped too.
+  std::vector<screening::WrappedMarginal> wrapped_marginals;
+  bool screening_wrapped = false;
 };
+
+// A marginal after screening as its true sum: `which` 0 g_com, 1 l_com,
+// 2 y_com, of location `location` (from 1).
+std::int64_t true_marginal(const Snapshot& year, std::int32_t which, std::int32_t location);
 
 // Where the job hands its blocks when added outputs are asked for.
 class SnapshotSink {

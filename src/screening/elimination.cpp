@@ -84,7 +84,8 @@ std::int32_t take_out(const matrices::YearState& year, std::int64_t LOC, bool up
 }  // namespace
 
 void eliminate_empty_cells(matrices::YearState& year, std::span<const record::Name> locations,
-                           record::OutStream& elm, std::vector<Elimination>& taken) {
+                           record::OutStream& elm, std::vector<Elimination>& taken,
+                           std::vector<WrappedMarginal>* wrapped) {
   taken.clear();
   elm.write(TITLE);
   elm.write(CAPTIONS);
@@ -149,7 +150,7 @@ void eliminate_empty_cells(matrices::YearState& year, std::span<const record::Na
 
     taken.back().empty_cells = take_out(year, LOC, swept);
     if (!swept) {
-      recompute_marginals(year);
+      recompute_marginals(year, wrapped);
       swept = true;
     }
   }

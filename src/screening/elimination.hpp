@@ -7,6 +7,7 @@
 
 #include "matrices/year_state.hpp"
 #include "record/out_stream.hpp"
+#include "screening/marginals.hpp"
 
 namespace screening {
 
@@ -43,7 +44,10 @@ struct Elimination {
 // and column in all four triangles. `taken` is emptied and receives the
 // eliminations in the order taken, with what each pass saw of its
 // candidates; reserved by the caller for MAXL entries, it never grows.
+// `wrapped`, when given, receives the marginals whose recomputed sums went
+// beyond the 32-bit counts (screening/marginals.hpp).
 void eliminate_empty_cells(matrices::YearState& year, std::span<const record::Name> locations,
-                           record::OutStream& elm, std::vector<Elimination>& taken);
+                           record::OutStream& elm, std::vector<Elimination>& taken,
+                           std::vector<WrappedMarginal>* wrapped = nullptr);
 
 }  // namespace screening

@@ -126,12 +126,21 @@ void LocationsTable::append_row(const job::Snapshot& y, std::int32_t k) {
   text += fields_.field(k);
   text += status_word(y.status[at]);
   text += ',';
-  if (order_[at] > 0) {
+  if (order_[at] > 0 && !y.screening_wrapped) {
     append_elimination(y.eliminations[static_cast<std::size_t>(order_[at] - 1)], order_[at]);
+  } else if (order_[at] > 0) {
+    // The counts that decided it went beyond 32 bits: only the order and
+    // the empty cells are known as the screening saw them.
+    const screening::Elimination& e = y.eliminations[static_cast<std::size_t>(order_[at] - 1)];
+    fmt::format_to(std::back_inserter(text), FMT_COMPILE("{},{},NA,NA,NA,"), order_[at], e.empty_cells);
+    sentence_.clear();
+    sites::append_reason(sentence_, e, names_);
+    append_csv_text(text, sentence_);
   } else {
     text += "NA,NA,NA,NA,NA,NA";
   }
-  fmt::format_to(std::back_inserter(text), FMT_COMPILE(",{},{},{},"), y.g_com[at], y.l_com[at], y.y_com[at]);
+  fmt::format_to(std::back_inserter(text), FMT_COMPILE(",{},{},{},"), job::true_marginal(y, 0, k),
+                 job::true_marginal(y, 1, k), job::true_marginal(y, 2, k));
   const std::size_t own = matrices::cell(k, k);
   if (y.year_counts[own] == 0) {
     text += "NA,";

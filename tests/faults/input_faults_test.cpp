@@ -479,5 +479,42 @@ TEST(InputFaults, EndlessInputDevice) {
   }
 }
 
+
+// Counts whose sums go beyond 32 bits: the example with its long location
+// name shortened (so that it warns of nothing else) and EII(2,1) of 1994
+// the largest 32-bit count (PRX record 11 "10 2147483647 5"). The listing
+// keeps its 32-bit arithmetic; a warning names the first marginal with its
+// true sum, and the locations table shows the true sums. After screening
+// (Esperanc eliminated, Roseworthy without comparisons) Wagga's g_com is
+// EII(2,1) + EII(3,1) + EII(4,1) = 2147483647 + 6 + 5 = 2147483658, and
+// Narrabri's EII(2,1) + EII(3,2) + EII(4,2) = 2147483647 + 4 + 3 = 2147483654.
+TEST(InputFaults, CountsSummingBeyond32Bits) {
+  const auto example = [](std::string_view ext) {
+    return testing_support::slurp(std::string(PROXSCREEN_SOURCE_DIR) + "/examples/trial." + std::string(ext));
+  };
+  std::string prx = example("PRX"), naq = example("NAQ");
+  naq.replace(naq.find("Roseworthy"), 10, "Rosewort");
+  std::size_t at = 0;
+  for (int record = 1; record < 11; ++record) at = prx.find('\n', at) + 1;
+  prx.replace(at, prx.find('\n', at) - at, "10 2147483647 5");
+  TempDir dir;
+  dir.write("trial.PRX", prx);
+  dir.write("trial.NAQ", naq);
+  RunOptions o;
+  o.args = {"-q", "--strict", "--tables", "trial"};
+  const RunResult r = testing_support::run_program(dir.path(), "", o);
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err,
+            "proxscreen: trial.PRX:3: warning: year 1 (1994): the marginal g_com of location 1 \"Wagga\" sums to "
+            "2147483658, beyond the 32-bit counts: the ELM listing and the MAE file hold it wrapped around "
+            // Wagga and Narrabri, in the sums the screening chose on and in
+            // those after it.
+            "(-2147483638), the tables and the report its true value; 3 more marginals do\n");
+  const std::string locations = dir.read("trial.locations.csv");
+  EXPECT_NE(locations.find("\n1994,1,1,1,Wagga,retained,NA,NA,NA,NA,NA,NA,2147483658,"), std::string::npos) << locations;
+  EXPECT_NE(locations.find("\n1994,1,1,2,Narrabri,retained,NA,NA,NA,NA,NA,NA,2147483654,"), std::string::npos);
+  EXPECT_EQ(locations.find(",-2147"), std::string::npos) << "a wrapped sum in the table";
+}
+
 }  // namespace
 }  // namespace faults
