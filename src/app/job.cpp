@@ -123,12 +123,14 @@ Outcome Job::run_open(std::span<outputs::AddedOutput* const> outputs,
   diagnostics::WarningReporter warnings(warnings_);
   job::Workspace workspace;
   Outcome outcome;
-  // The added outputs need a snapshot of a block at the least, and a second
-  // where the memory limit leaves room for it, so that the job fills one
-  // while the outputs read the other.
-  const job::AddedMemory snapshot = [](const matrices::Dimensions& d) { return job::snapshot_bytes(d.maxl); };
+  // The added outputs hold what they need with one snapshot of a block at
+  // the least, and a second snapshot where the memory limit leaves room for
+  // it, so that the job fills one while the outputs read the other.
+  const job::AddedMemory added_memory = [&](const matrices::Dimensions& d) {
+    return outputs::memory_bytes(outputs, d, 1);
+  };
   const job::Sizing sizing =
-      job::size_workspace(files_, console_.out, setting, outputs.empty() ? nullptr : snapshot, workspace);
+      job::size_workspace(files_, console_.out, setting, outputs.empty() ? nullptr : added_memory, workspace);
   const bool threaded = outputs::threads_to_spare();
   const bool second = sizing.memory_left >= job::snapshot_bytes(sizing.dims.maxl);
   // The worker reads the driver's facts: it stops before they go.

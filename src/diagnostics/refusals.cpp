@@ -122,7 +122,12 @@ std::string amount_of_memory(std::int64_t bytes) {
 }
 
 std::string memory_refusal(std::string_view prx_file, std::int64_t record, const MemoryTest& m) {
-  std::string detail = "not enough memory: the workspace of this job needs " + amount_of_memory(m.storage);
+  std::string detail = m.added == 0 ? "not enough memory: the workspace of this job needs " + amount_of_memory(m.storage)
+                                    : "not enough memory: this job needs " + amount_of_memory(m.storage) + ", " +
+                                          (m.storage == kNoLimit ? std::string("of which ")
+                                                                 : amount_of_memory(m.storage - m.added) +
+                                                                       " for its workspace and ") +
+                                          amount_of_memory(m.added) + " for its tables and report";
   const std::string limit = m.limit == kNoLimit ? "no memory limit in force"
                                                 : "the memory limit allows " + amount_of_memory(m.limit) +
                                                       (m.limit_set ? ", as --memory-limit sets it"
@@ -130,7 +135,7 @@ std::string memory_refusal(std::string_view prx_file, std::int64_t record, const
   if (m.not_provided) {
     detail += ", which the system could not provide; " + limit;
   } else {
-    detail += " and " + limit;
+    detail += (m.added == 0 ? " and " : "; ") + limit;
   }
   return record::message_line(prx_file, record, kKind, detail);
 }
@@ -177,7 +182,8 @@ std::optional<Refusal> refuse_header(const HeaderTest& h, record::OutStream& con
 
 Refusal refuse_memory(const HeaderTest& h, const MemoryTest& m, record::OutStream& console) {
   // A storage that saturated stands for more than the largest count.
-  std::string text = std::string(" NOT ENOUGH MEMORY: THE WORKSPACE NEEDS ") + (m.storage == kNoLimit ? "MORE THAN " : "") +
+  std::string text = std::string(m.added == 0 ? " NOT ENOUGH MEMORY: THE WORKSPACE NEEDS " : " NOT ENOUGH MEMORY: THE JOB NEEDS ") +
+                     (m.storage == kNoLimit ? "MORE THAN " : "") +
                      std::to_string(m.storage) + " BYTES, ";
   text += m.not_provided ? "MORE THAN THE SYSTEM CAN PROVIDE" : "THE MEMORY LIMIT IS " + std::to_string(m.limit) + " BYTES";
   console.write(MEMORY_MESSAGE, {std::string_view(text)});

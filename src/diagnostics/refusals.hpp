@@ -46,6 +46,9 @@ struct MemoryTest {
   std::int64_t limit = 0;
   bool limit_set = false;
   bool not_provided = false;
+  // Of the storage, what the tables and the report hold beside the
+  // workspace; 0 without them.
+  std::int64_t added = 0;
 };
 
 // The refusal of a negative count or of capacities too small for the

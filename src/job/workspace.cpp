@@ -124,7 +124,10 @@ Sizing size_workspace(JobStreams& files, record::OutStream& con, const Workspace
   if (!sizing.refusal) {
     diagnostics::MemoryTest memory;
     memory.storage = storage_bytes(need);
-    if (added) memory.storage = saturating(1, added(h), memory.storage);
+    if (added) {
+      memory.added = added(h);
+      memory.storage = saturating(1, memory.added, memory.storage);
+    }
     memory.limit = memory_limit(setting);
     memory.limit_set = setting.memory_limit > 0;
     if (memory.storage > memory.limit) {

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <future>
+#include <initializer_list>
+#include <limits>
 #include <system_error>
 #include <utility>
 
+#include "record/numbers.hpp"
 #include "system/system.hpp"
 
 namespace outputs {
@@ -108,6 +111,51 @@ void show_side_by_side(std::span<AddedOutput* const> outputs, const job::Snapsho
 }
 
 }  // namespace
+
+namespace {
+
+constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
+
+std::int64_t saturated_sum(std::initializer_list<std::int64_t> parts) {
+  std::int64_t sum = 0;
+  for (const std::int64_t p : parts) {
+    if (p < 0 || p > kNoLimit - sum) return kNoLimit;
+    sum += p;
+  }
+  return sum;
+}
+
+// a * b for counts of 0 or more, saturating.
+std::int64_t times(std::int64_t a, std::int64_t b) { return b != 0 && a > kNoLimit / b ? kNoLimit : a * b; }
+
+// What the shared work of a block holds at most: the evidence (r, the
+// similar flags, the years' own values and, for leaving a year out, every
+// year's increments), the groups (the linkage's n x n square, the distances,
+// the compared pairs' means and counts) and the value texts (the longest
+// text of each cell with its comma, and its place).
+std::int64_t shared_work_bytes(std::span<AddedOutput* const> outputs, const matrices::Dimensions& dims) {
+  const std::int64_t L = std::max<std::int32_t>(dims.maxl, 0);
+  const std::int64_t cells = L * (L + 1) / 2;
+  const std::int64_t years = std::max<std::int32_t>(dims.maxy, 1);
+  const std::int64_t evidence =
+      saturated_sum({times(cells, 8 + 1 + 8 + 8 + 8 + 12 + 1), times(times(years, cells), 8 + 4 + 4 + 1)});
+  const bool groups = any_asks(outputs, shows_groups);
+  const std::int64_t grouping =
+      groups ? saturated_sum({times(times(L, L), 8), times(cells, 8 + 8 + 8 + 4), times(L, 64)}) : 0;
+  const bool texts = any_asks(outputs, writes_values);
+  const std::int64_t value_texts =
+      texts ? saturated_sum({times(cells, record::kMaxNumberText + 1 + 4), times(L, 8)}) : 0;
+  return saturated_sum({evidence, grouping, value_texts});
+}
+
+}  // namespace
+
+std::int64_t memory_bytes(std::span<AddedOutput* const> outputs, const matrices::Dimensions& dims, int snapshots) {
+  if (outputs.empty()) return 0;
+  std::int64_t sum = saturated_sum({times(snapshots, job::snapshot_bytes(dims.maxl)), shared_work_bytes(outputs, dims)});
+  for (const AddedOutput* o : outputs) sum = saturated_sum({sum, o->memory_bytes(dims)});
+  return sum;
+}
 
 void show_block(std::span<AddedOutput* const> outputs, const job::Snapshot& snapshot, const job::JobFacts& job,
                 BlockWork& work, bool side_by_side) {

@@ -56,6 +56,13 @@ struct BlockWork {
 void show_block(std::span<AddedOutput* const> outputs, const job::Snapshot& snapshot, const job::JobFacts& job,
                 BlockWork& work, bool side_by_side = false);
 
+// The most memory the added outputs of a job of these dimensions hold at
+// once beside its workspace, with `snapshots` snapshots: the snapshots, what
+// the outputs share of a block (its evidence, groups and value texts, those
+// an output asks for), the decision at the end, and each output's own
+// (AddedOutput::memory_bytes). Saturates at the largest 64-bit count.
+std::int64_t memory_bytes(std::span<AddedOutput* const> outputs, const matrices::Dimensions& dims, int snapshots);
+
 struct PipelineSettings {
   bool threaded = true;   // on a worker thread of its own, where one can start
   int snapshots = 2;      // 1 or 2; one alone makes the job wait for the outputs each block

@@ -113,6 +113,25 @@ void Writer::State::append_section(std::string& out, const KeptYear& y, const Sc
 }
 
 Writer::Writer(record::OutStream& html) : html_(html) {}
+
+// The page is written at the end, so every year is kept until then: its
+// cells packed for the viewer (at most 16 bytes a cell, compressed or not,
+// and zlib's few bytes over when it cannot compress), its static picture
+// (at most kPictureSide squared cells of 17 bytes), its tree and status;
+// and once, the year's cells before packing and the page text of one year's
+// cells.
+std::int64_t Writer::memory_bytes(const matrices::Dimensions& dims) const {
+  const std::int64_t L = std::max<std::int32_t>(dims.maxl, 0);
+  const std::int64_t cells = L * (L + 1) / 2;
+  const std::int64_t years = std::max<std::int32_t>(dims.maxy, 1);
+  const std::int64_t side = std::min<std::int64_t>(L, kPictureSide);
+  const std::int64_t per_year = cells * 16 + cells / 64 + 1024 + side * side * 17 + L * 48;
+  const std::int64_t once = cells * 16 + cells * 16 * 4 / 3 + 1024;
+  const long double sum = static_cast<long double>(years) * per_year + once;
+  return sum >= static_cast<long double>(std::numeric_limits<std::int64_t>::max())
+             ? std::numeric_limits<std::int64_t>::max()
+             : static_cast<std::int64_t>(sum);
+}
 Writer::~Writer() = default;
 
 void Writer::begin(const job::JobFacts& job) { state_ = std::make_unique<State>(job); }

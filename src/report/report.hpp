@@ -24,6 +24,7 @@ class Writer final : public outputs::AddedOutput {
   Writer& operator=(const Writer&) = delete;
 
   bool shows_groups() const override { return true; }
+  std::int64_t memory_bytes(const matrices::Dimensions& dims) const override;
   // Once per job, before its first year.
   void begin(const job::JobFacts& job) override;
   // Once per year block, after its screening; nothing of the block is kept

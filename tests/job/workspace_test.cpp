@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <limits>
 #include <regex>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "job/snapshot.hpp"
 #include "job/workspace.hpp"
+#include "job_model.hpp"
 #include "support/support.hpp"
 
 namespace {
@@ -494,4 +496,48 @@ TEST(Workspace, AShortFileCostsWhatItHolds) {
   EXPECT_EQ(r.err, "proxscreen: job.PRX:5: end of file: year 1 (Y1): the proximities (PII) end in row 2 of 20000, "
                    "before its first value; the year block of the PRX file is incomplete\n");
   EXPECT_LT(r.max_rss_kb, 64 * 1024) << "the program held " << r.max_rss_kb << " KiB";
+}
+
+// --memory-limit covers the whole job, the tables and the report included:
+// a job whose storage with them exceeds the limit is refused before any of
+// it is allocated, its line giving the part of each; with the limit at
+// the storage it needs it runs, and its peak stays within the limit.
+TEST(Workspace, MemoryLimitCoversTheAddedOutputs) {
+  if (kSanitizerReservesMemory) GTEST_SKIP() << "the sanitizer holds memory of its own beside the job's";
+  if (testing_support::kWindows) GTEST_SKIP() << "the peak of a run is read from POSIX resource usage";
+  bench::JobModel model({200, 4, 30, 11, bench::Elimination::Few});
+  std::string prx = model.prx_head();
+  for (int t = 0; t < 4; ++t) {
+    model.next_year();
+    model.append_block(prx);
+  }
+  TempDir dir;
+  dir.write("job.PRX", prx);
+  dir.write("job.NAQ", model.naq_text());
+  testing_support::RunOptions o;
+  o.args = {"--tables", "--report", "--memory-limit", "1M", "job"};
+  const auto refused = testing_support::run_program(dir.path(), "", o);
+  EXPECT_EQ(refused.status, 3);
+  const std::string head = "proxscreen: job.PRX:1: job refused: not enough memory: this job needs ";
+  ASSERT_EQ(refused.err.rfind(head, 0), 0u) << refused.err;
+  EXPECT_NE(refused.err.find(" for its workspace and "), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find(" for its tables and report; the memory limit allows 1048576 bytes (1.0 MiB)"),
+            std::string::npos)
+      << refused.err;
+  // As any refused job's: the tables hold their header rows, the report says
+  // why.
+  const std::string pairs = dir.read("job.pairs.csv");
+  EXPECT_EQ(std::count(pairs.begin(), pairs.end(), '\n'), 1);
+  EXPECT_NE(dir.read("job.html").find("Job refused"), std::string::npos);
+  const std::int64_t needs = std::stoll(refused.err.substr(head.size()));
+
+  o.args = {"--tables", "--report", "--memory-limit", std::to_string(needs), "job"};
+  const auto ran = testing_support::run_program(dir.path(), "", o);
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("job.html")));
+  // The program's own code and libraries come on top of what the job holds.
+  constexpr long kProgramKiB = 16 * 1024;
+  EXPECT_LE(ran.max_rss_kb, needs / 1024 + kProgramKiB) << "needs " << needs << " bytes";
+  o.args = {"--tables", "--report", "--memory-limit", std::to_string(needs - 1), "job"};
+  EXPECT_EQ(testing_support::run_program(dir.path(), "", o).status, 3);
 }
