@@ -1,9 +1,10 @@
 // The worker that runs one job: the engine (the program built to WebAssembly)
-// comes before this text in the same script. It takes the two input files,
-// places them in its own file system under the job's name, and then either
-// reads their heads for the page (preview) or runs the job with the
-// program's own command line (run), handing back the console's lines as
-// they come and every output file at the end. A worker serves one message:
+// comes before this text in the same script. It takes the input files (the
+// job's, or a table of trial results), places them in its own file system,
+// and then either reads the job's heads for the page (preview) or runs the
+// program's own command line on them (run: a job, or `prepare` on a
+// table), handing back the console's lines as they come and every file
+// the program wrote at the end. A worker serves one message:
 // every job starts from a fresh engine, made ready as soon as the worker
 // starts, so that a worker the page starts ahead of time has it ready when
 // its message comes.
@@ -86,7 +87,9 @@ function preview(prx, naq) {
   return JSON.parse(engine.UTF8ToString(at));
 }
 
-function run(args) {
+// `subject` is what the program was doing, for the messages of an engine
+// that stopped short: "the job" or "preparing the table".
+function run(args, subject) {
   let status;
   const started = performance.now();
   try {
@@ -98,8 +101,8 @@ function run(args) {
     post({
       kind: "err",
       line: memory
-        ? "proxscreen: out of memory: the job needs more memory than this browser gives a page (" + text + ")"
-        : "proxscreen: the job stopped: " + text,
+        ? "proxscreen: out of memory: " + subject + " needs more memory than this browser gives a page (" + text + ")"
+        : "proxscreen: " + subject + " stopped: " + text,
     });
     status = 1;
   }
@@ -123,7 +126,7 @@ self.onmessage = async (event) => {
       post({ kind: "preview", facts: preview(m.prx, m.naq) });
     } else if (m.kind === "run") {
       await start(m.files);
-      run(m.args);
+      run(m.args, m.subject || "the job");
     }
   } catch (e) {
     post({ kind: "failed", message: e && e.message ? e.message : String(e) });

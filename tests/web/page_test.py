@@ -7,16 +7,18 @@ the exit status shown in the page must be the native program's.
 
     page_test.py CASE --page PAGE --native PROXSCREEN --generate GENERATE --examples DIR
 
-CASE is one of: example, generated, faults, second-job. Exits 77 (skipped)
+CASE is one of: example, generated, faults, second-job, prepare. Exits 77 (skipped)
 with the reason when the page was not built or Selenium, Chromium, its
 driver or unzip are missing.
 """
 
 import argparse
 import base64
+import collections
 import datetime
 import hashlib
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -141,14 +143,21 @@ class Page:
 
     def pick(self, *paths):
         """Chooses files through the page's file input, as a user does."""
-        pick = self.by_id("pick")
-        self.driver.execute_script("arguments[0].style.display = 'block'", pick)
-        pick.send_keys("\n".join(os.path.abspath(p) for p in paths))
+        self.choose_files(paths)
         return self.wait(lambda: self.state() == "ready", 60, "the preview")
 
     def drop(self, *paths):
         """Drops files on the page's drop area, as dragging them from a file
         manager does."""
+        self.drop_files(paths)
+        return self.wait(lambda: self.state() == "ready", 60, "the preview")
+
+    def choose_files(self, paths):
+        pick = self.by_id("pick")
+        self.driver.execute_script("arguments[0].style.display = 'block'", pick)
+        pick.send_keys("\n".join(os.path.abspath(p) for p in paths))
+
+    def drop_files(self, paths):
         files = [[os.path.basename(p), base64.b64encode(open(p, "rb").read()).decode()] for p in paths]
         self.driver.execute_script("""
             const dt = new DataTransfer();
@@ -158,7 +167,33 @@ class Page:
             }
             document.getElementById('drop').dispatchEvent(new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true}));
         """, files)
-        return self.wait(lambda: self.state() == "ready", 60, "the preview")
+
+    def prepare(self, action):
+        """Does action (a table given, or the form's Prepare pressed) and waits
+        for its prepare to end, the job's preview too when it made one;
+        returns what the page shows of it. The status's mark is cleared
+        first, so that an earlier prepare's is not taken for this one's."""
+        from selenium.webdriver.common.by import By
+        self.driver.execute_script("document.getElementById('prepare-status').dataset.status = ''")
+        action()
+        status = self.by_id("prepare-status")
+        self.wait(lambda: status.get_attribute("data-status") and self.state() in ("ready", "table"), 120,
+                  "the prepare to end")
+        return {
+            "status": status.get_attribute("data-status"),
+            "words": status.text,
+            "summary": self.by_id("prepare-summary").get_attribute("textContent"),
+            "errors": self.by_id("prepare-errors").get_attribute("textContent"),
+            "files": [a.text for a in self.driver.find_elements(By.CSS_SELECTOR, "#prepared-files a")],
+        }
+
+    def fill(self, field, text):
+        """Types text into a field of the prepare form, as a user does."""
+        from selenium.webdriver.common.keys import Keys
+        box = self.by_id("prep-" + field)
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys(Keys.DELETE)
+        box.send_keys(text)
 
     def set_options(self, tables, report, workspace=False):
         if not getattr(self, "options_set", False):
@@ -184,16 +219,16 @@ class Page:
             "errors": self.by_id("errors").get_attribute("textContent"),
         }
 
-    def download_all(self, gap=0.0):
-        """Clicks every download of the page in the order shown, the zip
-        last, as fast as WebDriver can or gap seconds apart, as a user going
-        down the list does; waits until every file has arrived whole (under
-        its own name, with nothing left half written) and returns the
-        folder's files by name."""
+    def download_all(self, gap=0.0, links="#files a", with_zip=True):
+        """Clicks every download of the page in the order shown (those of
+        the CSS selector links), the zip last, as fast as WebDriver can or
+        gap seconds apart, as a user going down the list does; waits until
+        every file has arrived whole (under its own name, with nothing left
+        half written) and returns the folder's files by name."""
         from selenium.webdriver.common.by import By
         for f in os.listdir(self.downloads):
             os.remove(os.path.join(self.downloads, f))
-        links = self.driver.find_elements(By.CSS_SELECTOR, "#files a") + [self.by_id("zip")]
+        links = self.driver.find_elements(By.CSS_SELECTOR, links) + ([self.by_id("zip")] if with_zip else [])
         names = [a.get_attribute("download") for a in links]
         for a in links:
             a.click()
@@ -220,16 +255,27 @@ def same_output(name, mine, theirs):
     return mine == theirs, "is byte-identical to the native one (%d bytes)" % len(theirs)
 
 
-def compare_run(page, folder, job, args, shown, label, gaps=(0.0,)):
-    """The page's run of job against the native program's in folder: the
-    status, console and standard error, then every download, once for each
-    of gaps (the seconds between clicks), one round right after another."""
+# A job as the native program runs it: its folder, its name and its
+# options, and the files of the folder besides its own PRX, NAQ and
+# names.csv that are no outputs of it.
+NativeJob = collections.namedtuple("NativeJob", "folder name args inputs", defaults=((),))
+
+# A prepare as the command line runs it: `proxscreen prepare ARGS -- TABLE JOB` in folder.
+NativePrepare = collections.namedtuple("NativePrepare", "folder args table job")
+
+
+def compare_run(page, native_job, shown, label, gaps=(0.0,)):
+    """The page's run of a job against the native program's: the status,
+    console and standard error, then every download, once for each of gaps
+    (the seconds between clicks), one round right after another."""
+    folder, job, args, inputs = native_job
     status, out, err, seconds = native_run(NATIVE, folder, job, args)
     check(shown["status"] == str(status), "%s: exit status %s in the page, %d natively" % (label, shown["status"], status))
     check(STATUS_WORDS.get(status, "?") in shown["words"], "%s: the status in words: %r" % (label, shown["words"]))
     check(shown["console"] == console_text(out), "%s: the console as the native program's" % label)
     check(shown["errors"] == err.decode("utf-8"), "%s: standard error as the native program's: %r" % (label, shown["errors"]))
-    outputs = sorted(f for f in os.listdir(folder) if f.startswith(job + ".") and not f.endswith((".PRX", ".NAQ")))
+    own = [job + end for end in (".PRX", ".NAQ", ".names.csv")]
+    outputs = sorted(f for f in os.listdir(folder) if f.startswith(job + ".") and f not in own and f not in inputs)
     native = {name: open(os.path.join(folder, name), "rb").read() for name in outputs}
     for k, gap in enumerate(gaps):
         files = page.download_all(gap)
@@ -296,7 +342,7 @@ def case_example(page, work, args):
     shown = page.run()
     # Clicked through again and again, right after one another: every
     # download arrives each time.
-    compare_run(page, folder, "trial", ["--tables", "--report"], shown, "example", gaps=(0, 0, 0.1, 0, 0.1))
+    compare_run(page, NativeJob(folder, "trial", ["--tables", "--report"]), shown, "example", gaps=(0, 0, 0.1, 0, 0.1))
     check("Roseworthy" in shown["errors"] and shown["status"] == "0", "the example's warning, and status 0")
     # The report in the page keeps its interaction: its links, the hover
     # titles of its heatmap cells and its folding sections.
@@ -356,8 +402,8 @@ def case_generated(page, work, args):
     check(state == "running" and ticked and seconds < 2 and frame_ms < 1000,
           "the page answers a click while the job runs (%.3f s, next frame after %.0f ms, state %s)"
           % (seconds, frame_ms, state))
-    native_seconds = compare_run(page, folder, "big", ["--tables", "--report"], shown, "681 locations, 3 years",
-                                 gaps=(0, 0.1))
+    native_seconds = compare_run(page, NativeJob(folder, "big", ["--tables", "--report"]), shown,
+                                 "681 locations, 3 years", gaps=(0, 0.1))
     print("times: the job in the page %.2f s, native %.2f s, ratio %.2f; from Run to the outputs shown %.2f s"
           " (the engine's start and the hand-over included), ratio %.2f"
           % (shown["job_ms"] / 1000, native_seconds, shown["job_ms"] / 1000 / native_seconds, shown["ms"] / 1000,
@@ -374,7 +420,7 @@ def case_faults(page, work, args):
     check(page.pick(os.path.join(folder, "trial.PRX"), os.path.join(folder, "trial.NAQ")), "the cut job's preview")
     page.set_options(tables=False, report=True)
     shown = page.run()
-    compare_run(page, folder, "trial", ["--report"], shown, "cut PRX")
+    compare_run(page, NativeJob(folder, "trial", ["--report"]), shown, "cut PRX")
     check(shown["status"] == "1" and "end of file" in shown["errors"], "the cut PRX: %r" % shown["errors"])
 
     # 682 locations: refused for the workspace, status 3.
@@ -384,13 +430,13 @@ def case_faults(page, work, args):
                     "--out", os.path.join(folder, "wide")], check=True, stdout=subprocess.DEVNULL)
     check(page.pick(os.path.join(folder, "wide.PRX"), os.path.join(folder, "wide.NAQ")), "the wide job's preview")
     shown = page.run()
-    compare_run(page, folder, "wide", ["--report"], shown, "682 locations")
+    compare_run(page, NativeJob(folder, "wide", ["--report"]), shown, "682 locations")
     check(shown["status"] == "3" and "job refused" in shown["errors"], "the refusal: %r" % shown["errors"])
 
     # The same job with the workspace sized to it runs to its end.
     page.set_options(tables=True, report=True, workspace=True)
     shown = page.run()
-    compare_run(page, folder, "wide", ["--tables", "--report", "--workspace", "auto"], shown,
+    compare_run(page, NativeJob(folder, "wide", ["--tables", "--report", "--workspace", "auto"]), shown,
                 "682 locations, --workspace auto")
     check(shown["status"] == "0" and shown["errors"] == "", "the sized job: %r" % shown["errors"])
     page.set_options(tables=False, report=True, workspace=False)
@@ -480,15 +526,176 @@ def case_second_job(page, work, args):
                     "--out", os.path.join(second, "other")], check=True, stdout=subprocess.DEVNULL)
     page.pick(os.path.join(first, "trial.PRX"), os.path.join(first, "trial.NAQ"))
     page.set_options(tables=True, report=False)
-    compare_run(page, first, "trial", ["--tables"], page.run(), "first job")
+    compare_run(page, NativeJob(first, "trial", ["--tables"]), page.run(), "first job")
     page.pick(os.path.join(second, "other.PRX"), os.path.join(second, "other.NAQ"))
     page.set_options(tables=True, report=True)
-    compare_run(page, second, "other", ["--tables", "--report"], page.run(), "second job", gaps=(0, 0.1))
+    compare_run(page, NativeJob(second, "other", ["--tables", "--report"]), page.run(), "second job", gaps=(0, 0.1))
     # The same job again: the same bytes.
-    compare_run(page, second, "other", ["--tables", "--report"], page.run(), "second job again")
+    compare_run(page, NativeJob(second, "other", ["--tables", "--report"]), page.run(), "second job again")
 
 
-CASES = {"example": case_example, "generated": case_generated, "faults": case_faults, "second-job": case_second_job}
+def native_prepare(prepare):
+    """The command line's prepare: (status, stdout, stderr)."""
+    r = subprocess.run([NATIVE, "prepare", *prepare.args, "--", prepare.table, prepare.job], cwd=prepare.folder,
+                       capture_output=True, timeout=600)
+    return r.returncode, r.stdout.decode("utf-8"), r.stderr.decode("utf-8")
+
+
+def compare_prepare(page, prepare, shown, label):
+    """The page's prepare of a table against the command line's: the
+    status, the summary line and standard error, and, when it made the job,
+    each of the three files downloaded from the page byte for byte."""
+    folder, job = prepare.folder, prepare.job
+    status, out, err = native_prepare(prepare)
+    check(shown["status"] == str(status), "%s: prepare's exit status %s in the page, %d natively"
+          % (label, shown["status"], status))
+    check(shown["summary"] == out.rstrip("\n"), "%s: the summary line as the command's: %r" % (label, shown["summary"]))
+    check(shown["errors"] == err, "%s: the messages as the command's: %r" % (label, shown["errors"]))
+    made = [job + end for end in (".PRX", ".NAQ", ".names.csv")]
+    if status != 0:
+        check(shown["files"] == [] and not page.by_id("run").is_enabled() and "nothing was prepared" in shown["words"],
+              "%s: no files offered, Run disabled, the status in words: %r" % (label, shown["words"]))
+        check(not any(os.path.exists(os.path.join(folder, f)) for f in made), "%s: natively nothing written" % label)
+        return
+    check(shown["files"] == made and "the job was prepared" in shown["words"],
+          "%s: the prepared files offered: %s; %r" % (label, ", ".join(shown["files"]), shown["words"]))
+    files = page.download_all(links="#prepared-files a", with_zip=False)
+    for name in made:
+        native = open(os.path.join(folder, name), "rb").read()
+        check(files.get(name) == native, "%s: %s downloaded is byte-identical to the command line's (%d bytes)"
+              % (label, name, len(native)))
+
+
+def case_prepare_california(page, work, args):
+    folder = job_folder(work, "california", [os.path.join(args.examples, "california-wheat.csv")])
+    shown = page.prepare(lambda: page.drop_files([os.path.join(folder, "california-wheat.csv")]))
+    form = {f: page.by_id("prep-" + f).get_attribute("value")
+            for f in ("year", "location", "genotype", "value", "trial", "min-genotypes", "own-r", "title", "job")}
+    check(form == {"year": "", "location": "", "genotype": "", "value": "", "trial": "", "min-genotypes": "5",
+                   "own-r": "0.999", "title": "", "job": "california-wheat"}, "the form's defaults: %r" % form)
+    check(not page.by_id("prep-unweighted").is_selected() and not page.by_id("prep-measure-r").is_selected(),
+          "weighted sums and SEDs by default")
+    check(page.by_id("prep-title").get_attribute("placeholder") == "Prepared from california-wheat.csv",
+          "the default title shown")
+    compare_prepare(page, NativePrepare(folder, [], "california-wheat.csv", "california-wheat"), shown, "California")
+    check(page.by_id("title").text == "Prepared from california-wheat.csv", "the prepared job's title shown")
+    check(page.by_id("dimensions").text.startswith("14 years, 9 locations, 211 genotypes"),
+          "the prepared job's dimensions: %r" % page.by_id("dimensions").text)
+    page.set_options(tables=True, report=True)
+    compare_run(page, NativeJob(folder, "california-wheat", ["--tables", "--report"], ("california-wheat.csv",)),
+                page.run(), "California job")
+
+
+def semicolon_table():
+    """A small table as a spreadsheet of a decimal-comma country saves it:
+    semicolons, decimal commas, CR LF, a name quoted for the semicolon in
+    it, names past 8 bytes, the later year first, a replicate and a missing
+    value."""
+    rng = random.Random(30)
+    locations = ["Versuchsgut Grünbach an der Schneebergbahn", "Hof Nord; Feld 3", "Linz", "Wels"]
+    genotypes = ["Sorte %d" % k for k in range(1, 7)] + ["Überlange Sortenbezeichnung"]
+    lines = ["Jahr;Standort;Sorte;Ertrag (dt/ha)"]
+    for year in ("2022", "2021"):
+        for location in locations:
+            for genotype in genotypes:
+                value = ("%.2f" % rng.uniform(40, 90)).replace(".", ",")
+                if (year, location, genotype) == ("2022", "Wels", "Sorte 3"):
+                    value = "NA"
+                place = '"%s"' % location if ";" in location else location
+                lines.append(";".join([year, place, genotype, value]))
+    lines.append("2021;Linz;Sorte 1;55,5")
+    return ("\r\n".join(lines) + "\r\n").encode("utf-8")
+
+
+def case_prepare_semicolon(page, work):
+    folder = os.path.join(work, "semicolon")
+    os.makedirs(folder)
+    table = "Versuche 2021-22.csv"
+    open(os.path.join(folder, table), "wb").write(semicolon_table())
+    # Its columns have names of their own: with the defaults, none is found.
+    shown = page.prepare(lambda: page.drop_files([os.path.join(folder, table)]))
+    compare_prepare(page, NativePrepare(folder, [], table, "Versuche 2021-22"), shown, "semicolons, defaults")
+    check("no column of the table is named for the year" in shown["errors"] and "\"Jahr\"" in shown["errors"],
+          "the missing column named with the header's names: %r" % shown["errors"])
+    # The columns named in the form, and a number the command refuses.
+    options = [("year", "Jahr"), ("location", "Standort"), ("genotype", "Sorte"), ("value", "Ertrag (dt/ha)"),
+               ("min-genotypes", "0"), ("title", "Versuche; Kommas & lange Namen"), ("job", "versuche")]
+    for field, text in options:
+        page.fill(field, text)
+    page.by_id("prep-unweighted").click()
+    page.by_id("prep-measure-r").click()
+    named = ["--year", "Jahr", "--location", "Standort", "--genotype", "Sorte", "--value", "Ertrag (dt/ha)"]
+    tail = ["--unweighted", "--measure", "r", "--title", "Versuche; Kommas & lange Namen"]
+    shown = page.prepare(lambda: page.by_id("prepare").click())
+    compare_prepare(page, NativePrepare(folder, named + ["--min-genotypes", "0"] + tail, table, "versuche"), shown,
+                    "semicolons, --min-genotypes 0")
+    page.fill("min-genotypes", "4")
+    shown = page.prepare(lambda: page.by_id("prepare").click())
+    compare_prepare(page, NativePrepare(folder, named + ["--min-genotypes", "4"] + tail, table, "versuche"), shown,
+                    "semicolons")
+    names = open(os.path.join(folder, "versuche.names.csv"), encoding="utf-8").read()
+    naq = open(os.path.join(folder, "versuche.NAQ"), encoding="utf-8").read().split("\n")
+    check("Versuchsgut Grünbach an der Schneebergbahn" in names and "Versuchs" in naq and "Überlan" in naq,
+          "the long names whole in names.csv and cut to 8 bytes in the NAQ file")
+    # An option edited after the prepare: Run waits for Prepare, until the
+    # option is as it was.
+    page.fill("own-r", "0.99")
+    stale = not page.by_id("run").is_enabled() and "press Prepare" in page.by_id("prepare-status").text
+    page.fill("own-r", "0.999")
+    check(stale and page.by_id("run").is_enabled(), "an edited option holds Run back until it is undone")
+    # The same table dropped again (corrected, say) keeps the form's options.
+    shown = page.prepare(lambda: page.drop_files([os.path.join(folder, table)]))
+    check(page.by_id("prep-job").get_attribute("value") == "versuche" and page.by_id("prep-unweighted").is_selected(),
+          "the same table again keeps the options given it")
+    compare_prepare(page, NativePrepare(folder, named + ["--min-genotypes", "4"] + tail, table, "versuche"), shown,
+                    "semicolons again")
+    page.set_options(tables=True, report=True)
+    compare_run(page, NativeJob(folder, "versuche", ["--tables", "--report"], (table,)), page.run(),
+                "semicolon job")
+    case_prepared_names_dropped(page, work, folder)
+
+
+def case_prepared_names_dropped(page, work, prepared):
+    """A job's PRX, NAQ and names.csv dropped together: the names.csv goes
+    beside the job. This one names other locations than the NAQ file, so
+    that the job says so, as the command line's does."""
+    folder = job_folder(work, "names-beside", [os.path.join(prepared, "versuche" + end) for end in (".PRX", ".NAQ")])
+    shutil.copy(os.path.join(work, "california", "california-wheat.names.csv"),
+                os.path.join(folder, "versuche.names.csv"))
+    check(page.drop(*(os.path.join(folder, "versuche" + end) for end in (".PRX", ".NAQ", ".names.csv"))),
+          "the prepared files dropped as a job")
+    check(page.by_id("chosen").text == "Chosen: versuche.PRX, versuche.NAQ, versuche.names.csv"
+          and page.by_id("table").get_attribute("hidden"),
+          "the names.csv taken with the job, the table's form put away: %r" % page.by_id("chosen").text)
+    page.set_options(tables=True, report=False)
+    shown = page.run()
+    compare_run(page, NativeJob(folder, "versuche", ["--tables"]), shown, "dropped job with names.csv")
+    check("versuche.names.csv: warning: it names 9 locations and the NAQ file 4" in shown["errors"],
+          "the job read the names.csv beside it: %r" % shown["errors"])
+
+
+def case_prepare_fault(page, work):
+    folder = os.path.join(work, "bad")
+    os.makedirs(folder)
+    open(os.path.join(folder, "bad.csv"), "w").write(
+        "year,location,genotype,yield\n2020,A,g1,5.1\n2020,A,g2,12..5\n")
+    shown = page.prepare(lambda: page.choose_files([os.path.join(folder, "bad.csv")]))
+    form = [page.by_id("prep-" + f).get_attribute("value") for f in ("year", "min-genotypes", "job")]
+    check(form == ["", "5", "bad"] and not page.by_id("prep-unweighted").is_selected(),
+          "a table of another name starts from the defaults: %r" % form)
+    compare_prepare(page, NativePrepare(folder, [], "bad.csv", "bad"), shown, "a value that is no number")
+    check(shown["status"] == "1" and "bad.csv:3" in shown["errors"] and "12..5" in shown["errors"],
+          "the bad value with its line and text: %r" % shown["errors"])
+
+
+def case_prepare(page, work, args):
+    case_prepare_california(page, work, args)
+    case_prepare_semicolon(page, work)
+    case_prepare_fault(page, work)
+
+
+CASES = {"example": case_example, "generated": case_generated, "faults": case_faults, "second-job": case_second_job,
+         "prepare": case_prepare}
 
 
 def main():
