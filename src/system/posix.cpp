@@ -52,7 +52,10 @@ void note_interrupt(int signal) {
   const int saved = errno;
   int none = 0;
   g_interrupt.compare_exchange_strong(none, signal);
+  // WebAssembly built without shared memory has only the job's thread.
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
   if (!pthread_equal(pthread_self(), g_job_thread)) pthread_kill(g_job_thread, signal);
+#endif
   errno = saved;
 }
 
@@ -282,6 +285,8 @@ void setup_console() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
 }
+
+std::FILE* error_stream() { return stderr; }
 
 std::vector<std::string> arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
