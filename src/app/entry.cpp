@@ -30,7 +30,7 @@ constexpr int kWarned = 4;  // with --strict, or when a warning could not be wri
 // shows a program ended by that signal: 130 for Ctrl+C.
 constexpr int kInterruptedBase = 128;
 
-void to_stderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+void to_stderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), sys::error_stream()); }
 
 void line_to_stderr(std::string line) {
   line += '\n';
@@ -132,7 +132,7 @@ void run_one(Console& console, const JobRequest& request, Tally& tally) {
     // An interrupt between two jobs stops the run before the next empties
     // its files.
     record::stop_if_interrupted();
-    Job job(console);
+    Job job(console, {}, sys::error_stream());
     const Outcome outcome = job.run(request.names, request.added, request.setting);
     console.out.flush();
     if (outcome.warnings > 0) tally.warned = true;
@@ -174,7 +174,7 @@ int run_utf8(int argc, const char* const* argv) {
   // `proxscreen -- prepare` still runs the job named prepare.
   if (argc > 1 && std::string_view(argv[1]) == "prepare") {
     const std::vector<std::string> rest(argv + 2, argv + argc);
-    return app::run_prepare(rest, stdout, stderr);
+    return app::run_prepare(rest, stdout, sys::error_stream());
   }
   const ParsedCommandLine parsed = parse_command_line(argc, argv);
   if (!parsed.ok()) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -172,6 +173,12 @@ bool same_file(const FileId& a, const FileId& b);
 // failed write instead of killing the program. Call it before anything
 // opens a file.
 void setup_console();
+
+// The stream to write standard error through: stderr, or on Windows, where
+// the process was started without standard error (whose C stream then
+// writes nothing, however it is reopened), a stream on the null device
+// that setup_console() put in its place.
+std::FILE* error_stream();
 
 // The command line as UTF-8: argv itself on POSIX, the UTF-16 command line
 // converted on Windows (where argv holds only the local code page).

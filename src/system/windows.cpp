@@ -164,6 +164,10 @@ Moved read_console(HANDLE h, char* data, std::size_t size) {
   return {n, 0};
 }
 
+// Standard error's stream when the process was started without one; null
+// otherwise.
+std::FILE* g_error_stream = nullptr;
+
 // The console's output code page before the run, given back when it ends.
 UINT g_saved_output_cp = 0;
 
@@ -502,6 +506,12 @@ void setup_console() {
       _close(null);
     }
     SetStdHandle(kStandard[fd], handle_of(fd));
+    // The C stream stderr stays without a descriptor of its own; the
+    // warnings go through a stream on the one just put in place.
+    if (fd == 2 && g_error_stream == nullptr) {
+      g_error_stream = _fdopen(2, "wb");
+      if (g_error_stream != nullptr) std::setvbuf(g_error_stream, nullptr, _IONBF, 0);
+    }
   }
   // Every byte as written: the records carry their own CR LF, and a text
   // mode would make it CR CR LF.
@@ -517,6 +527,8 @@ void setup_console() {
     std::atexit(restore_output_cp);
   }
 }
+
+std::FILE* error_stream() { return g_error_stream != nullptr ? g_error_stream : stderr; }
 
 std::vector<std::string> arguments(int argc, char** argv) {
   int n = 0;
