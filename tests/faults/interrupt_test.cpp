@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 
 #include "faults/fault_support.hpp"
 #include "faults/live_run.hpp"
@@ -32,11 +33,13 @@ std::string prx_to_block_2() {
   return lines(std::vector<std::string>(kPrxRecords.begin(), kPrxRecords.begin() + 12));
 }
 
-// Files under the folder whose names hold ".tmp-", one a line.
+// The files of the folder whose names hold ".tmp-", one a line.
 std::string temporary_files(const TempDir& dir) {
   std::string found;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
-    if (e.path().filename().string().find(".tmp-") != std::string::npos) found += e.path().string() + "\n";
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    if (name.find(".tmp-") != std::string::npos) found += name + "\n";
+  }
   return found;
 }
 
@@ -83,10 +86,10 @@ TEST(Interrupts, WhileTheJobWaitsForItsPrxFile) {
        "listing.html\nlisting.matrix-2.csv\nlisting.pairs.csv\n"},
       {"SIGTERM, tables and report", sys::kTerminate, kBoth, "; the tables and the report were not written", ""},
   };
+  std::string not_sent;
+  int sent = 0;
   for (const Interrupt& c : cases) {
     SCOPED_TRACE(c.what);
-    // Windows sends only Ctrl+Break to one process group.
-    if (testing_support::kWindows && c.signal != sys::kTerminate) continue;
     // The same job on a PRX file that ends where the feed stops.
     TempDir cut;
     write_inputs(cut, prx_to_block_2(), naq_text());
@@ -107,13 +110,18 @@ TEST(Interrupts, WhileTheJobWaitsForItsPrxFile) {
     live.in = Stream::file(logs.file("answers"));
     live.out = Stream::file(logs.file("console"));
     live.err = Stream::file(logs.file("errors"));
+    live.interruptible = true;
     LiveRun run(dir.path(), live);
     prx.feed(prx_to_block_2());
     // The console shows the read of block 2 begin once every byte fed has
     // been taken: the job then waits in its read.
     ASSERT_TRUE(wait_until([&] { return occurrences(logs.file("console"), " Read cummulative matrices\r\n") == 2; }))
         << testing_support::slurp(logs.file("console"));
-    if (!run.interrupt(c.signal)) GTEST_SKIP() << "no console shared with the run to send Ctrl+Break through";
+    if (!run.interrupt(c.signal)) {
+      not_sent += std::string(not_sent.empty() ? "" : ", ") + c.what;
+      continue;
+    }
+    ++sent;
     const Ended e = run.wait(20000);
     ASSERT_TRUE(e.done) << "still running 20 s after the interrupt";
     prx.close();
@@ -127,6 +135,10 @@ TEST(Interrupts, WhileTheJobWaitsForItsPrxFile) {
     EXPECT_EQ(temporary_files(dir), "");
     EXPECT_EQ(added_outputs(dir), c.kept);
   }
+  // Windows has no SIGHUP to send (the console window closing), and Wine
+  // sends no Ctrl+Break.
+  if (sent == 0) GTEST_SKIP() << "no interrupt can be sent on this system";
+  if (!not_sent.empty()) std::cout << "not sent on this system: " << not_sent << "\n";
 }
 
 // Interrupted in the dialogue, before there is a job: the run says so and
@@ -153,16 +165,15 @@ TEST(Interrupts, WhileTheDialogueWaits) {
     live.in = Stream::file(console_in.name());
     live.out = Stream::file(logs.file("console"));
     live.err = Stream::file(logs.file("errors"));
+    live.interruptible = true;
     LiveRun run(dir.path(), live);
     console_in.feed(c.typed);
     ASSERT_TRUE(wait_until([&] { return ends_with(testing_support::slurp(logs.file("console")), c.prompt); }))
         << testing_support::slurp(logs.file("console"));
-    if (!run.interrupt(testing_support::kWindows ? sys::kTerminate : sys::kInterrupt)) {
-      GTEST_SKIP() << "no console shared with the run to send Ctrl+Break through";
-    }
+    if (!run.interrupt(sys::kInterrupt)) GTEST_SKIP() << "no console through which to send Ctrl+C";
     const Ended e = run.wait(20000);
     ASSERT_TRUE(e.done) << "still waiting for an answer 20 s after the interrupt";
-    EXPECT_EQ(e.status, testing_support::kWindows ? 143 : 130);
+    EXPECT_EQ(e.status, 130);
     EXPECT_EQ(testing_support::slurp(logs.file("errors")), "proxscreen: interrupted\n");
     EXPECT_EQ(changes(before, snapshot(dir.path())), "");
   }
@@ -266,7 +277,7 @@ TEST(Interrupts, KilledRunLeavesNothingUnderTheOutputsNames) {
     o.args = c.rerun;
     const RunResult next = run_program(dir.path(), named_answers(), o);
     EXPECT_EQ(next.status, 0) << next.err;
-    EXPECT_EQ(temporary_files(dir), dir.file(running) + "\n");
+    EXPECT_EQ(temporary_files(dir), running + "\n");
     EXPECT_EQ(dir.read(running), "a running job's table\n");
   }
 }

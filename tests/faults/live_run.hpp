@@ -50,6 +50,9 @@ struct Stream {
 struct LiveOptions {
   std::vector<std::string> args{};
   Stream in{}, out{}, err{};
+  // The test will interrupt the run: on Windows it shares a console with
+  // the test, through which Ctrl+C reaches it.
+  bool interruptible = false;
 };
 
 // How a live run ended.
@@ -60,6 +63,27 @@ struct Ended {
 };
 
 #ifdef _WIN32
+
+// A console of the test's own, which the runs it starts share and through
+// which it sends them Ctrl+C: the console a test program is started with
+// (none, or Wine's stand-in for a terminal) takes no such events. The test
+// itself lets them pass; its standard streams stay where they were.
+inline bool share_console() {
+  static const bool shared = [] {
+    const HANDLE kept[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                           GetStdHandle(STD_ERROR_HANDLE)};
+    FreeConsole();
+    if (!AllocConsole()) return false;
+    if (const HWND window = GetConsoleWindow(); window != nullptr) ShowWindow(window, SW_HIDE);
+    SetStdHandle(STD_INPUT_HANDLE, kept[0]);
+    SetStdHandle(STD_OUTPUT_HANDLE, kept[1]);
+    SetStdHandle(STD_ERROR_HANDLE, kept[2]);
+    SetConsoleCtrlHandler([](DWORD event) -> BOOL { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; },
+                          TRUE);
+    return true;
+  }();
+  return shared;
+}
 
 class LiveRun {
  public:
@@ -74,9 +98,11 @@ class LiveRun {
     si.hStdError = open_stream(o.err, false);
     PROCESS_INFORMATION pi{};
     const std::wstring program = full_path(PROXSCREEN_BIN), folder = wide(dir);
-    // A process group of its own, to which Ctrl+Break can be sent alone.
-    const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NEW_PROCESS_GROUP, nullptr, folder.c_str(), &si, &pi);
+    console_ = o.interruptible && share_console();
+    // In the test's process group, where Ctrl+C is not turned off as it is
+    // in a group of its own.
+    const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        folder.c_str(), &si, &pi);
     for (HANDLE h : opened_) CloseHandle(h);
     if (!started) throw std::runtime_error("CreateProcess failed: error " + std::to_string(GetLastError()));
     CloseHandle(pi.hThread);
@@ -92,12 +118,15 @@ class LiveRun {
   LiveRun& operator=(const LiveRun&) = delete;
 
   std::uint64_t pid() const { return pid_; }
-  // The interrupt that stands for `signal` (sys::kTerminate: Ctrl+Break) to
-  // the run's process group; false where it cannot be sent: Ctrl+C goes to
-  // every process of the console, the test's own too, and a run that
-  // shares no console with the test takes neither.
+  // The console event that stands for `signal` (sys::kInterrupt Ctrl+C,
+  // sys::kTerminate Ctrl+Break), sent to every process of the shared
+  // console; false where it cannot be sent (a run started without
+  // `interruptible`, a system that sends no such event, as Wine does not
+  // send Ctrl+Break). The console's closing cannot be sent at all.
   bool interrupt(int signal) {
-    return signal == sys::kTerminate && GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(pid_)) != 0;
+    if (!console_) return false;
+    const DWORD event = signal == sys::kInterrupt ? CTRL_C_EVENT : signal == sys::kTerminate ? CTRL_BREAK_EVENT : 99;
+    return event != 99 && GenerateConsoleCtrlEvent(event, 0) != 0;
   }
   void kill() { TerminateProcess(process_, 9); }
   Ended wait(int timeout_ms) {
@@ -137,6 +166,7 @@ class LiveRun {
   HANDLE process_ = nullptr;
   std::uint64_t pid_ = 0;
   std::vector<HANDLE> opened_;
+  bool console_ = false;
 };
 
 // An input the test feeds as it likes: a named pipe, which the program opens
