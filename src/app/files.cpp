@@ -232,6 +232,8 @@ std::optional<std::uint64_t> whole_number(std::string_view text) {
 
 void remove_stale_temporaries(const std::string& base) noexcept {
   constexpr std::string_view kMark = ".tmp-";
+  // No base, no name of an added output: nothing of the folder is the job's.
+  if (base.empty()) return;
   try {
     for (const sys::FileBeside& f : sys::files_beginning(base)) {
       // "<base>.<what>.tmp-<process>": an added output's own name and its
@@ -249,6 +251,7 @@ void remove_stale_temporaries(const std::string& base) noexcept {
 
 void remove_other_matrix_files(const std::string& base, std::span<const AddedFile> kept) noexcept {
   constexpr std::string_view kStart = ".matrix-", kEnd = ".csv";
+  if (base.empty()) return;
   try {
     for (const sys::FileBeside& f : sys::files_beginning(base)) {
       const std::string_view rest = f.rest;
