@@ -98,6 +98,12 @@ class LiveRun {
     si.hStdError = open_stream(o.err, false);
     PROCESS_INFORMATION pi{};
     const std::wstring program = full_path(PROXSCREEN_BIN), folder = wide(dir);
+    // The test's own standard streams (ctest's pipes) are not the run's,
+    // nor those of a console's host: none of them holds the pipes open and
+    // keeps ctest waiting after the test has ended.
+    for (const DWORD s : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+      SetHandleInformation(GetStdHandle(s), HANDLE_FLAG_INHERIT, 0);
+    }
     console_ = o.interruptible && share_console();
     // In the test's process group, where Ctrl+C is not turned off as it is
     // in a group of its own.
