@@ -85,6 +85,9 @@ struct Year {
     for (std::size_t c = 0; c < values.size(); ++c) {
       const double r = std::clamp(sed ? 1.0 - values[c] / 2.0 : values[c], -0.999999, 0.999999);
       v.sums[c] = g[c] * std::atanh(r);
+      // The correlations a job converting to SEDs keeps from before the
+      // conversion.
+      if (sed) v.correlations.push_back(1.0 - values[c] / 2.0);
     }
     v.values = values;
     v.genotype_counts = g;

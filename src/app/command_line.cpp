@@ -56,7 +56,7 @@ constexpr std::string_view kHelp =
     "      --memory-limit SIZE\n"
     "                 refuse a job whose workspace needs more than SIZE bytes\n"
     "                 (K, M, G or T after the number: KiB to TiB); the default\n"
-    "                 is the machine's physical memory\n"
+    "                 is the machine's available memory\n"
     "  -h, --help     show this text\n"
     "      --version  show the version and the licence\n"
     "  --             end of the options: every later argument is a JOB\n"

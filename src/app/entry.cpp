@@ -9,9 +9,11 @@
 
 #include "app/command_line.hpp"
 #include "app/dialogue.hpp"
+#include "app/files.hpp"
 #include "app/job.hpp"
 #include "app/prepare_command.hpp"
 #include "app/console.hpp"
+#include "record/interrupted.hpp"
 #include "system/system.hpp"
 
 namespace app {
@@ -23,28 +25,44 @@ constexpr int kDone = 0;
 constexpr int kFatal = 1;
 constexpr int kWrongCommandLine = 2;
 constexpr int kRefused = 3;
-constexpr int kWarned = 4;  // with --strict
+constexpr int kWarned = 4;  // with --strict, or when a warning could not be written
+// An interrupt ends the run with 128 and the signal's number, as a shell
+// shows a program ended by that signal: 130 for Ctrl+C.
+constexpr int kInterruptedBase = 128;
 
-void to_stderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+void to_stderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), sys::error_stream()); }
 
 void line_to_stderr(std::string line) {
   line += '\n';
   to_stderr(line);
 }
 
-// How the jobs of a run ended: a fatal error outweighs a refusal, which
-// outweighs a warning (counted only with --strict).
+// How the jobs of a run ended: an interrupt ends the run, and outweighs a
+// fatal error, which outweighs a refusal, which outweighs a warning
+// (counted only with --strict, or when its line was lost: a run must never
+// look clean when a warning of it could not be read).
 struct Tally {
   bool strict = false;
   bool fatal = false;
   bool refused = false;
   bool warned = false;
+  bool warning_lost = false;
+  int interrupt = 0;  // the signal that stopped the run
   int status() const {
+    if (interrupt != 0) return kInterruptedBase + interrupt;
     if (fatal) return kFatal;
     if (refused) return kRefused;
-    return strict && warned ? kWarned : kDone;
+    return (strict && warned) || warning_lost ? kWarned : kDone;
   }
 };
+
+// The line for an interrupt: the job it stopped (none in the dialogue,
+// before there is one) and what the job adds about its outputs.
+std::string interrupted_line(std::string_view job, const record::Interrupted& e) {
+  std::string line = "proxscreen: ";
+  if (!job.empty()) line += record::escape_controls(job) + ": ";
+  return line + "interrupted" + e.note();
+}
 
 // A JOB argument ending in another spelling of the extension, "trial.prx":
 // its job name keeps the extension, and the files it names are not those
@@ -111,16 +129,26 @@ std::string cannot_open_detail(const record::RecordError& e, const JobRequest& r
 // when it did not run to its end.
 void run_one(Console& console, const JobRequest& request, Tally& tally) {
   try {
-    Job job(console);
+    // An interrupt between two jobs stops the run before the next empties
+    // its files.
+    record::stop_if_interrupted();
+    Job job(console, {}, sys::error_stream());
     const Outcome outcome = job.run(request.names, request.added, request.setting);
     console.out.flush();
     if (outcome.warnings > 0) tally.warned = true;
+    if (outcome.warnings_lost) tally.warning_lost = true;
     // A refused job has said why on the console and in the ELM listing;
     // the numbers go to standard error.
     if (!outcome.completed()) {
       tally.refused = true;
       line_to_stderr(outcome.refusal->line);
     }
+  } catch (const record::Interrupted& e) {
+    tally.interrupt = e.signal();
+    line_to_stderr(interrupted_line(request.added.base, e));
+  } catch (const OutputInUse& e) {
+    tally.refused = true;
+    line_to_stderr(e.what());
   } catch (const record::RecordError& e) {
     tally.fatal = true;
     std::string message = e.what();
@@ -146,7 +174,7 @@ int run_utf8(int argc, const char* const* argv) {
   // `proxscreen -- prepare` still runs the job named prepare.
   if (argc > 1 && std::string_view(argv[1]) == "prepare") {
     const std::vector<std::string> rest(argv + 2, argv + argc);
-    return app::run_prepare(rest, stdout, stderr);
+    return app::run_prepare(rest, stdout, sys::error_stream());
   }
   const ParsedCommandLine parsed = parse_command_line(argc, argv);
   if (!parsed.ok()) {
@@ -164,6 +192,9 @@ int run_utf8(int argc, const char* const* argv) {
     return std::fflush(stdout) == 0 ? kDone : kFatal;
   }
 
+  // From here on Ctrl+C and the signals to end stop the job at its next
+  // read or write, which then cleans up as after a fatal error.
+  sys::catch_interrupts();
   Console console;
   console.out.attach(1, "standard output", false);
   console.out.set_flush_each_statement(true);
@@ -183,6 +214,10 @@ int run_utf8(int argc, const char* const* argv) {
       console.out.close_quietly();
       line_to_stderr(e.what());
       return kFatal;
+    } catch (const record::Interrupted& e) {
+      console.out.close_quietly();
+      line_to_stderr(interrupted_line({}, e));
+      return kInterruptedBase + e.signal();
     }
     if (cl.quiet) console.out.discard();
     run_one(console, {names, added, cl.workspace, cut, {}}, tally);
@@ -190,6 +225,7 @@ int run_utf8(int argc, const char* const* argv) {
     if (cl.quiet) console.out.discard();
     // Each job as if Y and its name had been typed.
     for (const JobArgument& job : cl.jobs) {
+      if (tally.interrupt != 0) break;
       added.base = base_of_job_name(job.name);
       CutNames cut;
       if (job.cut()) cut.job = job.given;
@@ -214,8 +250,11 @@ int run(int argc, char** argv) {
   for (const std::string& a : args) argp.push_back(a.c_str());
   const int status = run_utf8(static_cast<int>(argp.size()), argp.data());
   // Started by a double-click, the console window closes with the program:
-  // the last messages stay until the user has read them.
-  if (sys::started_alone()) sys::wait_for_enter("\r\n Press Enter to close this window. ");
+  // the last messages stay until the user has read them, unless the user
+  // interrupted the run or closed the window.
+  if (sys::started_alone() && sys::interrupt_signal() == 0) {
+    sys::wait_for_enter("\r\n Press Enter to close this window. ");
+  }
   return status;
 }
 

@@ -1,12 +1,15 @@
 #include "app/files.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
-#include <utility>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "job/streams.hpp"
+#include "record/interrupted.hpp"
 #include "system/system.hpp"
 
 namespace app {
@@ -20,10 +23,24 @@ using record::Role;
 constexpr Role kRoles[5] = {Role::PRX, Role::NAQ, Role::ELM, Role::EMA, Role::MAE};
 
 [[noreturn]] void cannot_open(Role role, const std::string& name, const std::string& why) {
+  // An open that waits (a pipe no one has opened yet) ends at an interrupt.
+  record::stop_if_interrupted();
   throw RecordError(Fault::CannotOpen, role, name, 0, {}, why);
 }
 
+std::string in_use_detail(Role role, std::uint64_t holder) {
+  std::string d = "the ";
+  d += record::role_name(role);
+  d += " file is being written by another job";
+  if (holder != 0) d += ", process " + std::to_string(holder);
+  d += "; this job has written nothing";
+  return d;
+}
+
 }  // namespace
+
+OutputInUse::OutputInUse(Role role, const std::string& name, std::uint64_t holder)
+    : std::runtime_error(record::message_line(name, 0, "job refused", in_use_detail(role, holder))) {}
 
 int open_input(Role role, const std::string& name) {
   if (name.empty()) cannot_open(role, name, "blank file name");
@@ -71,6 +88,34 @@ void name_temporary(AddedFile& a, std::vector<std::string>& names, std::vector<R
   names.push_back(a.temporary);
   roles.push_back(a.role);
   if (const int error = sys::replaceable(a.name); error != 0) cannot_open(a.role, a.name, sys::error_text(error));
+}
+
+// Claims the ELM, EMA and MAE files (names[2..4]) for this run and empties
+// them: all three are locked before any is emptied, so that a job refused
+// because another writes one of them leaves every file as it was (one it
+// created is removed again while it still holds it).
+void claim_outputs(const std::vector<std::string>& names, const std::vector<Role>& roles, int (&fds)[3]) {
+  sys::Claimed claimed[3];
+  const auto give_back = [&](std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (claimed[k].created) sys::remove(names[2 + k]);
+      sys::close(claimed[k].fd);
+    }
+  };
+  for (std::size_t k = 0; k < 3; ++k) {
+    claimed[k] = sys::claim_output(names[2 + k]);
+    if (claimed[k].fd >= 0) continue;
+    give_back(k);
+    if (claimed[k].in_use) throw OutputInUse(roles[2 + k], names[2 + k], claimed[k].holder);
+    cannot_open(roles[2 + k], names[2 + k], sys::error_text(claimed[k].error));
+  }
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (const int error = sys::empty_output(claimed[k].fd); error != 0) {
+      give_back(3);
+      cannot_open(roles[2 + k], names[2 + k], sys::error_text(error));
+    }
+    fds[k] = claimed[k].fd;
+  }
 }
 
 // Creates the file an added output is written under and attaches its
@@ -146,12 +191,10 @@ void open_files(const FileNames& job_names, job::JobStreams& files, std::span<Ad
   }
   for (AddedFile& a : added) name_temporary(a, names, roles);
   distinct_outputs(names, roles, 2);
+  int fds[3];
+  claim_outputs(names, roles, fds);
   record::OutStream* const own[] = {&files.elm, &files.ema, &files.mae};
-  for (std::size_t f = 2; f < 5; ++f) {
-    const sys::Opened out = sys::open_output(names[f]);
-    if (out.fd < 0) cannot_open(roles[f], names[f], sys::error_text(out.error));
-    own[f - 2]->attach(out.fd, names[f], true);
-  }
+  for (std::size_t f = 2; f < 5; ++f) own[f - 2]->attach(fds[f - 2], names[f], true);
   for (AddedFile& a : added) open_added(a);
 }
 
@@ -168,6 +211,63 @@ void put_in_place(std::span<AddedFile> added) {
       throw RecordError(Fault::WriteFailed, a.role, a.name, 0, {}, sys::error_text(error));
     }
     a.temporary.clear();
+  }
+}
+
+namespace {
+
+// The number of `text` when it is a whole number of decimal digits (no
+// sign, blank or leading zero); nothing otherwise.
+std::optional<std::uint64_t> whole_number(std::string_view text) {
+  if (text.empty() || text.size() > 19 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+  std::uint64_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return n;
+}
+
+}  // namespace
+
+void remove_stale_temporaries(const std::string& base) noexcept {
+  constexpr std::string_view kMark = ".tmp-";
+  // No base, no name of an added output: nothing of the folder is the job's.
+  if (base.empty()) return;
+  try {
+    for (const sys::FileBeside& f : sys::files_beginning(base)) {
+      // "<base>.<what>.tmp-<process>": an added output's own name and its
+      // writer's number.
+      const std::size_t mark = f.rest.rfind(kMark);
+      if (f.rest.empty() || f.rest[0] != '.' || mark == std::string::npos || mark == 0) continue;
+      const std::optional<std::uint64_t> writer = whole_number(std::string_view(f.rest).substr(mark + kMark.size()));
+      if (!writer || *writer == sys::process_id() || sys::process_exists(*writer)) continue;
+      sys::remove(f.name);
+    }
+  } catch (...) {
+    // Memory for the names: the files stay, as after any failure here.
+  }
+}
+
+void remove_other_matrix_files(const std::string& base, std::span<const AddedFile> kept) noexcept {
+  constexpr std::string_view kStart = ".matrix-", kEnd = ".csv";
+  if (base.empty()) return;
+  try {
+    for (const sys::FileBeside& f : sys::files_beginning(base)) {
+      const std::string_view rest = f.rest;
+      if (rest.size() <= kStart.size() + kEnd.size() || rest.substr(0, kStart.size()) != kStart ||
+          rest.substr(rest.size() - kEnd.size()) != kEnd ||
+          !whole_number(rest.substr(kStart.size(), rest.size() - kStart.size() - kEnd.size()))) {
+        continue;
+      }
+      const bool written = std::any_of(kept.begin(), kept.end(), [&](const AddedFile& a) {
+        return a.role == Role::Matrix && a.name.size() == base.size() + rest.size() &&
+               std::string_view(a.name).substr(base.size()) == rest;
+      });
+      if (!written) sys::remove(f.name);
+    }
+  } catch (...) {
+    // Memory for the names: the files stay, as after any failure here.
   }
 }
 

@@ -3,8 +3,10 @@
 // are created or replaced only once it is certain that none of them is an
 // input or another output under a different name.
 
+#include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -30,6 +32,15 @@ struct AddedFile {
   std::optional<std::pair<sys::FileId, sys::FileId>> identities = {};
 };
 
+// An output of the job that another running job is writing (it holds the
+// file's lock): the job is refused before it has written or emptied
+// anything. what() is the line that says so.
+class OutputInUse : public std::runtime_error {
+ public:
+  // `holder` is the other job's process number, 0 when it is not known.
+  OutputInUse(record::Role role, const std::string& name, std::uint64_t holder);
+};
+
 // Opens an input file for reading; a blank name or a failure is CannotOpen.
 int open_input(record::Role role, const std::string& name);
 
@@ -39,8 +50,10 @@ std::string temporary_name(const std::string& name);
 
 // Opens the files onto the job's streams, then the added outputs under
 // their temporary names; the added outputs and their temporary names take
-// part in the same test: no output is an input or another output. A fault
-// is a fatal open error.
+// part in the same test: no output is an input or another output. The
+// ELM, EMA and MAE files are locked against other runs, all three before
+// any is emptied, and keep the lock until their streams close: one that
+// another job holds is OutputInUse. Any other fault is a fatal open error.
 void open_files(const FileNames& job_names, job::JobStreams& files, std::span<AddedFile> added = {});
 
 // The added outputs under their own names, each replacing what had that
@@ -52,6 +65,18 @@ void put_in_place(std::span<AddedFile> added);
 // under their own names, so that none is taken for this job's. The streams
 // must be closed. Failures are ignored.
 void discard(std::span<AddedFile> added, bool outputs_opened) noexcept;
+
+// Removes the temporary files of added outputs named from `base`
+// ("<base>.<...>.tmp-<process number>") whose process no longer exists: a
+// run killed before it could remove them. Failures are ignored.
+void remove_stale_temporaries(const std::string& base) noexcept;
+
+// Removes the matrix files "<base>.matrix-<block>.csv" that are not among
+// `kept`: an earlier run's, of blocks this run did not reach or does not
+// have, so that every matrix file beside the job comes from its last run.
+// Only regular files go: a link or a device of that name is the user's.
+// Failures are ignored.
+void remove_other_matrix_files(const std::string& base, std::span<const AddedFile> kept) noexcept;
 
 // Opens an output the job decides on as it goes (a matrix file of a year
 // block) under its temporary name and the same test: it may be none of the

@@ -14,6 +14,7 @@
 #include "job/workspace.hpp"
 #include "outputs/pipeline.hpp"
 #include "prepare/names_file.hpp"
+#include "record/interrupted.hpp"
 #include "report/report.hpp"
 #include "tables/lines.hpp"
 #include "tables/locations_table.hpp"
@@ -98,13 +99,20 @@ Outcome Job::run(const FileNames& names, const AddedOutputs& asked, const job::W
   auto fail = [&] {
     close_quietly(added.streams);
     discard(added.files, files_.elm.attached());
+    if (asked.tables && files_.elm.attached()) remove_other_matrix_files(asked.base, {});
   };
   try {
     open_files(names, files_, added.files);
+    remove_stale_temporaries(asked.base);
     const Outcome outcome = run_open(added.outputs, added.streams, setting);
     put_in_place(added.files);
+    if (asked.tables) remove_other_matrix_files(asked.base, added.files);
     return outcome;
   } catch (record::RecordError& e) {
+    fail();
+    e.append(not_written(asked));
+    throw;
+  } catch (record::Interrupted& e) {
     fail();
     e.append(not_written(asked));
     throw;
@@ -179,6 +187,7 @@ Outcome Job::run_open(std::span<outputs::AddedOutput* const> outputs,
   files_.prx.close();
   files_.naq.close();
   outcome.warnings = warnings.lines();
+  outcome.warnings_lost = warnings.lost();
   return outcome;
 }
 

@@ -33,6 +33,7 @@ struct AddedOutputs {
 struct Outcome {
   std::optional<diagnostics::Refusal> refusal;  // none: the job ran to the end of the PRX file
   std::int64_t warnings = 0;  // warning lines the job wrote, closing counts included
+  bool warnings_lost = false;  // a warning line could not be written (standard error full or gone)
   bool completed() const { return !refusal; }
 };
 

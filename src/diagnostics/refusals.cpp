@@ -131,7 +131,7 @@ std::string memory_refusal(std::string_view prx_file, std::int64_t record, const
   const std::string limit = m.limit == kNoLimit ? "no memory limit in force"
                                                 : "the memory limit allows " + amount_of_memory(m.limit) +
                                                       (m.limit_set ? ", as --memory-limit sets it"
-                                                                   : ", the machine's physical memory");
+                                                                   : ", the machine's available memory");
   if (m.not_provided) {
     detail += ", which the system could not provide; " + limit;
   } else {

@@ -39,8 +39,8 @@ struct HeaderTest {
 
 // What the memory test found of a header that fits its capacities: the
 // bytes the job needs, the limit in force, whether it was set (else it is
-// the machine's physical memory), and whether the storage was within it but
-// the system could not provide it.
+// the memory the machine has available), and whether the storage was
+// within it but the system could not provide it.
 struct MemoryTest {
   std::int64_t storage = 0;
   std::int64_t limit = 0;

@@ -359,7 +359,7 @@ Warning reduction_warning(std::int64_t record, const writers::CellsLeftBehind& l
 void WarningReporter::write_line(const std::string& line) {
   std::string l = line;
   l += '\n';
-  std::fwrite(l.data(), 1, l.size(), out_);
+  if (std::fwrite(l.data(), 1, l.size(), out_) != l.size() || std::fflush(out_) != 0) lost_ = true;
   written_.push_back(line);
 }
 

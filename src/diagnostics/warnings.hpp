@@ -188,6 +188,9 @@ class WarningReporter {
   std::int64_t lines() const { return static_cast<std::int64_t>(written_.size()); }
   // Those lines as written, without their line ends.
   std::span<const std::string> written() const { return written_; }
+  // True when a line could not be written out whole (standard error on a
+  // full disk, or gone): the run must not look clean.
+  bool lost() const { return lost_; }
 
  private:
   struct Counted {
@@ -204,6 +207,7 @@ class WarningReporter {
   std::string year_;
   std::vector<Counted> counted_;
   std::vector<std::string> written_;
+  bool lost_ = false;
 };
 
 }  // namespace diagnostics

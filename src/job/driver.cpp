@@ -198,7 +198,7 @@ void Driver::screen_year(std::int32_t block, std::int32_t year) {
   write_year_headings(year);
   read_block(year);
   Snapshot* const snapshot = snapshot_sums(block, year);
-  average_and_transform();
+  average_and_transform(snapshot);
   if (snapshot != nullptr) take_values(year_, *snapshot);
   progress(" Record locations with no comparisions");
   screening::mark_no_comparisons(year_, names_.locations, files_.elm);
@@ -238,7 +238,7 @@ void Driver::read_block(std::int32_t year) {
   report_block(found, label);
 }
 
-void Driver::average_and_transform() {
+void Driver::average_and_transform(Snapshot* snapshot) {
   const matrices::Options& options = facts_.options;
   progress(" Calculate weighted or unweighted averages");
   const matrices::Ints divisor = options.weighted() ? year_.genotype.cells : year_.location.cells;
@@ -257,6 +257,7 @@ void Driver::average_and_transform() {
     check_values(matrices::Domain::Sed, divisor, false);
   }
   if (options.to_sed()) {
+    if (snapshot != nullptr) take_correlations(year_, *snapshot);
     progress(" Convert CORs to SEDs");
     matrices::correlation_to_sed(year_.proximity, year_.location.cells, year_.maxl);
     check_values(matrices::Domain::Sed, year_.location.cells, true);

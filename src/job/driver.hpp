@@ -52,7 +52,9 @@ class Driver {
   void screen_year(std::int32_t block, std::int32_t year);
   void write_year_headings(std::int32_t year);
   void read_block(std::int32_t year);
-  void average_and_transform();
+  // Steps 3: the averages, the back-transform and the conversion to SEDs;
+  // `snapshot` keeps the correlations before a conversion.
+  void average_and_transform(Snapshot* snapshot);
   Snapshot* snapshot_sums(std::int32_t block, std::int32_t year);
   void hand_over(Snapshot* snapshot);
   void reduce(std::int64_t year_record);

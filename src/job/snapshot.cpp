@@ -11,9 +11,10 @@ namespace job {
 std::int64_t snapshot_bytes(std::int64_t locations) {
   if (locations <= 0) return 0;
   const std::int64_t cells = locations * (locations + 1) / 2;
-  // The sums, the values and three count triangles, then the status, the
+  // The sums, the values, the correlations before a conversion to SEDs and
+  // three count triangles, then the status, the
   // marginals and the eliminations by location.
-  constexpr std::int64_t per_cell = 2 * sizeof(double) + 3 * sizeof(std::int32_t);
+  constexpr std::int64_t per_cell = 3 * sizeof(double) + 3 * sizeof(std::int32_t);
   constexpr std::int64_t per_location = 4 * sizeof(std::int32_t) + sizeof(screening::Elimination);
   if (cells > (std::numeric_limits<std::int64_t>::max() - per_location * locations) / per_cell)
     return std::numeric_limits<std::int64_t>::max();
@@ -40,6 +41,10 @@ std::int64_t true_marginal(const Snapshot& year, std::int32_t which, std::int32_
 }
 
 void take_sums(const matrices::YearState& year, Snapshot& to) { copy_into<double>(to.sums, year.proximity); }
+
+void take_correlations(const matrices::YearState& year, Snapshot& to) {
+  copy_into<double>(to.correlations, year.proximity);
+}
 
 void take_values(const matrices::YearState& year, Snapshot& to) {
   copy_into<double>(to.values, year.proximity);

@@ -28,6 +28,10 @@ struct Snapshot {
   // After averaging and the optional transforms, before screening cleared
   // anything.
   std::vector<double> values;
+  // For a job that converts its correlations to SEDs, the correlations as
+  // they stood before the conversion; empty otherwise (the values are then
+  // the correlations themselves, or SEDs as read).
+  std::vector<double> correlations;
   // The three comparison counts of each cell as read from the PRX file; a
   // cell without year comparisons is empty.
   std::vector<std::int32_t> genotype_counts, location_counts, year_counts;
@@ -72,6 +76,9 @@ std::int64_t snapshot_bytes(std::int64_t locations);
 
 // What a snapshot keeps of the block as read: its summed proximities.
 void take_sums(const matrices::YearState& year, Snapshot& to);
+// What it keeps of a job that converts its correlations to SEDs, before the
+// conversion.
+void take_correlations(const matrices::YearState& year, Snapshot& to);
 // What it keeps once the values are averaged and transformed: the values and
 // the counts as read.
 void take_values(const matrices::YearState& year, Snapshot& to);

@@ -70,9 +70,9 @@ std::int64_t storage_bytes(const matrices::Needs& need) {
 
 std::int64_t memory_limit(const WorkspaceSetting& setting) {
   if (setting.memory_limit > 0) return setting.memory_limit;
-  const std::uint64_t physical = sys::physical_memory();
-  return physical == 0 || physical > static_cast<std::uint64_t>(kNoLimit) ? kNoLimit
-                                                                            : static_cast<std::int64_t>(physical);
+  const std::uint64_t available = sys::available_memory();
+  return available == 0 || available > static_cast<std::uint64_t>(kNoLimit) ? kNoLimit
+                                                                              : static_cast<std::int64_t>(available);
 }
 
 bool Workspace::allocate(const matrices::Needs& need) noexcept {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "record/buffer.hpp"
+#include "record/interrupted.hpp"
 #include "system/system.hpp"
 
 namespace record {
@@ -82,7 +83,11 @@ bool InStream::fill(std::size_t keep_from) {
   const std::size_t room = size_ - end_;
   std::size_t got = 0;
   if (fd_ >= 0) {
+    // A job reads its PRX file all along, and the dialogue waits in a read:
+    // an interrupt stops either at its next read.
+    stop_if_interrupted();
     const sys::Moved m = sys::read(fd_, buf_.get() + end_, room);
+    stop_if_interrupted();
     if (m.error != 0) fail(Fault::ReadFailed, {}, std::strerror(m.error));
     got = m.count;
   } else {

@@ -1,11 +1,13 @@
 #include "record/out_stream.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
 #include "record/fields.hpp"
 #include "record/buffer.hpp"
+#include "record/interrupted.hpp"
 #include "system/system.hpp"
 
 namespace record {
@@ -48,6 +50,13 @@ void OutStream::cut_to_whole_records(std::size_t sent) {
 }
 
 void OutStream::flush() {
+  // The outputs are written all along: an interrupt stops the job at its
+  // next write.
+  if (fd_ >= 0 && !broken_ && !discard_) stop_if_interrupted();
+  hand_on();
+}
+
+void OutStream::hand_on() {
   // A broken stream, or one that keeps nothing, drops its records: a run
   // may go on writing to it (the next job of several) without the buffer
   // ever filling.
@@ -63,6 +72,10 @@ void OutStream::flush() {
     written_ += m.count;
     if (m.error != 0) {
       cut_to_whole_records(m.count);
+      // A write that waited (a pipe nobody reads) and was cut short by an
+      // interrupt: nothing more is written there, where it would wait again.
+      if (m.error == EINTR && sys::interrupt_signal() != 0) broken_ = true;
+      stop_if_interrupted();
       write_failed(m.error);
     }
   }
@@ -100,8 +113,10 @@ void OutStream::close() {
 }
 
 void OutStream::close_quietly() noexcept {
+  // After an interrupt too, as after any fatal error, the records the job
+  // made reach the file.
   try {
-    flush();
+    hand_on();
   } catch (...) {
   }
   if (fd_ >= 0 && owned_) sys::close(fd_);

@@ -54,12 +54,13 @@ class OutStream {
   void write_bytes(std::string_view bytes);
 
   // Hands the complete records on to the file; a failure is a fatal write
-  // error (RecordError, Fault::WriteFailed).
+  // error (RecordError, Fault::WriteFailed). After an interrupt it throws
+  // record::Interrupted instead, writing nothing.
   void flush();
   // Flushes and closes; a failure is a fatal write error.
   void close();
-  // After a fatal error elsewhere: hands on what complete records there are
-  // and closes, ignoring any further failure.
+  // After a fatal error elsewhere or an interrupt: hands on what complete
+  // records there are and closes, ignoring any further failure.
   void close_quietly() noexcept;
 
   // True once attach() has bound the stream to a file: the file was
@@ -87,6 +88,9 @@ class OutStream {
   void end_record(bool open);
   char* field(int width);  // the next `width` columns at the current column
   void put(const char* text, std::size_t n);
+  // Hands the complete records on, as flush() does, whether or not an
+  // interrupt came.
+  void hand_on();
   [[noreturn]] void write_failed(int err);
   void cut_to_whole_records(std::size_t sent);
 

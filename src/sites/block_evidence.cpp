@@ -4,7 +4,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "matrices/averages.hpp"
 #include "matrices/triangle.hpp"
 #include "system/system.hpp"
 
@@ -23,8 +22,9 @@ BlockEvidence::BlockEvidence(const job::JobFacts& job, const EvidenceSettings& s
 
 void BlockEvidence::add(const job::Snapshot& block) {
   const std::size_t cells = static_cast<std::size_t>(locations_) * static_cast<std::size_t>(locations_ + 1) / 2;
+  const std::size_t correlations = correlations_ && options_.to_sed() ? block.correlations.size() : cells;
   for (const std::size_t size : {block.sums.size(), block.genotype_counts.size(), block.location_counts.size(),
-                                 block.year_counts.size(), block.values.size()}) {
+                                 block.year_counts.size(), block.values.size(), correlations}) {
     if (size < cells) throw std::logic_error("snapshot with too short a triangle for the evidence of its pairs");
   }
   correlations_of(block);
@@ -32,7 +32,6 @@ void BlockEvidence::add(const job::Snapshot& block) {
     years_.add({block.sums, block.genotype_counts, block.location_counts, block.year_counts});
   }
   cells_.locations = locations_;
-  cells_.r = r_;
   cells_.genotype_counts = block.genotype_counts;
   cells_.location_counts = block.location_counts;
   cells_.year_counts = block.year_counts;
@@ -42,19 +41,17 @@ void BlockEvidence::add(const job::Snapshot& block) {
   judge(block);
 }
 
-// The block's r as the job had it before any conversion to SEDs: its sums
-// averaged and turned back exactly as the job turned them.
+// The block's r as the job had it before any conversion to SEDs: kept by
+// the job before it converted them, else the values themselves.
 void BlockEvidence::correlations_of(const job::Snapshot& block) {
-  const std::size_t cells = block.sums.size();
-  sys::reserve_discarding(r_, cells);
   if (!correlations_) {
+    const std::size_t cells = block.values.size();
+    sys::reserve_discarding(r_, cells);
     r_.assign(cells, kNA);
+    cells_.r = r_;
     return;
   }
-  r_.assign(block.sums.begin(), block.sums.end());
-  const std::span<const std::int32_t> divisor = options_.weighted() ? block.genotype_counts : block.location_counts;
-  matrices::average_sums(r_, divisor);
-  if (options_.back_transformed()) matrices::z_to_correlation(r_, block.location_counts);
+  cells_.r = options_.to_sed() ? std::span<const double>(block.correlations) : std::span<const double>(block.values);
 }
 
 void BlockEvidence::judge(const job::Snapshot& block) {
@@ -65,9 +62,12 @@ void BlockEvidence::judge(const job::Snapshot& block) {
   for (std::int32_t i = 2; i <= locations_; ++i) {
     std::size_t c = matrices::row_start(i);
     for (std::int32_t j = 1; j < i; ++j, ++c) {
-      if (block.year_counts[c] == 0) continue;
+      if (block.year_counts[c] < kSimilarMinYears) continue;
+      // The interval's low end is below r itself: a pair whose r is below
+      // the threshold is not similar, and most are not, so its interval is
+      // worked out only where it can tell.
       const bool similar = correlations_
-                               ? similar_r(cells_.pair(c), settings_.similar_r)
+                               ? cells_.r[c] >= settings_.similar_r && similar_r(cells_.pair(c), settings_.similar_r)
                                : similar_sed(block.values[c], block.year_counts[c], *settings_.similar_sed);
       similar_[c] = similar ? 1 : 0;
     }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,34 @@ Opened open_input(const std::string& name);
 
 // Creates the file, or empties an existing one, for writing.
 Opened open_output(const std::string& name);
+
+// An output opened for one run to write: what claim_output found.
+struct Claimed {
+  int fd = -1;
+  int error = 0;             // the errno value that kept the file from opening
+  bool in_use = false;       // another process holds the file's lock: nothing is open
+  std::uint64_t holder = 0;  // that process's number; 0 when it could not be found out
+  bool created = false;      // the file was not there before
+};
+
+// Opens the file for writing, creating it when it is not there, without
+// emptying it, and takes the lock that tells other runs this process writes
+// it: a lock of the system, which goes when the descriptor is closed or the
+// process ends, however it ends. A regular file held by another process is
+// refused (in_use, with that process's number). A device or a pipe is
+// opened without a lock: it takes any number of writers. On a file system
+// without locks the file opens unlocked.
+//
+// The lock lies far beyond any file's end (from byte 2^62), where no
+// reader or writer of the file ever comes: on POSIX an open-file lock
+// excludes other runs and a record lock beside it names the process; on
+// Windows one locked byte excludes, and the byte locked at 2^62 + 1 +
+// (process number) names it.
+Claimed claim_output(const std::string& name);
+
+// Empties a claimed output; a device or pipe is left as it is. Returns 0 or
+// the errno value.
+int empty_output(int fd);
 
 // Reads up to `size` bytes; a count of 0 without error is the end of the
 // file. On a Windows console the typed text arrives as UTF-8.
@@ -70,6 +99,43 @@ int remove(const std::string& name);
 // time.
 std::uint64_t process_id();
 
+// False when no process of that number exists any more; true while it
+// runs, and when that cannot be found out.
+bool process_exists(std::uint64_t id);
+
+// A regular file beside a name: see files_beginning.
+struct FileBeside {
+  std::string name;  // the folder part of the name given, then the file's own name
+  std::string rest;  // what the file's own name has after the part given
+};
+
+// The regular files (no folders, links or devices) in the folder of
+// `start` whose own names begin with the last part of `start`, as the file
+// system compares names (on Windows in either case): files_beginning("a/job")
+// finds a/job.html and a/job.matrix-1.csv. Empty when the folder cannot be
+// read.
+std::vector<FileBeside> files_beginning(const std::string& start);
+
+// --- Interrupts ------------------------------------------------------------
+// The numbers by which interrupt_signal() names an interrupt, the same on
+// every system.
+inline constexpr int kHangUp = 1;     // SIGHUP; the console window closing on Windows
+inline constexpr int kInterrupt = 2;  // SIGINT, Ctrl+C
+inline constexpr int kTerminate = 15; // SIGTERM; Ctrl+Break on Windows
+
+// From here on an interrupt (SIGINT, SIGTERM, SIGHUP; on Windows Ctrl+C,
+// Ctrl+Break, the console window closing) no longer ends the process where
+// it stands: it is noted, and a read or write of this module that waits
+// (on the console, a pipe) returns EINTR, so that the run stops at its next
+// read or write and cleans up after itself. A signal ignored when the
+// program started (nohup, a job started in the background) stays ignored.
+// Call it from the thread that reads and writes the job's files.
+void catch_interrupts();
+
+// The first interrupt noted (kHangUp, kInterrupt or kTerminate), 0 when
+// there was none.
+int interrupt_signal();
+
 // The text for an errno value from this module, as messages show it.
 std::string error_text(int error);
 
@@ -99,11 +165,20 @@ FileId identify(const std::string& name);
 // never the same file as anything.
 bool same_file(const FileId& a, const FileId& b);
 
-// Prepares standard input, output and error for a run: on Windows binary
-// mode and UTF-8 on the console; on POSIX a console or file that goes away
-// (SIGPIPE) or fills its size limit (SIGXFSZ) becomes a failed write instead
-// of killing the program.
+// Prepares standard input, output and error for a run: any of the three
+// that is closed is opened on the null device, so that no file the job
+// opens takes its place (the warnings would go into the ELM file); on
+// Windows binary mode and UTF-8 on the console; on POSIX a console or file
+// that goes away (SIGPIPE) or fills its size limit (SIGXFSZ) becomes a
+// failed write instead of killing the program. Call it before anything
+// opens a file.
 void setup_console();
+
+// The stream to write standard error through: stderr, or on Windows, where
+// the process was started without standard error (whose C stream then
+// writes nothing, however it is reopened), a stream on the null device
+// that setup_console() put in its place.
+std::FILE* error_stream();
 
 // The command line as UTF-8: argv itself on POSIX, the UTF-16 command line
 // converted on Windows (where argv holds only the local code page).
@@ -119,8 +194,11 @@ bool started_alone();
 // messages stay readable before the window closes.
 void wait_for_enter(std::string_view prompt);
 
-// The machine's physical memory in bytes; 0 when the system does not say.
-std::uint64_t physical_memory();
+// The memory the machine has available for a new job, in bytes: what it
+// can give without swapping (Linux's MemAvailable, Windows' available
+// physical memory), less than the memory installed. 0 when the system does
+// not say.
+std::uint64_t available_memory();
 
 // Asks the system to back the `bytes` at `data`, memory not yet written, with
 // large pages (Linux's transparent huge pages) where it has them. The first

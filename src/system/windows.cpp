@@ -11,6 +11,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -63,6 +64,8 @@ int errno_of(DWORD error) {
       return ENOMEM;
     case ERROR_INVALID_HANDLE:
       return EBADF;
+    case ERROR_OPERATION_ABORTED:  // a read or write an interrupt cancelled
+      return EINTR;
     default:
       return EIO;
   }
@@ -108,6 +111,20 @@ Opened open_as(const std::string& name, DWORD access, DWORD disposition, int fla
   return adopt(h, flags);
 }
 
+// The interrupt noted, 0 before any.
+std::atomic<int> g_interrupt{0};
+// The thread that reads and writes the job's files, whose waiting read or
+// write an interrupt cancels.
+HANDLE g_job_thread = nullptr;
+
+// A read of the console that Ctrl+C cut short returns before the handler,
+// which runs on a thread of its own, has noted it: the interrupt is waited
+// for a little before the read is taken as the end of the input.
+bool interrupt_arrives() {
+  for (int wait = 0; wait < 20 && g_interrupt.load() == 0; ++wait) Sleep(10);
+  return g_interrupt.load() != 0;
+}
+
 // Console input typed as UTF-16 and not yet handed on as UTF-8. There is one
 // console, so one store.
 struct ConsoleInput {
@@ -125,9 +142,11 @@ Moved read_console(HANDLE h, char* data, std::size_t size) {
     in.held = 0;
     DWORD got = 0;
     if (!ReadConsoleW(h, units + first, static_cast<DWORD>(std::size(units)) - first, &got, nullptr)) {
-      return {0, errno_of(GetLastError())};
+      const DWORD error = GetLastError();
+      if (error == ERROR_OPERATION_ABORTED && interrupt_arrives()) return {0, EINTR};
+      return {0, errno_of(error)};
     }
-    if (got == 0) return {0, 0};
+    if (got == 0) return {0, interrupt_arrives() ? EINTR : 0};
     // Ctrl+Z at the start of a line ends the console's input, as it does
     // for every console program on Windows.
     if (first == 0 && units[0] == 0x1A) return {0, 0};
@@ -144,6 +163,10 @@ Moved read_console(HANDLE h, char* data, std::size_t size) {
   in.at += n;
   return {n, 0};
 }
+
+// Standard error's stream when the process was started without one; null
+// otherwise.
+std::FILE* g_error_stream = nullptr;
 
 // The console's output code page before the run, given back when it ends.
 UINT g_saved_output_cp = 0;
@@ -177,18 +200,125 @@ bool to_utf8(std::wstring_view utf16, std::string& out) {
 
 Opened open_input(const std::string& name) { return open_as(name, GENERIC_READ, OPEN_EXISTING, _O_RDONLY); }
 
-Opened open_output(const std::string& name) {
-  // A read-only file is refused before anything opens it: Windows would
-  // refuse it too, but Wine run by root empties it first.
+namespace {
+
+// A read-only file is refused before anything opens it: Windows would
+// refuse it too, but Wine run by root empties it first.
+bool read_only_file(const std::string& name) {
   std::wstring wide;
-  if (to_utf16(name, wide)) {
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      return {-1, EACCES};
+  if (!to_utf16(name, wide)) return false;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace
+
+Opened open_output(const std::string& name) {
+  if (read_only_file(name)) return {-1, EACCES};
+  return open_as(name, GENERIC_WRITE, CREATE_ALWAYS, _O_WRONLY);
+}
+
+namespace {
+
+// Where the locks of a claimed output lie: far beyond the end of any file,
+// where no read or write of the file comes (Windows' locks bar them).
+// The byte kClaimAt excludes other runs; the byte kClaimAt + 1 + n names
+// process n to them.
+constexpr ULONGLONG kClaimAt = ULONGLONG{1} << 62;
+constexpr ULONGLONG kProcessNumbers = ULONGLONG{1} << 32;
+
+bool lock_range(HANDLE h, ULONGLONG at, ULONGLONG length) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(at);
+  where.OffsetHigh = static_cast<DWORD>(at >> 32);
+  return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, static_cast<DWORD>(length),
+                    static_cast<DWORD>(length >> 32), &where) != 0;
+}
+
+void unlock_range(HANDLE h, ULONGLONG at, ULONGLONG length) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(at);
+  where.OffsetHigh = static_cast<DWORD>(at >> 32);
+  UnlockFileEx(h, 0, static_cast<DWORD>(length), static_cast<DWORD>(length >> 32), &where);
+}
+
+// The process that holds the byte naming it: the one locked byte among the
+// process numbers, found by halving the range that holds it. 0 when none
+// is held any more (the writer ended meanwhile).
+std::uint64_t claim_holder(HANDLE h) {
+  ULONGLONG low = 0, high = kProcessNumbers;
+  while (high - low > 1) {
+    const ULONGLONG middle = low + (high - low) / 2;
+    if (lock_range(h, kClaimAt + 1 + low, middle - low)) {
+      unlock_range(h, kClaimAt + 1 + low, middle - low);
+      low = middle;
+    } else {
+      high = middle;
     }
   }
-  return open_as(name, GENERIC_WRITE, CREATE_ALWAYS, _O_WRONLY);
+  if (lock_range(h, kClaimAt + 1 + low, 1)) {
+    unlock_range(h, kClaimAt + 1 + low, 1);
+    return 0;
+  }
+  return low;
+}
+
+// Takes the claim of the file for this process: 0, ERROR_LOCK_VIOLATION
+// when another process holds it, any other error on a file system without
+// locks.
+DWORD take_claim(HANDLE h) {
+  if (!lock_range(h, kClaimAt, 1)) return GetLastError();
+  lock_range(h, kClaimAt + 1 + GetCurrentProcessId(), 1);
+  return 0;
+}
+
+}  // namespace
+
+Claimed claim_output(const std::string& name) {
+  Claimed c;
+  if (read_only_file(name)) {
+    c.error = EACCES;
+    return c;
+  }
+  std::wstring wide;
+  if (!to_utf16(name, wide)) {
+    c.error = EILSEQ;
+    return c;
+  }
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE h =
+      CreateFileW(wide.c_str(), GENERIC_WRITE, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    c.error = error == ERROR_ACCESS_DENIED && is_directory(wide) ? EISDIR : errno_of(error);
+    return c;
+  }
+  c.created = GetLastError() != ERROR_ALREADY_EXISTS;
+  // NUL, CON, a pipe: any number of writers.
+  if (GetFileType(h) == FILE_TYPE_DISK) {
+    // A lock held elsewhere may be let go while it is asked about: asked again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      c.in_use = take_claim(h) == ERROR_LOCK_VIOLATION;
+      if (!c.in_use) break;
+      c.holder = claim_holder(h);
+      if (c.holder != 0) break;
+    }
+    if (c.in_use) {
+      CloseHandle(h);
+      return c;
+    }
+  }
+  const Opened adopted = adopt(h, _O_WRONLY);
+  c.fd = adopted.fd;
+  c.error = adopted.error;
+  return c;
+}
+
+int empty_output(int fd) {
+  const HANDLE h = handle_of(fd);
+  if (h == INVALID_HANDLE_VALUE) return EBADF;
+  return GetFileType(h) == FILE_TYPE_DISK ? truncate(fd, 0) : 0;
 }
 
 Moved read(int fd, char* data, std::size_t size) {
@@ -271,6 +401,44 @@ int remove(const std::string& name) {
 
 std::uint64_t process_id() { return GetCurrentProcessId(); }
 
+bool process_exists(std::uint64_t id) {
+  if (id == 0 || id > 0xFFFFFFFFu) return true;
+  const HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  if (h == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;  // else there, but not ours to ask
+  // A process that has ended stays as an object while a handle of it is
+  // open somewhere.
+  DWORD code = 0;
+  const bool running = !GetExitCodeProcess(h, &code) || code == STILL_ACTIVE;
+  CloseHandle(h);
+  return running;
+}
+
+std::vector<FileBeside> files_beginning(const std::string& start) {
+  std::vector<FileBeside> found;
+  // Separators are ASCII, never part of a longer UTF-8 sequence.
+  const std::size_t cut = start.find_last_of("\\/:");
+  const std::string folder = cut == std::string::npos ? std::string() : start.substr(0, cut + 1);
+  std::wstring wide_folder, part;
+  if (!to_utf16(folder, wide_folder) || !to_utf16(start.substr(folder.size()), part)) return found;
+  WIN32_FIND_DATAW entry;
+  const HANDLE search = FindFirstFileW((wide_folder + L"*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return found;
+  do {
+    const std::wstring_view own(entry.cFileName);
+    if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;
+    if (own.size() < part.size() ||
+        CompareStringOrdinal(own.data(), static_cast<int>(part.size()), part.data(), static_cast<int>(part.size()),
+                             TRUE) != CSTR_EQUAL) {
+      continue;
+    }
+    std::string name, rest;
+    if (!to_utf8(own, name) || !to_utf8(own.substr(part.size()), rest)) continue;
+    found.push_back({folder + name, rest});
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return found;
+}
+
 FileId identify(const std::string& name) {
   FileId id;
   std::wstring wide;
@@ -326,6 +494,25 @@ FileId identify(const std::string& name) {
 }
 
 void setup_console() {
+  // A standard stream the process was started without is the null device,
+  // before any file of the job is opened.
+  constexpr DWORD kStandard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (_get_osfhandle(fd) >= 0) continue;
+    const int null = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+    if (null < 0) continue;
+    if (null != fd) {
+      _dup2(null, fd);
+      _close(null);
+    }
+    SetStdHandle(kStandard[fd], handle_of(fd));
+    // The C stream stderr stays without a descriptor of its own; the
+    // warnings go through a stream on the one just put in place.
+    if (fd == 2 && g_error_stream == nullptr) {
+      g_error_stream = _fdopen(2, "wb");
+      if (g_error_stream != nullptr) std::setvbuf(g_error_stream, nullptr, _IONBF, 0);
+    }
+  }
   // Every byte as written: the records carry their own CR LF, and a text
   // mode would make it CR CR LF.
   _setmode(0, _O_BINARY);
@@ -340,6 +527,8 @@ void setup_console() {
     std::atexit(restore_output_cp);
   }
 }
+
+std::FILE* error_stream() { return g_error_stream != nullptr ? g_error_stream : stderr; }
 
 std::vector<std::string> arguments(int argc, char** argv) {
   int n = 0;
@@ -357,12 +546,52 @@ bool started_alone() {
   return GetConsoleProcessList(processes, 2) == 1;
 }
 
-std::uint64_t physical_memory() {
+std::uint64_t available_memory() {
   MEMORYSTATUSEX status;
   status.dwLength = sizeof status;
   if (!GlobalMemoryStatusEx(&status)) return 0;
-  return status.ullTotalPhys;
+  return status.ullAvailPhys;
 }
+
+namespace {
+
+BOOL WINAPI note_interrupt(DWORD event) {
+  int signal = 0;
+  switch (event) {
+    case CTRL_C_EVENT: signal = kInterrupt; break;
+    case CTRL_BREAK_EVENT: signal = kTerminate; break;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT: signal = kHangUp; break;
+    default: return FALSE;
+  }
+  int none = 0;
+  g_interrupt.compare_exchange_strong(none, signal);
+  // The job's thread may be about to wait in a read when the first cancel
+  // comes: it is cancelled a few times over, while it checks the interrupt
+  // before each read and write.
+  for (int round = 0; round < 10; ++round) {
+    CancelSynchronousIo(g_job_thread);
+    Sleep(20);
+  }
+  // The console closing ends the process as soon as this returns: the
+  // job's thread has until then (the system allows some seconds) to remove
+  // its temporary files, and the process ends when it has.
+  if (signal == kHangUp) Sleep(INFINITE);
+  return TRUE;
+}
+
+}  // namespace
+
+void catch_interrupts() {
+  if (g_job_thread == nullptr) {
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_job_thread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+  }
+  SetConsoleCtrlHandler(note_interrupt, TRUE);
+}
+
+int interrupt_signal() { return g_interrupt.load(std::memory_order_relaxed); }
 
 // Large pages on Windows need a privilege an ordinary user does not hold.
 void prefer_large_pages(void*, std::size_t) {}

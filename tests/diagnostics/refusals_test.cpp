@@ -196,11 +196,11 @@ TEST(Refusal, MemoryRefusalLine) {
        "and the memory limit allows 1048576 bytes (1.0 MiB), as --memory-limit sets it"},
       {"beyond the machine's memory", std::numeric_limits<std::int64_t>::max(), 25769803776, false, false,
        "proxscreen: m.PRX:1: job refused: not enough memory: the workspace of this job needs more than 8 EiB and "
-       "the memory limit allows 25769803776 bytes (24.0 GiB), the machine's physical memory"},
+       "the memory limit allows 25769803776 bytes (24.0 GiB), the machine's available memory"},
       {"within the limit, not provided", 3221225472, 25769803776, false, true,
        "proxscreen: m.PRX:1: job refused: not enough memory: the workspace of this job needs 3221225472 bytes "
        "(3.0 GiB), which the system could not provide; the memory limit allows 25769803776 bytes (24.0 GiB), the "
-       "machine's physical memory"},
+       "machine's available memory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

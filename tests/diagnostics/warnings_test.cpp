@@ -396,4 +396,36 @@ TEST(Job, ReductionWarning) {
             "matrices keep whole locations");
 }
 
+// A line that cannot be written (standard error on a full disk, or one that
+// takes nothing) is known to be lost, so that the run does not end as a
+// clean one; the line is kept all the same, for the report.
+TEST(Warnings, ReporterTellsALostLine) {
+  struct Case {
+    const char* what;
+    const char* device;  // where the lines go; a read-only stream takes nothing
+    const char* mode;
+    bool lost;
+  };
+  const Case cases[] = {
+      {"a file", nullptr, nullptr, false},
+#ifdef _WIN32
+      {"a stream opened for reading only", "NUL", "r", true},
+#else
+      {"a stream opened for reading only", "/dev/null", "r", true},
+      {"a full device", "/dev/full", "w", true},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::FILE* f = c.device == nullptr ? std::tmpfile() : std::fopen(c.device, c.mode);
+    ASSERT_NE(f, nullptr);
+    diagnostics::WarningReporter r(f);
+    EXPECT_FALSE(r.lost());
+    r.report("t.PRX", leftover(15, "L15"));
+    EXPECT_EQ(r.lost(), c.lost);
+    EXPECT_EQ(r.lines(), 1);
+    std::fclose(f);
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #endif
 
 #include <filesystem>
+#include <map>
 
 #include "faults/fault_support.hpp"
 
@@ -341,6 +342,93 @@ TEST(AddedOutputs, TakeTheirNamesWhenTheJobEnds) {
   EXPECT_TRUE(contains(page, "<section id=\"refused\">")) << page;
   EXPECT_TRUE(contains(page, line)) << page;
   EXPECT_EQ(temporary_files(refused), "");
+}
+
+}  // namespace
+}  // namespace faults
+
+namespace faults {
+namespace {
+
+// The matrix files of listing.out's base in the folder, by name, with their
+// content; folders and links of such names are the user's and not listed.
+std::map<std::string, std::string> matrix_files(const TempDir& dir) {
+  std::map<std::string, std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("listing.matrix-", 0) == 0 && e.is_regular_file() && !e.is_symlink())
+      found[name] = testing_support::slurp(e.path().string());
+  }
+  return found;
+}
+
+// Every matrix file beside the job after a run comes from that run: an
+// earlier run's of the same base, of a block this run did not reach or does
+// not have, is removed, when the run fails in block 3 after an earlier run
+// of 3 blocks, when it has fewer blocks, or when it is refused. A file that
+// only looks like one (not a block number), a folder of such a name, and a
+// run that writes no tables leave them.
+TEST(AddedOutputs, MatrixFilesAreAllOfTheLastRun) {
+  const std::string three = long_prx(3);
+  // Block 3 cut short: its year record and proximities, nothing after them.
+  std::vector<std::string> records = kPrxRecords;
+  records.insert(records.end(), kPrxRecords.begin() + 2, kPrxRecords.begin() + 5);
+  const std::string cut = lines(records);
+  struct Case {
+    const char* what;
+    std::string prx, naq;
+    std::vector<std::string> args;
+    int status;
+    std::string same_as;  // the PRX file of a fresh run whose matrix files these are; empty: none
+  };
+  const Case cases[] = {
+      {"fails in block 3", cut, naq_text(), {"--tables"}, 1, ""},
+      {"has 2 blocks", long_prx(2), naq_text(), {"--tables"}, 0, long_prx(2)},
+      {"has 3 blocks again", three, naq_text(), kBoth, 0, three},
+      {"is refused", three, "Fault test job\n2 3 1\n", {"--tables"}, 3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_inputs(dir, three, naq_text());
+    RunOptions o;
+    o.args = {"--tables"};
+    ASSERT_EQ(run_program(dir.path(), named_answers(), o).status, 0);
+    ASSERT_EQ(matrix_files(dir).size(), 3u);
+    // An earlier run of more blocks still, and the user's own files.
+    dir.write("listing.matrix-7.csv", "an earlier run's block 7\n");
+    dir.write("listing.matrix-notes.csv", "the user's notes\n");
+    dir.write("listing.matrix-2.csv.bak", "the user's copy\n");
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("listing.matrix-9.csv")));
+
+    write_inputs(dir, c.prx, c.naq);
+    o.args = c.args;
+    const RunResult r = run_program(dir.path(), named_answers(), o);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    std::map<std::string, std::string> want = {{"listing.matrix-notes.csv", "the user's notes\n"},
+                                               {"listing.matrix-2.csv.bak", "the user's copy\n"}};
+    if (!c.same_as.empty()) {
+      TempDir fresh;
+      write_inputs(fresh, c.same_as, naq_text());
+      ASSERT_EQ(run_program(fresh.path(), named_answers(), o).status, 0);
+      want.merge(matrix_files(fresh));
+    }
+    EXPECT_EQ(matrix_files(dir), want);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("listing.matrix-9.csv")));
+    EXPECT_EQ(temporary_files(dir), "");
+  }
+  // Without --tables a run has no matrix files of its own: an earlier run's
+  // stay as they were.
+  TempDir dir;
+  write_inputs(dir, three, naq_text());
+  RunOptions o;
+  o.args = {"--tables"};
+  ASSERT_EQ(run_program(dir.path(), named_answers(), o).status, 0);
+  const auto before = matrix_files(dir);
+  write_inputs(dir, long_prx(2), naq_text());
+  o.args = {"--report"};
+  EXPECT_EQ(run_program(dir.path(), named_answers(), o).status, 0);
+  EXPECT_EQ(matrix_files(dir), before);
 }
 
 }  // namespace

@@ -289,12 +289,13 @@ TEST(Workspace, StorageBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(job::storage_bytes(matrices::needs(c.dims)), c.plain);
-    // A snapshot for the added outputs: 28 bytes a cell (the sums, the
-    // values and three counts: 7 / 5 of the copies' 20) and what each
-    // location's status, marginals and elimination take.
+    // A snapshot for the added outputs: 36 bytes a cell (the sums, the
+    // values, the correlations before a conversion and three counts: 9 / 5
+    // of the copies' 20) and what each location's status, marginals and
+    // elimination take.
     const std::int64_t per_location = 4 * 4 + static_cast<std::int64_t>(sizeof(screening::Elimination));
     const std::int64_t snapshot =
-        c.with_copies == kSaturated ? kSaturated : (c.with_copies - c.plain) / 5 * 7 + per_location * c.dims.maxl;
+        c.with_copies == kSaturated ? kSaturated : (c.with_copies - c.plain) / 5 * 9 + per_location * c.dims.maxl;
     EXPECT_EQ(job::snapshot_bytes(c.dims.maxl), snapshot);
   }
 }

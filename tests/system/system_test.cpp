@@ -11,10 +11,19 @@
 #include <io.h>
 #include <process.h>
 #else
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +31,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -246,6 +257,219 @@ TEST_F(Files, RemoveOfALinkKeepsItsTarget) {
 }
 #endif
 
+// An output claimed by this run: opened without being emptied, created
+// when it was not there, and held against every other claim of the same
+// file until it is closed; a device takes any number of claims.
+TEST_F(Files, ClaimedOutputIsHeldUntilClosed) {
+  put("listing.out", "an earlier run's listing\r\n");
+  const sys::Claimed first = sys::claim_output("listing.out");
+  ASSERT_GE(first.fd, 0) << sys::error_text(first.error);
+  EXPECT_FALSE(first.created);
+  EXPECT_FALSE(first.in_use);
+  EXPECT_EQ(contents("listing.out"), "an earlier run's listing\r\n");
+  // A second claim of the same file, even by this process, is refused: the
+  // lock belongs to the open file, and nothing of the file changes.
+  const sys::Claimed second = sys::claim_output("listing.out");
+  EXPECT_LT(second.fd, 0);
+  EXPECT_TRUE(second.in_use);
+  EXPECT_EQ(contents("listing.out"), "an earlier run's listing\r\n");
+  // Emptied when the claim's holder decides, then written.
+  EXPECT_EQ(sys::empty_output(first.fd), 0);
+  EXPECT_EQ(contents("listing.out"), "");
+  ASSERT_EQ(sys::write(first.fd, "new\r\n", 5).count, 5u);
+  ASSERT_EQ(sys::close(first.fd), 0);
+  EXPECT_EQ(contents("listing.out"), "new\r\n");
+  // The close let the lock go.
+  const sys::Claimed again = sys::claim_output("listing.out");
+  ASSERT_GE(again.fd, 0) << (again.in_use ? "still held" : sys::error_text(again.error));
+  EXPECT_EQ(sys::close(again.fd), 0);
+
+  const sys::Claimed fresh = sys::claim_output("reduced.out");
+  ASSERT_GE(fresh.fd, 0);
+  EXPECT_TRUE(fresh.created);
+  EXPECT_TRUE(fs::exists("reduced.out"));
+  sys::close(fresh.fd);
+
+  const std::string null_device = kWindows ? "NUL" : "/dev/null";
+  const sys::Claimed null_a = sys::claim_output(null_device), null_b = sys::claim_output(null_device);
+  EXPECT_GE(null_a.fd, 0);
+  EXPECT_GE(null_b.fd, 0);
+  EXPECT_EQ(sys::empty_output(null_a.fd), 0);
+  sys::close(null_a.fd);
+  sys::close(null_b.fd);
+}
+
+TEST_F(Files, ClaimOfWhatCannotBeWritten) {
+  fs::create_directory("folder");
+  const sys::Claimed folder = sys::claim_output("folder");
+  EXPECT_LT(folder.fd, 0);
+  EXPECT_FALSE(folder.in_use);
+  EXPECT_EQ(folder.error, EISDIR) << sys::error_text(folder.error);
+  const sys::Claimed missing = sys::claim_output("no-folder/listing.out");
+  EXPECT_LT(missing.fd, 0);
+  EXPECT_EQ(missing.error, ENOENT) << sys::error_text(missing.error);
+}
+
+#ifndef _WIN32
+// Another process's claim names that process, and goes with it however it
+// ends: a killed run leaves no lock behind.
+TEST_F(Files, ClaimOfAnotherProcessNamesItAndDiesWithIt) {
+  put("listing.out", "kept\r\n");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const sys::Claimed c = sys::claim_output("listing.out");
+    const char said = c.fd >= 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &said, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char said = 0;
+  ASSERT_EQ(::read(ready[0], &said, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(said, 'y');
+  const sys::Claimed refused = sys::claim_output("listing.out");
+  EXPECT_LT(refused.fd, 0);
+  EXPECT_TRUE(refused.in_use);
+  EXPECT_EQ(refused.holder, static_cast<std::uint64_t>(child));
+  EXPECT_TRUE(sys::process_exists(static_cast<std::uint64_t>(child)));
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_FALSE(sys::process_exists(static_cast<std::uint64_t>(child)));
+  const sys::Claimed after = sys::claim_output("listing.out");
+  EXPECT_GE(after.fd, 0) << (after.in_use ? "the killed process's lock stayed" : sys::error_text(after.error));
+  sys::close(after.fd);
+  EXPECT_EQ(contents("listing.out"), "kept\r\n");
+}
+#endif
+
+// The files beside a name: regular files whose names begin with its last
+// part, found as the folder's own names, with what follows that part.
+TEST_F(Files, FilesBeginningWithAName) {
+  fs::create_directory("a");
+  for (const char* f : {"a/job.html", "a/job.matrix-1.csv", "a/job", "a/jobs.csv", "a/other.csv", "a/xjob.csv"}) {
+    put(f, "x");
+  }
+  fs::create_directory("a/job.folder");
+  if (!kWindows) fs::create_symlink("job.html", "a/job.link");
+  put("job.here", "x");
+  struct Case {
+    std::string start;
+    std::vector<std::pair<std::string, std::string>> expected;  // name, rest; in order of name
+  };
+  const Case cases[] = {
+      {"a/job",
+       {{"a/job", ""}, {"a/job.html", ".html"}, {"a/job.matrix-1.csv", ".matrix-1.csv"}, {"a/jobs.csv", "s.csv"}}},
+      {"a/job.", {{"a/job.html", "html"}, {"a/job.matrix-1.csv", "matrix-1.csv"}}},
+      {"a/", {{"a/job", "job"}, {"a/job.html", "job.html"}, {"a/job.matrix-1.csv", "job.matrix-1.csv"},
+              {"a/jobs.csv", "jobs.csv"}, {"a/other.csv", "other.csv"}, {"a/xjob.csv", "xjob.csv"}}},
+      {"job.", {{"job.here", "here"}}},
+      {"a/none", {}},
+      {"no-folder/job", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const sys::FileBeside& f : sys::files_beginning(c.start)) got.emplace_back(f.name, f.rest);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.expected);
+  }
+  if (kWindows) {
+    // Names in another case are the same names there.
+    const std::vector<sys::FileBeside> upper = sys::files_beginning("A/JOB.M");
+    ASSERT_EQ(upper.size(), 1u);
+    EXPECT_EQ(upper[0].name, "A/job.matrix-1.csv");
+    EXPECT_EQ(upper[0].rest, "atrix-1.csv");
+  }
+}
+
+TEST(Process, ExistsWhileItRuns) {
+  EXPECT_TRUE(sys::process_exists(sys::process_id()));
+#ifdef _WIN32
+  // Process numbers are multiples of 4 far below this one.
+  EXPECT_FALSE(sys::process_exists(0xFFFFFFFCu));
+#else
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_FALSE(sys::process_exists(static_cast<std::uint64_t>(child)));
+#endif
+}
+
+#ifndef _WIN32
+// A closed standard descriptor is the null device after the set-up, so
+// that the next file opened does not take it; an open one stays as it was.
+TEST(Console, ClosedStandardDescriptorsAreTheNullDevice) {
+  for (int closed = 0; closed <= 2; ++closed) {
+    SCOPED_TRACE("descriptor " + std::to_string(closed));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(closed);
+      sys::setup_console();
+      struct stat standard {}, null {};
+      const bool is_null = ::fstat(closed, &standard) == 0 && ::stat("/dev/null", &null) == 0 &&
+                           S_ISCHR(standard.st_mode) && standard.st_rdev == null.st_rdev;
+      const sys::Opened f = sys::open_input("/proc/self/exe");
+      ::_exit(is_null && f.fd > 2 ? 0 : 1);
+    }
+    int st = 0;
+    ::waitpid(child, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  }
+}
+
+// An interrupt is noted, and a read that waits returns at once with EINTR,
+// also when the signal reaches another thread than the one that reads.
+TEST(Interrupts, WaitingReadReturnsAtAnInterrupt) {
+  sys::catch_interrupts();
+  EXPECT_EQ(sys::interrupt_signal(), 0);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::atomic<bool> returned{false};
+  std::thread other([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::pthread_kill(::pthread_self(), SIGTERM);
+    // Should the read not return, a byte ends it, and the test fails
+    // instead of hanging.
+    for (int wait = 0; wait < 1000 && !returned; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!returned) (void)!::write(ends[1], "x", 1);
+  });
+  char byte = 0;
+  const auto started = std::chrono::steady_clock::now();
+  const sys::Moved m = sys::read(ends[0], &byte, 1);
+  returned = true;
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(m.error, EINTR) << sys::error_text(m.error);
+  EXPECT_EQ(m.count, 0u);
+  EXPECT_LT(waited, std::chrono::seconds(5));
+  EXPECT_EQ(sys::interrupt_signal(), sys::kTerminate);
+  // The first interrupt is the one told.
+  ::raise(SIGINT);
+  EXPECT_EQ(sys::interrupt_signal(), sys::kTerminate);
+  // A write that waits returns too: a pipe nobody reads, filled.
+  ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  const std::string block(1 << 16, 'x');
+  while (::write(ends[1], block.data(), block.size()) > 0) {
+  }
+  ::fcntl(ends[1], F_SETFL, 0);
+  std::thread again([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::pthread_kill(::pthread_self(), SIGHUP);
+  });
+  const sys::Moved w = sys::write(ends[1], block.data(), block.size());
+  EXPECT_EQ(w.error, EINTR) << sys::error_text(w.error);
+  again.join();
+  ::close(ends[0]);
+  other.join();
+  ::close(ends[1]);
+}
+#endif
+
 TEST(Process, NumberIsThisProcesssOwn) {
 #ifdef _WIN32
   EXPECT_EQ(sys::process_id(), static_cast<std::uint64_t>(_getpid()));
@@ -286,18 +510,32 @@ TEST(Console, TestRunIsNotStartedAlone) {
   EXPECT_FALSE(sys::started_alone());
 }
 
-// The machine's memory as the system states it elsewhere: /proc/meminfo on
-// Linux (its MemTotal leaves out what the kernel keeps for itself, so it is
-// a little below the pages installed). Windows and Wine only say it is there.
-TEST(Memory, PhysicalMemory) {
-  const std::uint64_t bytes = sys::physical_memory();
-  ASSERT_GT(bytes, std::uint64_t{64} << 20);
-  std::ifstream meminfo("/proc/meminfo");
-  std::string label;
-  std::uint64_t kib = 0;
-  if (kWindows || !(meminfo >> label >> kib) || label != "MemTotal:") return;
-  EXPECT_GE(bytes, kib * 1024);
-  EXPECT_LE(bytes, kib * 1024 + kib * 1024 / 8);
+// The memory available as the system states it elsewhere: MemAvailable of
+// /proc/meminfo on Linux, read just before and just after (it moves as
+// other programs run), never more than MemTotal. Windows and Wine only say
+// it is there.
+TEST(Memory, AvailableMemory) {
+  const auto meminfo = [](std::string_view wanted) -> std::uint64_t {
+    std::ifstream in("/proc/meminfo");
+    std::string label, unit;
+    std::uint64_t kib = 0;
+    while (in >> label >> kib >> unit) {
+      if (label == wanted) return kib * 1024;
+    }
+    return 0;
+  };
+  const std::uint64_t before = kWindows ? 0 : meminfo("MemAvailable:");
+  const std::uint64_t bytes = sys::available_memory();
+  const std::uint64_t after = kWindows ? 0 : meminfo("MemAvailable:");
+  ASSERT_GT(bytes, std::uint64_t{16} << 20);
+  if (kWindows || before == 0) return;
+  const std::uint64_t total = meminfo("MemTotal:");
+  EXPECT_LE(bytes, total);
+  const std::uint64_t drift = total / 32;  // other programs meanwhile
+  EXPECT_GE(bytes + drift, std::min(before, after));
+  EXPECT_LE(bytes, std::max(before, after) + drift);
+  // Available, not installed: the kernel, and the programs running, hold some.
+  EXPECT_LT(bytes, total);
 }
 
 // Large pages are a request about how memory is backed: what an array holds

@@ -40,7 +40,10 @@ struct Year {
     s.year = index;
     s.year_name = testing_support::name8(name);
     s.sums.resize(values.size());
-    for (std::size_t c = 0; c < values.size(); ++c) s.sums[c] = l[c] * (sed ? 1.0 - values[c] / 2.0 : values[c]);
+    for (std::size_t c = 0; c < values.size(); ++c) {
+      s.sums[c] = l[c] * (sed ? 1.0 - values[c] / 2.0 : values[c]);
+      if (sed) s.correlations.push_back(1.0 - values[c] / 2.0);
+    }
     s.values = values;
     s.genotype_counts = g;
     s.location_counts = l;
