@@ -10,6 +10,7 @@
 #include "app/command_line.hpp"
 #include "app/dialogue.hpp"
 #include "app/job.hpp"
+#include "app/keep_file.hpp"
 #include "app/prepare_command.hpp"
 #include "app/console.hpp"
 #include "system/system.hpp"
@@ -32,15 +33,18 @@ void line_to_stderr(std::string line) {
   to_stderr(line);
 }
 
-// How the jobs of a run ended: a fatal error outweighs a refusal, which
-// outweighs a warning (counted only with --strict).
+// How the jobs of a run ended: a fatal error outweighs a keep file that
+// names no retained location, which outweighs a refusal, which outweighs a
+// warning (counted only with --strict).
 struct Tally {
   bool strict = false;
   bool fatal = false;
+  bool keep_unresolved = false;
   bool refused = false;
   bool warned = false;
   int status() const {
     if (fatal) return kFatal;
+    if (keep_unresolved) return kWrongCommandLine;
     if (refused) return kRefused;
     return strict && warned ? kWarned : kDone;
   }
@@ -126,6 +130,11 @@ void run_one(Console& console, const JobRequest& request, Tally& tally) {
     std::string message = e.what();
     if (e.fault() == record::Fault::CannotOpen) message += cannot_open_detail(e, request);
     line_to_stderr(std::move(message));
+  } catch (const sites::KeepListError& e) {
+    // The job ran to its end, but the network proposed is not one of its
+    // last block: its tables and report were discarded.
+    tally.keep_unresolved = true;
+    line_to_stderr(e.what());
   } catch (const std::bad_alloc&) {
     // The workspace is tested and allocated before the job starts; this is
     // memory asked for later (by an added output, or in a browser's page
@@ -172,6 +181,15 @@ int run_utf8(int argc, const char* const* argv) {
   AddedOutputs added;
   added.tables = cl.tables;
   added.report = cl.report;
+  added.evidence = cl.evidence;
+  if (!cl.keep_file.empty()) {
+    sites::KeepRequest keep;
+    if (const std::string unread = read_keep_file(cl.keep_file, keep); !unread.empty()) {
+      line_to_stderr(unread);
+      return kWrongCommandLine;
+    }
+    added.keep = std::move(keep);
+  }
   Tally tally;
   tally.strict = cl.strict;
   if (cl.jobs.empty()) {

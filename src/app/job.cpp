@@ -94,6 +94,8 @@ Job::Job(Console& console, std::vector<outputs::AddedOutput*> outputs, std::FILE
 Outcome Job::run(const FileNames& names, const AddedOutputs& asked, const job::WorkspaceSetting& setting) {
   OutputSet added(asked, outputs_, names);
   names_file_ = asked.tables || asked.report ? asked.base + ".names.csv" : std::string();
+  evidence_ = asked.evidence;
+  keep_ = asked.keep;
   // After a fatal fault: no added output stays, under any name.
   auto fail = [&] {
     close_quietly(added.streams);
@@ -108,6 +110,9 @@ Outcome Job::run(const FileNames& names, const AddedOutputs& asked, const job::W
     fail();
     e.append(not_written(asked));
     throw;
+  } catch (const sites::KeepListError& e) {
+    fail();
+    throw sites::KeepListError(e.what() + not_written(asked));
   } catch (...) {
     fail();
     throw;
@@ -132,7 +137,8 @@ Outcome Job::run_open(std::span<outputs::AddedOutput* const> outputs,
   const bool threaded = outputs::threads_to_spare();
   const bool second = sizing.memory_left >= job::snapshot_bytes(sizing.dims.maxl);
   // The worker reads the driver's facts: it stops before they go.
-  outputs::Pipeline pipeline(outputs, {.threaded = threaded, .snapshots = second ? 2 : 1});
+  outputs::Pipeline pipeline(outputs,
+                             {.threaded = threaded, .snapshots = second ? 2 : 1, .evidence = evidence_, .keep = keep_});
   // The driver holds the job's facts and the full names beside the job,
   // which the outputs keep until their end: both go after the worker has
   // stopped.
