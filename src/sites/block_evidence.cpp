@@ -30,6 +30,7 @@ void BlockEvidence::add(const job::Snapshot& block) {
   correlations_of(block);
   if (correlations_) {
     years_.add({block.sums, block.genotype_counts, block.location_counts, block.year_counts});
+    note_break(block);
   }
   cells_.locations = locations_;
   cells_.r = r_;
@@ -40,6 +41,15 @@ void BlockEvidence::add(const job::Snapshot& block) {
   cells_.loo_min_r = correlations_ ? years_.loo_min_r() : std::span<const double>();
   cells_.cumulative = correlations_ && years_.cumulative();
   judge(block);
+}
+
+void BlockEvidence::note_break(const job::Snapshot& block) {
+  const std::optional<CumulationBreak>& b = years_.cumulation_break();
+  if (!b || not_cumulative_) return;
+  NotCumulative n{block.block, block.year, block.year_name, 1, 1, b->matrix, b->before, b->after};
+  while (matrices::row_start(std::int64_t{n.i} + 1) <= b->cell) ++n.i;
+  n.j = static_cast<std::int32_t>(b->cell - matrices::row_start(n.i)) + 1;
+  not_cumulative_ = n;
 }
 
 // The block's r as the job had it before any conversion to SEDs: its sums

@@ -47,6 +47,10 @@ struct Interval {
 
 // The 95 % interval of r from n genotype and c location comparisons.
 Interval interval95(double r, std::int64_t n, std::int64_t c);
+// The same from the spread e^(2 se) of n - 3c degrees of freedom, 1 or
+// more (interval_spread), which many cells share.
+Interval interval95(double r, double spread);
+double interval_spread(std::int64_t freedom);
 
 // What a pair's cell holds as evidence, each as defined above; NaN where
 // there is no value.
