@@ -131,6 +131,7 @@ std::string_view noun(WarningKind kind, bool one) {
     case WarningKind::LeftoverValues: return one ? "row with values left over" : "rows with values left over";
     case WarningKind::CellsLeftBehind: return one ? "reduced matrix" : "reduced matrices";
     case WarningKind::NamesFile: return one ? "names file" : "names files";
+    case WarningKind::NotCumulative: return one ? "block not cumulative" : "blocks not cumulative";
   }
   return one ? "case" : "cases";
 }

@@ -375,7 +375,7 @@ EvidenceTables evidence_tables_of(const Job& job, const std::vector<const Year*>
     outputs::show_block(all, views.back(), facts, work);
   }
   const sites::Decision decision = sites::decide(facts, views.back(), work.evidence, keep);
-  for (outputs::AddedOutput* o : all) o->end({.decision = &decision});
+  for (outputs::AddedOutput* o : all) o->end({{}, {}, &decision});
   for (record::OutStream* s : {&similar, &drop, &kept, &locations}) s->close();
   return t;
 }
@@ -457,7 +457,7 @@ TEST(Tables, SedsAsReadHaveNoDropOrder) {
     outputs::show_block(all, view, facts, work);
     const sites::Decision decision = sites::decide(facts, view, work.evidence, std::nullopt);
     EXPECT_FALSE(decision.no_order.empty());
-    for (outputs::AddedOutput* o : all) o->end({.decision = &decision});
+    for (outputs::AddedOutput* o : all) o->end({{}, {}, &decision});
     similar.close();
     drop.close();
     EXPECT_EQ(similar_text.substr(similar_text.find('\n') + 1), c.similar_rows);
