@@ -553,6 +553,13 @@ def main():
         job, ev, pairs, drops, S = check_job(base, work, base)
         check_planted(base, job, ev, pairs, drops, S, os.path.join(work, base + ".locations.csv"))
         if kind == "break":
+            # The report opens with the job's warnings, this one among them.
+            status, err = run(prox, work, base, "--report")
+            with open(os.path.join(work, base + ".html"), encoding="utf-8") as f:
+                page = f.read()
+            check(status == 0 and "(5,1), between locations 5 &quot;=5+5&quot; and 1 &quot;S01&quot;, are 0 where the "
+                  "block before had 1: the blocks are not cumulative from here on" in page,
+                  f"{base}: the report does not show the warning")
             later = pairs[pairs["block"] >= 3]
             check(later["year_r"].isna().all() and later["loo_min_r"].isna().all(),
                   f"{base}: year's values shown after the blocks stopped being cumulative")
