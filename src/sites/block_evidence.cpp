@@ -40,7 +40,24 @@ void BlockEvidence::add(const job::Snapshot& block) {
   cells_.year_r = correlations_ ? years_.year_r() : std::span<const double>();
   cells_.loo_min_r = correlations_ ? years_.loo_min_r() : std::span<const double>();
   cells_.cumulative = correlations_ && years_.cumulative();
+  if (correlations_) keep_spreads(block);
+  cells_.spreads = spreads_;
   judge(block);
+}
+
+// Most cells of a job share a few hundred numbers of degrees of freedom:
+// each spread is worked out once, where every output reads it, so that no
+// output works it out again for each cell.
+void BlockEvidence::keep_spreads(const job::Snapshot& block) {
+  constexpr std::int64_t kKept = std::int64_t{1} << 16;
+  for (std::size_t c = 0; c < block.year_counts.size(); ++c) {
+    if (block.year_counts[c] == 0) continue;
+    const std::int64_t f = std::int64_t{block.genotype_counts[c]} - 3 * std::int64_t{block.location_counts[c]};
+    if (f < 1 || f >= kKept) continue;
+    const auto at = static_cast<std::size_t>(f);
+    if (at >= spreads_.size()) spreads_.resize(std::max(at + 1, 2 * spreads_.size()), kNA);
+    if (std::isnan(spreads_[at])) spreads_[at] = interval_spread(f);
+  }
 }
 
 void BlockEvidence::note_break(const job::Snapshot& block) {
@@ -59,6 +76,11 @@ void BlockEvidence::correlations_of(const job::Snapshot& block) {
   sys::reserve_discarding(r_, cells);
   if (!correlations_) {
     r_.assign(cells, kNA);
+    return;
+  }
+  // Where the job converts nothing its values are those correlations.
+  if (!options_.to_sed()) {
+    r_.assign(block.values.begin(), block.values.end());
     return;
   }
   r_.assign(block.sums.begin(), block.sums.end());

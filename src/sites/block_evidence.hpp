@@ -69,6 +69,7 @@ class BlockEvidence {
   void correlations_of(const job::Snapshot& block);
   void judge(const job::Snapshot& block);
   void note_break(const job::Snapshot& block);
+  void keep_spreads(const job::Snapshot& block);
 
   std::int32_t locations_;
   matrices::Options options_;
@@ -76,6 +77,9 @@ class BlockEvidence {
   bool correlations_;
   YearIncrements years_;
   std::vector<double> r_;
+  // The spread of each number of degrees of freedom met so far, NaN for
+  // one not met (BlockCells::spreads).
+  std::vector<double> spreads_;
   std::vector<std::uint8_t> similar_;
   BlockCells cells_;
   std::optional<NotCumulative> not_cumulative_;

@@ -46,7 +46,11 @@ PairEvidence BlockCells::pair(std::size_t c) const {
   e.cumulative = cumulative;
   if (!filled(c)) return e;
   e.r = r[c];
-  e.interval = interval95(e.r, e.n, e.c);
+  const std::int64_t freedom = std::int64_t{e.n} - 3 * std::int64_t{e.c};
+  if (freedom >= 1) {
+    const auto f = static_cast<std::uint64_t>(freedom);
+    e.interval = interval95(e.r, f < spreads.size() ? spreads[f] : interval_spread(freedom));
+  }
   if (!year_r.empty()) e.year_r = year_r[c];
   if (!loo_min_r.empty()) e.loo_min_r = loo_min_r[c];
   return e;

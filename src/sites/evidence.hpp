@@ -77,6 +77,10 @@ struct BlockCells {
   std::span<const std::int32_t> genotype_counts, location_counts, year_counts;
   std::span<const double> year_r, loo_min_r;
   bool cumulative = false;
+  // interval_spread(f) at [f] for the degrees of freedom f the cells have,
+  // worked out once for all; a cell beyond it has its spread worked out
+  // when asked.
+  std::span<const double> spreads;
 
   // A cell holds a value when it has year comparisons and its r is a number.
   bool filled(std::size_t c) const { return year_counts[c] != 0 && std::isfinite(r[c]); }

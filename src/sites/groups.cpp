@@ -64,20 +64,26 @@ std::vector<std::int32_t> cut_tree(const Dendrogram& tree, std::int32_t n, doubl
   return label;
 }
 
-const BlockGroups& Grouper::group(const job::Snapshot& year, const BlockEvidence& evidence, bool sed) {
+const BlockGroups& Grouper::group(const job::Snapshot& year, const BlockEvidence& evidence, bool sed, bool tree) {
   BlockGroups& g = groups_;
   retained_locations(year, g.locations);
   // The distances first: for SEDs they are the values the threshold is the
   // percentile of, so the triangle is walked once.
   g.closeness = Closeness{sed, kMinR};
-  block_distances(year, g.closeness, g.locations, distances_);
+  const auto n = static_cast<std::int32_t>(g.locations.size());
+  const bool sed_groups = !evidence.correlations() && evidence.settings().similar_sed;
+  if (tree || sed_groups) block_distances(year, g.closeness, g.locations, distances_);
+  if (!tree) {
+    g.tree = {};
+    similar_labels(evidence, n);
+    return g;
+  }
   if (sed) {
     sys::clear_and_reserve(scratch_, distances_.size());
     for (const double d : distances_)
       if (!std::isnan(d)) scratch_.push_back(d);
     g.closeness.threshold = quantile(scratch_, kSedQuantile);
   }
-  const auto n = static_cast<std::int32_t>(g.locations.size());
   g.tree = average_linkage(n, distances_, square_);
   similar_labels(evidence, n);
   return g;

@@ -60,8 +60,9 @@ std::vector<std::int32_t> cut_tree(const Dendrogram& tree, std::int32_t n, doubl
 class Grouper {
  public:
   // The block's groups, valid until the next call; `evidence` has taken in
-  // the same block.
-  const BlockGroups& group(const job::Snapshot& year, const BlockEvidence& evidence, bool sed);
+  // the same block. Without `tree` the groups hold no tree of all retained
+  // sites and no closeness threshold.
+  const BlockGroups& group(const job::Snapshot& year, const BlockEvidence& evidence, bool sed, bool tree = true);
 
  private:
   void similar_labels(const BlockEvidence& evidence, std::int32_t n);

@@ -22,6 +22,7 @@ class LocationsTable final : public outputs::AddedOutput {
   explicit LocationsTable(record::OutStream& out) : out_(out) { lines_.attach(out); }
 
   bool shows_groups() const override { return true; }
+  bool shows_tree() const override { return false; }
   std::int64_t memory_bytes(const matrices::Dimensions& dims) const override;
   // The header row.
   void begin(const job::JobFacts& job) override;
