@@ -73,5 +73,5 @@ for maxl in $SIZES; do
   if [ -n "${BASELINE:-}" ]; then
     echo "   baseline --tables / plain, wall $(awk '{ print $7 / $1 }' "$WORK/.pairs" | median)"
   fi
-  ls -l "$WORK/$job".*.csv 2>/dev/null | awk '{ s += $5 } END { printf "   tables %d files, %d bytes\n", NR, s }'
+  ls -l "$WORK/$job".*.csv 2>/dev/null | awk '{ s += $5 } END { printf "   tables %d files, %.0f bytes\n", NR, s }'
 done
