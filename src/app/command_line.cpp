@@ -1,8 +1,10 @@
 #include "app/command_line.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 
+#include "record/numbers.hpp"
 #include "record/record_error.hpp"
 
 namespace app {
@@ -43,9 +45,25 @@ constexpr std::string_view kHelp =
     "Options:\n"
     "  -q, --quiet    leave out the console records of each job; warnings and\n"
     "                 errors still go to standard error\n"
-    "      --tables   also write <base>.pairs.csv, <base>.locations.csv and\n"
-    "                 <base>.matrix-<block>.csv for each year block\n"
+    "      --tables   also write <base>.pairs.csv, <base>.locations.csv,\n"
+    "                 <base>.matrix-<block>.csv for each year block,\n"
+    "                 <base>.similar.csv and <base>.drop-order.csv\n"
     "      --report   also write <base>.html\n"
+    "      --similar-r T\n"
+    "                 call a pair of sites similar when its 95 % interval of r\n"
+    "                 starts at T or above, it was compared in 2 years or more,\n"
+    "                 and r stays at T or above with any one year left out;\n"
+    "                 groups merge up to the distance 1 - T (default 0.8)\n"
+    "      --similar-sed D\n"
+    "                 for a job whose values are SEDs as read: call a pair\n"
+    "                 similar when its SED is at most D and it was compared in\n"
+    "                 2 years or more; groups merge up to D (no default:\n"
+    "                 without it such a job has no similar pairs)\n"
+    "      --keep FILE\n"
+    "                 a proposed network, one location number or name a line:\n"
+    "                 <base>.keep.csv (with --tables) tells what it loses in\n"
+    "                 the last block; a line that names no location retained\n"
+    "                 there ends the job with status 2\n"
     "      --strict   end with status 4 when a job gave a warning (after writing\n"
     "                 every output as usual)\n"
     "      --workspace auto\n"
@@ -67,14 +85,16 @@ constexpr std::string_view kHelp =
     "  0  every job ran to its end\n"
     "  1  a fatal error: cannot open, end of file, unreadable value, value out\n"
     "     of range, read or write failed\n"
-    "  2  a wrong command line\n"
+    "  2  a wrong command line, or a keep file that cannot be read or names\n"
+    "     no retained location of the last block in one of its lines\n"
     "  3  a job refused: the workspace is too small for the PRX header or needs\n"
     "     more memory than allowed, a count in the PRX header is negative, or\n"
     "     the NAQ counts differ from it\n"
     "  4  with --strict: every job ran to its end, and one gave a warning\n"
     "After a fatal error or a refusal the next JOB still runs; the status is then\n"
-    "1 if any job had a fatal error, else 3 if any job was refused, else 4 if\n"
-    "--strict and any job warned, else 0. After a fatal error the job's tables\n"
+    "1 if any job had a fatal error, else 2 if a keep file named no retained\n"
+    "location of a job, else 3 if any job was refused, else 4 if --strict and\n"
+    "any job warned, else 0. After a fatal error the job's tables\n"
     "and report are not left behind: they are written under temporary names\n"
     "(<name>.tmp-<process number>) and take their own names when the job ends.\n"
     "\n"
@@ -140,7 +160,8 @@ bool whole_number(std::string_view text, std::int64_t& value) {
 // --workspace auto, or the capacities DZ,MZ,AZ as three whole numbers; the
 // Z array keeps its one element. An empty text when it is sound, else what
 // is wrong with it.
-std::string parse_workspace(std::string_view value, job::WorkspaceSetting& setting) {
+std::string parse_workspace(std::string_view value, CommandLine& cl) {
+  job::WorkspaceSetting& setting = cl.workspace;
   if (value == "auto") {
     setting.sized_to_job = true;
     setting.capacities = matrices::present_workspace();
@@ -163,7 +184,8 @@ std::string parse_workspace(std::string_view value, job::WorkspaceSetting& setti
 
 // --memory-limit: a whole number of bytes above 0, or of KiB, MiB, GiB or
 // TiB with K, M, G or T after it.
-std::string parse_memory_limit(std::string_view value, job::WorkspaceSetting& setting) {
+std::string parse_memory_limit(std::string_view value, CommandLine& cl) {
+  job::WorkspaceSetting& setting = cl.workspace;
   std::string_view digits = value;
   int shift = 0;
   if (!value.empty()) {
@@ -182,14 +204,46 @@ std::string parse_memory_limit(std::string_view value, job::WorkspaceSetting& se
   return {};
 }
 
+// A decimal number with a point, as the PRX file writes its reals (no D
+// exponent), that is finite.
+bool decimal_number(std::string_view text, double& value) {
+  return !text.empty() && text.find_first_of("dD") == std::string_view::npos &&
+         record::parse_real(text, value) == record::Conversion::Ok && std::isfinite(value);
+}
+
+// --similar-r: the threshold T of a correlation, from -1 to 1.
+std::string parse_similar_r(std::string_view value, CommandLine& cl) {
+  double t = 0;
+  if (!decimal_number(value, t) || t < -1 || t > 1) {
+    return "option '--similar-r' takes a correlation from -1 to 1, not " + quoted(value);
+  }
+  cl.evidence.similar_r = t;
+  return {};
+}
+
+// --similar-sed: the largest SED D of a similar pair, 0 or more.
+std::string parse_similar_sed(std::string_view value, CommandLine& cl) {
+  double d = 0;
+  if (!decimal_number(value, d) || d < 0) return "option '--similar-sed' takes an SED of 0 or more, not " + quoted(value);
+  cl.evidence.similar_sed = d;
+  return {};
+}
+
+std::string parse_keep(std::string_view value, CommandLine& cl) {
+  if (value.empty()) return "option '--keep' needs the name of a file";
+  cl.keep_file = std::string(value);
+  return {};
+}
+
 // The long options that take a value, and what reads it.
 struct ValueOption {
   std::string_view name;
-  std::string (*parse)(std::string_view value, job::WorkspaceSetting& setting);
+  std::string (*parse)(std::string_view value, CommandLine& cl);
 };
 constexpr ValueOption kValueOptions[] = {
-    {"--workspace", parse_workspace},
-    {"--memory-limit", parse_memory_limit},
+    {"--workspace", parse_workspace},    {"--memory-limit", parse_memory_limit},
+    {"--similar-r", parse_similar_r},    {"--similar-sed", parse_similar_sed},
+    {"--keep", parse_keep},
 };
 
 }  // namespace
@@ -228,7 +282,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
           parsed.error = "option " + quoted(name) + " needs a value";
           return parsed;
         }
-        parsed.error = o.parse(value, cl.workspace);
+        parsed.error = o.parse(value, cl);
         if (!parsed.ok()) return parsed;
       }
       for (const LongOption& o : kLongOptions) {
@@ -258,6 +312,9 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         return parsed;
       }
     }
+  }
+  if (!cl.keep_file.empty() && !cl.tables && !cl.report) {
+    parsed.error = "option '--keep' needs '--tables' or '--report', which show the network it proposes";
   }
   return parsed;
 }

@@ -10,6 +10,7 @@
 
 #include "job/workspace.hpp"
 #include "record/values.hpp"
+#include "sites/block_evidence.hpp"
 
 namespace app {
 
@@ -33,6 +34,10 @@ struct CommandLine {
   bool strict = false;   // --strict: a job that warned ends with status 4
   // --workspace auto or DZ,MZ,AZ; --memory-limit SIZE.
   job::WorkspaceSetting workspace;
+  // --similar-r T and --similar-sed D: when the tables and the report call
+  // a pair similar.
+  sites::EvidenceSettings evidence;
+  std::string keep_file;  // --keep FILE: a network proposed; empty for none
   std::vector<JobArgument> jobs;  // in the order given; none: the dialogue
 };
 
@@ -45,10 +50,12 @@ struct ParsedCommandLine {
 
 // Reads argv[1] to argv[argc - 1]. Options may stand before, between and after
 // the JOB arguments; "--" ends the options, so that a job named "-x" can be run;
-// a lone "-" is a job name. --workspace and --memory-limit take a value, as
-// the next argument or after "=". An unknown option, a value given to an
-// option that takes none, a value missing or malformed, or an empty JOB
-// argument is an error, and the first one found is the one named.
+// a lone "-" is a job name. --workspace, --memory-limit, --similar-r,
+// --similar-sed and --keep take a value, as the next argument or after "=".
+// An unknown option, a value given to an option that takes none, a value
+// missing or malformed, an empty JOB argument, or --keep without --tables or
+// --report (which show the network it proposes) is an error, and the first
+// one found is the one named.
 ParsedCommandLine parse_command_line(int argc, const char* const* argv);
 
 // The text of --help and of --version, each ending in a line end.

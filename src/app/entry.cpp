@@ -11,6 +11,7 @@
 #include "app/dialogue.hpp"
 #include "app/files.hpp"
 #include "app/job.hpp"
+#include "app/keep_file.hpp"
 #include "app/prepare_command.hpp"
 #include "app/console.hpp"
 #include "record/interrupted.hpp"
@@ -38,12 +39,14 @@ void line_to_stderr(std::string line) {
 }
 
 // How the jobs of a run ended: an interrupt ends the run, and outweighs a
-// fatal error, which outweighs a refusal, which outweighs a warning
-// (counted only with --strict, or when its line was lost: a run must never
-// look clean when a warning of it could not be read).
+// fatal error, which outweighs a keep file that names no retained location,
+// which outweighs a refusal, which outweighs a warning (counted only with
+// --strict, or when its line was lost: a run must never look clean when a
+// warning of it could not be read).
 struct Tally {
   bool strict = false;
   bool fatal = false;
+  bool keep_unresolved = false;
   bool refused = false;
   bool warned = false;
   bool warning_lost = false;
@@ -51,6 +54,7 @@ struct Tally {
   int status() const {
     if (interrupt != 0) return kInterruptedBase + interrupt;
     if (fatal) return kFatal;
+    if (keep_unresolved) return kWrongCommandLine;
     if (refused) return kRefused;
     return (strict && warned) || warning_lost ? kWarned : kDone;
   }
@@ -154,6 +158,11 @@ void run_one(Console& console, const JobRequest& request, Tally& tally) {
     std::string message = e.what();
     if (e.fault() == record::Fault::CannotOpen) message += cannot_open_detail(e, request);
     line_to_stderr(std::move(message));
+  } catch (const sites::KeepListError& e) {
+    // The job ran to its end, but the network proposed is not one of its
+    // last block: its tables and report were discarded.
+    tally.keep_unresolved = true;
+    line_to_stderr(e.what());
   } catch (const std::bad_alloc&) {
     // The workspace is tested and allocated before the job starts; this is
     // memory asked for later (by an added output, or in a browser's page
@@ -203,6 +212,15 @@ int run_utf8(int argc, const char* const* argv) {
   AddedOutputs added;
   added.tables = cl.tables;
   added.report = cl.report;
+  added.evidence = cl.evidence;
+  if (!cl.keep_file.empty()) {
+    sites::KeepRequest keep;
+    if (const std::string unread = read_keep_file(cl.keep_file, keep); !unread.empty()) {
+      line_to_stderr(unread);
+      return kWrongCommandLine;
+    }
+    added.keep = std::move(keep);
+  }
   Tally tally;
   tally.strict = cl.strict;
   if (cl.jobs.empty()) {

@@ -15,11 +15,14 @@
 #include "outputs/pipeline.hpp"
 #include "prepare/names_file.hpp"
 #include "record/interrupted.hpp"
+#include "record/text.hpp"
 #include "report/report.hpp"
+#include "tables/decision_tables.hpp"
 #include "tables/lines.hpp"
 #include "tables/locations_table.hpp"
 #include "tables/matrix_files.hpp"
 #include "tables/pairs_table.hpp"
+#include "tables/similar_table.hpp"
 
 namespace app {
 
@@ -40,6 +43,10 @@ struct OutputSet final : outputs::OutputFiles {
   std::unique_ptr<tables::PairsTable> pairs_table;
   std::unique_ptr<tables::LocationsTable> locations_table;
   std::unique_ptr<tables::MatrixFiles> matrix_files;
+  std::unique_ptr<record::OutStream> similar, drop_order, keep;
+  std::unique_ptr<tables::SimilarTable> similar_table;
+  std::unique_ptr<tables::DropOrderTable> drop_order_table;
+  std::unique_ptr<tables::KeepTable> keep_table;
   std::unique_ptr<report::Writer> report;
   std::vector<AddedFile> files;  // every added output opened so far
   std::vector<record::OutStream*> streams;
@@ -57,6 +64,7 @@ struct OutputSet final : outputs::OutputFiles {
       locations_table = std::make_unique<tables::LocationsTable>(*locations);
       matrix_files = std::make_unique<tables::MatrixFiles>(*this);
       outputs.insert(outputs.end(), {pairs_table.get(), locations_table.get(), matrix_files.get()});
+      add_evidence_tables(asked);
     }
     if (asked.report) {
       html = std::make_unique<record::OutStream>(record::Role::Report, kReportBuffer);
@@ -66,6 +74,23 @@ struct OutputSet final : outputs::OutputFiles {
     }
     for (const AddedFile& f : files) streams.push_back(f.stream);
     if (matrix) streams.push_back(matrix.get());
+  }
+
+  // The similar pairs, the drop order and, with --keep, the proposed
+  // network's rows.
+  void add_evidence_tables(const AddedOutputs& asked) {
+    similar = std::make_unique<record::OutStream>(record::Role::Similar, kTableBuffer);
+    drop_order = std::make_unique<record::OutStream>(record::Role::DropOrder, kTableBuffer);
+    files.push_back({record::Role::Similar, asked.base + ".similar.csv", similar.get()});
+    files.push_back({record::Role::DropOrder, asked.base + ".drop-order.csv", drop_order.get()});
+    similar_table = std::make_unique<tables::SimilarTable>(*similar);
+    drop_order_table = std::make_unique<tables::DropOrderTable>(*drop_order);
+    outputs.insert(outputs.end(), {similar_table.get(), drop_order_table.get()});
+    if (!asked.keep) return;
+    keep = std::make_unique<record::OutStream>(record::Role::Keep, kTableBuffer);
+    files.push_back({record::Role::Keep, asked.base + ".keep.csv", keep.get()});
+    keep_table = std::make_unique<tables::KeepTable>(*keep);
+    outputs.push_back(keep_table.get());
   }
 
   // One stream serves every matrix file of the job in turn: the tables close
@@ -87,6 +112,27 @@ std::string not_written(const AddedOutputs& asked) {
   return {};
 }
 
+// The blocks stopped being cumulative: said once, after the last block,
+// from the evidence the outputs' worker made, so that the report's warnings
+// show it too.
+void report_not_cumulative(const outputs::Pipeline& pipeline, std::string_view prx,
+                           diagnostics::WarningReporter& warnings) {
+  const sites::BlockEvidence* evidence = pipeline.evidence();
+  if (evidence == nullptr || !evidence->not_cumulative()) return;
+  const sites::NotCumulative& n = *evidence->not_cumulative();
+  const job::JobFacts& facts = *pipeline.facts();
+  auto name = [&](std::int32_t loc) -> std::string_view {
+    const auto k = static_cast<std::size_t>(loc - 1);
+    if (k < facts.location_names.size()) return facts.location_names[k];
+    return k < facts.locations.size() ? record::trim_blanks(facts.locations[k]) : std::string_view();
+  };
+  const diagnostics::CumulationFall fall{n.block,   n.year,   record::trim_blanks(n.year_name),
+                                         n.i,       n.j,      name(n.i),
+                                         name(n.j), n.matrix, n.before,
+                                         n.after};
+  warnings.report(prx, diagnostics::not_cumulative(fall));
+}
+
 }  // namespace
 
 Job::Job(Console& console, std::vector<outputs::AddedOutput*> outputs, std::FILE* warnings)
@@ -95,6 +141,8 @@ Job::Job(Console& console, std::vector<outputs::AddedOutput*> outputs, std::FILE
 Outcome Job::run(const FileNames& names, const AddedOutputs& asked, const job::WorkspaceSetting& setting) {
   OutputSet added(asked, outputs_, names);
   names_file_ = asked.tables || asked.report ? asked.base + ".names.csv" : std::string();
+  evidence_ = asked.evidence;
+  keep_ = asked.keep;
   // After a fatal fault: no added output stays, under any name.
   auto fail = [&] {
     close_quietly(added.streams);
@@ -116,6 +164,9 @@ Outcome Job::run(const FileNames& names, const AddedOutputs& asked, const job::W
     fail();
     e.append(not_written(asked));
     throw;
+  } catch (const sites::KeepListError& e) {
+    fail();
+    throw sites::KeepListError(e.what() + not_written(asked));
   } catch (...) {
     fail();
     throw;
@@ -142,7 +193,8 @@ Outcome Job::run_open(std::span<outputs::AddedOutput* const> outputs,
   const bool threaded = outputs::threads_to_spare();
   const bool second = sizing.memory_left >= job::snapshot_bytes(sizing.dims.maxl);
   // The worker reads the driver's facts: it stops before they go.
-  outputs::Pipeline pipeline(outputs, {.threaded = threaded, .snapshots = second ? 2 : 1});
+  outputs::Pipeline pipeline(outputs,
+                             {.threaded = threaded, .snapshots = second ? 2 : 1, .evidence = evidence_, .keep = keep_});
   // The driver holds the job's facts and the full names beside the job,
   // which the outputs keep until their end: both go after the worker has
   // stopped.
@@ -168,6 +220,7 @@ Outcome Job::run_open(std::span<outputs::AddedOutput* const> outputs,
     // last block comes before the closing counts.
     const std::string refusal = outcome.completed() ? std::string() : outcome.refusal->line;
     pipeline.finish_blocks();
+    report_not_cumulative(pipeline, files_.prx.name(), warnings);
     warnings.flush();
     pipeline.end({warnings.written(), refusal});
     files_.elm.close();

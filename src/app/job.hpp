@@ -16,17 +16,24 @@
 #include "app/console.hpp"
 #include "job/streams.hpp"
 #include "outputs/added_output.hpp"
+#include "sites/block_evidence.hpp"
+#include "sites/decision.hpp"
 
 namespace app {
 
 // The outputs a job writes beside its three files when asked, named from
-// one base: <base>.pairs.csv, <base>.locations.csv and one
-// <base>.matrix-<block>.csv a year block (the tables), <base>.html (the
-// report).
+// one base: <base>.pairs.csv, <base>.locations.csv, one
+// <base>.matrix-<block>.csv a year block, <base>.similar.csv,
+// <base>.drop-order.csv and with --keep <base>.keep.csv (the tables),
+// <base>.html (the report).
 struct AddedOutputs {
   bool tables = false;
   bool report = false;
   std::string base;
+  // When the tables and the report call a pair similar, and the network
+  // proposed with --keep, if any.
+  sites::EvidenceSettings evidence = {};
+  std::optional<sites::KeepRequest> keep = std::nullopt;
 };
 
 // How a job ended short of a fatal fault, which is a record::RecordError.
@@ -76,6 +83,9 @@ class Job {
   // <base>.names.csv, whose full names the added outputs show when it
   // stands beside the job; empty without added outputs.
   std::string names_file_;
+  // The evidence settings and the proposed network of the added outputs.
+  sites::EvidenceSettings evidence_;
+  std::optional<sites::KeepRequest> keep_;
 };
 
 }  // namespace app

@@ -133,6 +133,7 @@ std::string_view noun(WarningKind kind, bool one) {
     case WarningKind::NamesFile: return one ? "names file" : "names files";
     case WarningKind::UnfilledValue: return one ? "value left out" : "values left out";
     case WarningKind::WrappedMarginal: return one ? "marginal beyond 32 bits" : "marginals beyond 32 bits";
+    case WarningKind::NotCumulative: return one ? "block not cumulative" : "blocks not cumulative";
   }
   return one ? "case" : "cases";
 }
@@ -347,6 +348,23 @@ std::vector<Warning> domain_warnings(const matrices::DomainFindings& found, cons
 Warning names_file_warning(std::string_view why) {
   return {WarningKind::NamesFile, 0, {}, 1,
           std::string(why) + "; the tables and the report show the names of the NAQ file instead"};
+}
+
+Warning not_cumulative(const CumulationFall& f) {
+  const char* const matrix = f.matrix == 'E'   ? "genotype comparisons (EII)"
+                             : f.matrix == 'Z' ? "location comparisons (ZII)"
+                                               : "year comparisons (KII)";
+  std::string detail = year_label(f.year, f.year_name) + ", block " + std::to_string(f.block) + ": the " + matrix +
+                       " of cell (" + std::to_string(f.i) + "," + std::to_string(f.j) + "), between locations " +
+                       std::to_string(f.i) + " " + quoted_name(f.name_i) + " and " + std::to_string(f.j) + " " +
+                       quoted_name(f.name_j) + ", are " + std::to_string(f.after) + " where the block before had " +
+                       std::to_string(f.before) +
+                       ": the blocks are not cumulative from here on, so each block counts as its own year; "
+                       "from this block the tables and the report have no year's own r (year_r) and no r with one "
+                       "year left out (loo_min_r), and a pair is similar on its interval and years alone";
+  Warning w{WarningKind::NotCumulative, 0, {}, 1, std::move(detail)};
+  w.names_year = true;
+  return w;
 }
 
 Warning reduction_warning(std::int64_t record, const writers::CellsLeftBehind& left) {

@@ -35,6 +35,7 @@ enum class WarningKind : std::uint8_t {
   NamesFile,       // a names.csv beside the job that does not fit its NAQ file
   UnfilledValue,   // a value of a year block left out (a null value, a slash): it counts as 0
   WrappedMarginal, // a recomputed marginal beyond the 32-bit counts
+  NotCumulative,   // a year block whose counts fall below those of the block before
 };
 
 struct Warning {
@@ -162,6 +163,24 @@ Warning reduction_warning(std::int64_t record, const writers::CellsLeftBehind& l
 // The warning for a names.csv whose names do not fit the NAQ file's (`why`
 // says how), and which the outputs therefore leave aside.
 Warning names_file_warning(std::string_view why);
+
+// --- Blocks that are not cumulative ----------------------------------------
+
+// Where the blocks of a PRX file stopped being cumulative: the block, and
+// the first cell (i, j) one of whose counts fell below the block before.
+struct CumulationFall {
+  std::int32_t block = 0, year = 0;  // the block's place in the file and its year index
+  std::string_view year_name;
+  std::int32_t i = 0, j = 0;
+  std::string_view name_i, name_j;
+  char matrix = 'E';  // E, Z or K: EII, ZII or KII
+  std::int32_t before = 0, after = 0;
+};
+
+// The warning, given once a job: the blocks are cumulative by the PRX
+// file's own definition, and from that block on the years' own values that
+// the tables and the report show cannot be told.
+Warning not_cumulative(const CumulationFall& fall);
 
 // --- Reporter --------------------------------------------------------------
 

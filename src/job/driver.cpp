@@ -123,7 +123,8 @@ void Driver::offer_full_names(const prepare::FullNames& names, std::string_view 
 }
 
 // Full names stand for the NAQ file's names only where each code is the
-// name the NAQ file gives that location.
+// name the NAQ file gives that location. A name of the NAQ file is filled
+// with blanks, so a code cut before a blank ("@SUM(1) ") is that name.
 void Driver::take_full_names() {
   if (full_names_ == nullptr) return;
   const prepare::FullNames& full = *full_names_;
@@ -133,7 +134,7 @@ void Driver::take_full_names() {
     why = "it names " + std::to_string(full.location_names.size()) + " locations and the NAQ file " + std::to_string(L);
   }
   for (std::size_t k = 0; k < L && why.empty(); ++k) {
-    if (record::trim_blanks(names_.locations[k]) == full.location_codes[k]) continue;
+    if (record::trim_blanks(names_.locations[k]) == record::trim_blanks(full.location_codes[k])) continue;
     why = "location " + std::to_string(k + 1) + " is " + diagnostics::quoted_name(full.location_codes[k]) +
           " there and " + diagnostics::quoted_name(record::trim_blanks(names_.locations[k])) + " in the NAQ file";
   }

@@ -46,6 +46,7 @@ bool any_asks(std::span<AddedOutput* const> outputs, Asks asks) {
 }
 
 bool shows_groups(const AddedOutput& o) { return o.shows_groups(); }
+bool shows_tree(const AddedOutput& o) { return o.shows_groups() && o.shows_tree(); }
 bool writes_values(const AddedOutput& o) { return o.writes_values(); }
 
 const sites::BlockGroups kNoGroups;
@@ -55,7 +56,7 @@ void show_one_by_one(std::span<AddedOutput* const> outputs, const job::Snapshot&
                      BlockWork& work) {
   work.evidence.add(snapshot);
   const sites::BlockGroups& groups =
-      any_asks(outputs, shows_groups) ? work.grouper.group(snapshot, work.evidence, sed_of(job)) : kNoGroups;
+      any_asks(outputs, shows_groups) ? work.grouper.group(snapshot, work.evidence, sed_of(job), any_asks(outputs, shows_tree)) : kNoGroups;
   if (any_asks(outputs, writes_values)) work.texts.make(snapshot, job.dims.maxl);
   const Block block{snapshot, work.evidence, groups, work.texts};
   for (AddedOutput* o : outputs) o->year(block);
@@ -99,7 +100,7 @@ void show_side_by_side(std::span<AddedOutput* const> outputs, const job::Snapsho
     work.evidence.add(snapshot);
     start(false, false, kNoGroups);
     const sites::BlockGroups& groups =
-        any_asks(outputs, shows_groups) ? work.grouper.group(snapshot, work.evidence, sed_of(job)) : kNoGroups;
+        any_asks(outputs, shows_groups) ? work.grouper.group(snapshot, work.evidence, sed_of(job), any_asks(outputs, shows_tree)) : kNoGroups;
     start(true, false, groups);
     if (texts.valid()) texts.get();
     start(true, true, groups);

@@ -97,6 +97,11 @@ class Pipeline final : public job::SnapshotSink {
   // showed no block, end() alone. A keep file that names no retained
   // location of the last block is a sites::KeepListError.
   void end(JobEnd end);
+  // Once the blocks are finished (finish_blocks()), what the outputs were
+  // shown: the job's facts and the evidence of its blocks; none before
+  // begin().
+  const job::JobFacts* facts() const { return job_; }
+  const sites::BlockEvidence* evidence() const { return work_ ? &work_->evidence : nullptr; }
   // After a fault of the job: lets the outputs finish the block in hand,
   // stops the worker, and returns their fault not yet thrown, if any.
   std::exception_ptr stop() noexcept;

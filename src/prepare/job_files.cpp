@@ -4,6 +4,7 @@
 
 #include "prepare/csv_table.hpp"
 #include "record/record_error.hpp"
+#include "record/text.hpp"
 #include "system/system.hpp"
 
 namespace prepare {
@@ -37,9 +38,11 @@ void append_table(std::string& out, std::string_view table, std::span<const std:
     out += ',';
     out += std::to_string(k + 1);
     out += ',';
-    append_csv_field(out, codes[k]);
+    // As a spreadsheet cell, so that a name never runs as a formula there
+    // and reads back to itself (prepare/names_file.cpp).
+    append_csv_field(out, record::cell_text(codes[k]));
     out += ',';
-    append_csv_field(out, names[k]);
+    append_csv_field(out, record::cell_text(names[k]));
     out += '\n';
   }
 }

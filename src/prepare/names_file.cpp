@@ -4,6 +4,7 @@
 
 #include "prepare/csv_table.hpp"
 #include "record/record_error.hpp"
+#include "record/text.hpp"
 #include "system/system.hpp"
 
 namespace prepare {
@@ -36,8 +37,8 @@ std::optional<FullNames> read_names_file(const std::string& path) {
         number != names.location_names.size() + 1) {
       unreadable(path, row.line, n, "locations are numbered 1, 2, ... in order");
     }
-    names.location_codes.emplace_back(row.fields[2]);
-    names.location_names.emplace_back(row.fields[3]);
+    names.location_codes.push_back(record::name_from_cell(row.fields[2]));
+    names.location_names.push_back(record::name_from_cell(row.fields[3]));
   }
   return names;
 }

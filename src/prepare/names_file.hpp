@@ -2,8 +2,9 @@
 // <JOB>.names.csv as prepare writes it beside a job: every name of the
 // years, locations and genotypes in full, with the 8-byte code the NAQ file
 // holds for it (header table,number,code,name; rows of the tables year,
-// location and genotype, each by number). The tables and the report show
-// the full names where the file stands beside the job.
+// location and genotype, each by number), each code and name written as a
+// spreadsheet cell (record::cell_text) and read back to itself. The tables
+// and the report show the full names where the file stands beside the job.
 
 #include <cstdint>
 #include <optional>

@@ -256,20 +256,23 @@ char* write_shortest(char* out, double value) {
     sig /= 10;
     ++exp;
   }
-  char digits[20];
   const int n = digit_count(sig);
-  put_digits(digits + n, sig, n);
   const int e = exp + n - 1;  // value = d1.d2... x 10^e
   const int ea = e < 0 ? -e : e;
   const int exp_len = n + (n > 1 ? 1 : 0) + 2 + (ea >= 100 ? 3 : 2);
   const int fixed_len = e >= 0 ? (n <= e + 1 ? e + 1 : n + 1) : n - e + 1;
+  // Most numbers of the tables lie between 0.001 and 1 (correlations and
+  // their intervals): their digits go straight where they stand.
+  if (e < 0 && fixed_len <= exp_len) {
+    *p++ = '0';
+    *p++ = '.';
+    for (int k = -e - 1; k > 0; --k) *p++ = '0';
+    put_digits(p + n, sig, n);
+    return p + n;
+  }
+  char digits[20];
+  put_digits(digits + n, sig, n);
   if (fixed_len <= exp_len) {
-    if (e < 0) {
-      *p++ = '0';
-      *p++ = '.';
-      for (int k = -e - 1; k > 0; --k) *p++ = '0';
-      return copy(p, digits, n);
-    }
     if (n > e + 1) {
       p = copy(p, digits, e + 1);
       *p++ = '.';

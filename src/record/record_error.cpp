@@ -20,6 +20,9 @@ std::string_view role_name(Role role) {
     case Role::Matrix: return "matrix table";
     case Role::Table: return "table";
     case Role::Names: return "names table";
+    case Role::Similar: return "similar-pairs table";
+    case Role::DropOrder: return "drop-order table";
+    case Role::Keep: return "keep table";
   }
   return "?";
 }

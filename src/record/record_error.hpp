@@ -15,7 +15,10 @@ namespace record {
 // Pairs, Locations and Report are the added outputs: the two CSV tables and
 // the HTML report. Table is the table of trial results a job is prepared
 // from, Names the job's names.csv beside the PRX and NAQ files it prepares.
-enum class Role : std::uint8_t { PRX, NAQ, ELM, EMA, MAE, Console, Pairs, Locations, Report, Matrix, Table, Names };
+enum class Role : std::uint8_t {
+  PRX, NAQ, ELM, EMA, MAE, Console, Pairs, Locations, Report, Matrix, Table, Names,
+  Similar, DropOrder, Keep,  // the tables of the evidence for dropping sites
+};
 
 // The role as messages name it ("PRX", "console", "pairs table").
 std::string_view role_name(Role role);

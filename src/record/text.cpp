@@ -84,6 +84,65 @@ std::string escape_controls(std::string_view name) {
   return out;
 }
 
+namespace {
+
+bool hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+int hex_value(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+// An escape \xNN starts at `at`.
+bool escape_at(std::string_view text, std::size_t at) {
+  return at + 3 < text.size() && text[at] == '\\' && text[at + 1] == 'x' && hex_digit(text[at + 2]) &&
+         hex_digit(text[at + 3]);
+}
+
+// What a spreadsheet takes for the start of a formula.
+bool formula_mark(char c) { return c == '=' || c == '+' || c == '-' || c == '@'; }
+
+}  // namespace
+
+void append_cell_text(std::string& out, std::string_view text) {
+  const std::size_t start = out.size();
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const auto c = static_cast<unsigned char>(text[k]);
+    const bool c1 = c == 0xC2 && k + 1 < text.size() && static_cast<unsigned char>(text[k + 1]) <= 0x9F;
+    if (c < 0x20 || c == 0x7F || (c == '\\' && escape_at(text, k))) {
+      append_hex_byte(out, c);
+    } else if (c1) {
+      append_hex_byte(out, c);
+      append_hex_byte(out, static_cast<unsigned char>(text[++k]));
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  const std::string_view field = std::string_view(out).substr(start);
+  if (!field.empty() && (formula_mark(field[0]) || (field[0] == '\'' && field.size() > 1 &&
+                                                     (formula_mark(field[1]) || field[1] == '\'')))) {
+    out.insert(start, 1, '\'');
+  }
+}
+
+std::string cell_text(std::string_view text) {
+  std::string out;
+  append_cell_text(out, text);
+  return out;
+}
+
+std::string name_from_cell(std::string_view field) {
+  if (field.size() > 1 && field[0] == '\'' && (formula_mark(field[1]) || field[1] == '\'')) field.remove_prefix(1);
+  std::string out;
+  out.reserve(field.size());
+  for (std::size_t k = 0; k < field.size(); ++k) {
+    if (escape_at(field, k)) {
+      out += static_cast<char>(hex_value(field[k + 2]) * 16 + hex_value(field[k + 3]));
+      k += 3;
+    } else {
+      out += field[k];
+    }
+  }
+  return out;
+}
+
 std::size_t count_letters(std::string_view text) {
   std::size_t letters = 0;
   while (!text.empty()) {

@@ -37,6 +37,22 @@ void append_valid_utf8(std::string& out, std::string_view text);
 // that control bytes and DEL show as \xNN, so that one message stays one line.
 std::string escape_controls(std::string_view name);
 
+// A name as a field of the CSV tables, the matrix files and prepare's
+// names.csv, which analysts open in spreadsheets and terminals: no control
+// character is written raw and no field runs as a formula. `text` is valid
+// UTF-8. Each byte of a control character (C0, DEL, and the two bytes of a
+// C1 control) is written \xNN, as messages show them, and so is a backslash
+// that would read as the start of such an escape (\x5C); then a field that
+// starts with =, +, - or @, which a spreadsheet takes for a formula, or with
+// ' before one of those or another ', gets a ' in front, which a
+// spreadsheet takes as the mark of a text and hides. "=1+2" is written
+// '=1+2, a tab \x09. What is written reads back to the name by
+// name_from_cell.
+void append_cell_text(std::string& out, std::string_view text);
+std::string cell_text(std::string_view text);
+// The name a field of append_cell_text stands for.
+std::string name_from_cell(std::string_view field);
+
 // The number of letters (Unicode code points) of `text` as UTF-8; each
 // maximal ill-formed part counts as one, as it shows as one U+FFFD.
 std::size_t count_letters(std::string_view text);

@@ -30,6 +30,7 @@ void BlockEvidence::add(const job::Snapshot& block) {
   correlations_of(block);
   if (correlations_) {
     years_.add({block.sums, block.genotype_counts, block.location_counts, block.year_counts});
+    note_break(block);
   }
   cells_.locations = locations_;
   cells_.genotype_counts = block.genotype_counts;
@@ -38,7 +39,33 @@ void BlockEvidence::add(const job::Snapshot& block) {
   cells_.year_r = correlations_ ? years_.year_r() : std::span<const double>();
   cells_.loo_min_r = correlations_ ? years_.loo_min_r() : std::span<const double>();
   cells_.cumulative = correlations_ && years_.cumulative();
+  if (correlations_) keep_spreads(block);
+  cells_.spreads = spreads_;
   judge(block);
+}
+
+// Most cells of a job share a few hundred numbers of degrees of freedom:
+// each spread is worked out once, where every output reads it, so that no
+// output works it out again for each cell.
+void BlockEvidence::keep_spreads(const job::Snapshot& block) {
+  constexpr std::int64_t kKept = std::int64_t{1} << 16;
+  for (std::size_t c = 0; c < block.year_counts.size(); ++c) {
+    if (block.year_counts[c] == 0) continue;
+    const std::int64_t f = std::int64_t{block.genotype_counts[c]} - 3 * std::int64_t{block.location_counts[c]};
+    if (f < 1 || f >= kKept) continue;
+    const auto at = static_cast<std::size_t>(f);
+    if (at >= spreads_.size()) spreads_.resize(std::max(at + 1, 2 * spreads_.size()), kNA);
+    if (std::isnan(spreads_[at])) spreads_[at] = interval_spread(f);
+  }
+}
+
+void BlockEvidence::note_break(const job::Snapshot& block) {
+  const std::optional<CumulationBreak>& b = years_.cumulation_break();
+  if (!b || not_cumulative_) return;
+  NotCumulative n{block.block, block.year, block.year_name, 1, 1, b->matrix, b->before, b->after};
+  while (matrices::row_start(std::int64_t{n.i} + 1) <= b->cell) ++n.i;
+  n.j = static_cast<std::int32_t>(b->cell - matrices::row_start(n.i)) + 1;
+  not_cumulative_ = n;
 }
 
 // The block's r as the job had it before any conversion to SEDs: kept by

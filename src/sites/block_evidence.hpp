@@ -23,6 +23,16 @@
 
 namespace sites {
 
+// Where the PRX file stopped being cumulative: the block, and the first
+// cell (i, j), i >= j, one of whose counts fell below the block before.
+struct NotCumulative {
+  std::int32_t block = 0, year = 0;  // the block's place in the file and its year index
+  record::Name year_name{};
+  std::int32_t i = 0, j = 0;
+  char matrix = 'E';  // E, Z or K: the first of EII, ZII, KII that fell
+  std::int32_t before = 0, after = 0;
+};
+
 struct EvidenceSettings {
   double similar_r = kDefaultSimilarR;  // T, for correlation jobs
   std::optional<double> similar_sed;    // D, for jobs of SEDs as read
@@ -51,10 +61,15 @@ class BlockEvidence {
   bool cumulative() const { return cells_.cumulative; }
   // 1 for each similar pair's cell (diagonal 0), as packed triangles.
   std::span<const std::uint8_t> similar() const { return similar_; }
+  // Where the file stopped being cumulative, once a block taken in broke it
+  // (correlation jobs; the years' own values of other jobs are not told).
+  const std::optional<NotCumulative>& not_cumulative() const { return not_cumulative_; }
 
  private:
   void correlations_of(const job::Snapshot& block);
   void judge(const job::Snapshot& block);
+  void note_break(const job::Snapshot& block);
+  void keep_spreads(const job::Snapshot& block);
 
   std::int32_t locations_;
   matrices::Options options_;
@@ -62,8 +77,12 @@ class BlockEvidence {
   bool correlations_;
   YearIncrements years_;
   std::vector<double> r_;
+  // The spread of each number of degrees of freedom met so far, NaN for
+  // one not met (BlockCells::spreads).
+  std::vector<double> spreads_;
   std::vector<std::uint8_t> similar_;
   BlockCells cells_;
+  std::optional<NotCumulative> not_cumulative_;
 };
 
 }  // namespace sites

@@ -1,6 +1,7 @@
 #include "sites/decision.hpp"
 
 #include "sites/closeness.hpp"
+#include "record/text.hpp"
 #include "sites/keep_list.hpp"
 
 namespace sites {
@@ -18,8 +19,13 @@ Decision decide(const job::JobFacts& job, const job::Snapshot& last, const Block
   }
   if (!keep) return d;
   const std::vector<std::string_view> lines(keep->lines.begin(), keep->lines.end());
-  KeepList list = resolve_keep_list(lines, job.locations, d.retained);
-  if (!list.ok()) throw KeepListError("proxscreen: " + keep->file + ": " + list.error);
+  KeepList list = resolve_keep_list(lines, job.locations, d.retained, job.location_names);
+  if (!list.ok()) {
+    std::string where = "proxscreen: " + record::escape_controls(keep->file);
+    if (list.line > 0) where += ":" + std::to_string(list.line);
+    throw KeepListError(where + ": no retained location of the last block (block " + std::to_string(d.block) +
+                        "): " + list.error);
+  }
   d.kept = std::move(list.locations);
   if (evidence.correlations())
     d.keep = keep_rows(evidence.cells(), d.retained, *d.kept, evidence.settings().similar_r);

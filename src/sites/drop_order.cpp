@@ -1,6 +1,7 @@
 #include "sites/drop_order.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -46,20 +47,46 @@ struct Partner {
   double r = kUncovered;
 };
 
-// A site's best and second-best partners among the kept sites other than
-// itself: the largest r first, the smaller number first on a tie.
+// A site's nearest partners among the kept sites other than itself, up to
+// kHeld of them: the largest r first, the smaller number first on a tie.
+// While the nearest two of them stay kept they are the site's nearest two
+// of the whole kept set, so a site is scanned again only when fewer than
+// two are left and the scan held every partner it had room for.
 struct Partners {
-  Partner first, second;
+  static constexpr int kHeld = 8;
+  std::array<Partner, kHeld> held;
+  int count = 0;
+  bool all = true;  // every kept partner is held
 
+  const Partner& first() const { return count > 0 ? held[0] : kNone; }
+  const Partner& second() const { return count > 1 ? held[1] : kNone; }
   // Sites are offered in ascending order, so an equal r never displaces.
   void offer(std::int32_t site, double r) {
-    if (first.site < 0 || r > first.r) {
-      second = first;
-      first = {site, r};
-    } else if (second.site < 0 || r > second.r) {
-      second = {site, r};
+    int at = count;
+    while (at > 0 && r > held[static_cast<std::size_t>(at - 1)].r) --at;
+    if (at == kHeld) {
+      all = false;
+      return;
     }
+    if (count == kHeld) {
+      all = false;
+    } else {
+      ++count;
+    }
+    for (int k = count - 1; k > at; --k) held[static_cast<std::size_t>(k)] = held[static_cast<std::size_t>(k - 1)];
+    held[static_cast<std::size_t>(at)] = {site, r};
   }
+  // The site dropped from the kept set; false when the site must be
+  // scanned again.
+  bool drop(std::int32_t site) {
+    int k = 0;
+    while (k < count && held[static_cast<std::size_t>(k)].site != site) ++k;
+    if (k == count) return true;
+    for (--count; k < count; ++k) held[static_cast<std::size_t>(k)] = held[static_cast<std::size_t>(k + 1)];
+    return count >= 2 || all;
+  }
+
+  static constexpr Partner kNone{};
 };
 
 Partners partners_of(const Network& net, std::span<const std::uint8_t> kept, std::int32_t s) {
@@ -80,7 +107,7 @@ Covers covers_of(std::span<const Partners> best, std::span<const std::uint8_t> k
   Covers c;
   double total = 0.0, least = 1.0;
   for (std::size_t s = 0; s < best.size(); ++s) {
-    const double cover = kept[s] != 0 ? 1.0 : best[s].first.r;
+    const double cover = kept[s] != 0 ? 1.0 : best[s].first().r;
     total += cover;
     least = std::min(least, cover);
   }
@@ -112,10 +139,10 @@ void coverage_after_each(std::span<const Partners> best, std::span<const std::ui
     const Partners& p = best[s];
     if (kept[s] != 0) {
       total += 1.0;
-      loss[s] += 1.0 - p.first.r;
+      loss[s] += 1.0 - p.first().r;
     } else {
-      total += p.first.r;
-      if (p.first.site >= 0) loss[static_cast<std::size_t>(p.first.site)] += p.first.r - p.second.r;
+      total += p.first().r;
+      if (p.first().site >= 0) loss[static_cast<std::size_t>(p.first().site)] += p.first().r - p.second().r;
     }
   }
   after.resize(m);
@@ -153,12 +180,12 @@ std::vector<CoverRow> drop_order(const BlockCells& block, std::span<const std::i
     coverage_after_each(best, kept, after);
     const std::int32_t d = site_to_drop(net, kept, after, g_com);
     kept[static_cast<std::size_t>(d)] = 0;
-    CoverRow row = row_of(net, d, best[static_cast<std::size_t>(d)].first, threshold);
-    // Only the sites that had the dropped one as their best or second best
-    // partner change partners.
+    CoverRow row = row_of(net, d, best[static_cast<std::size_t>(d)].first(), threshold);
+    // Only the sites that held the dropped one change partners, and only
+    // those left with fewer than two are scanned again.
     for (std::int32_t s = 0; s < net.size(); ++s) {
-      const Partners& p = best[static_cast<std::size_t>(s)];
-      if (p.first.site == d || p.second.site == d) best[static_cast<std::size_t>(s)] = partners_of(net, kept, s);
+      Partners& p = best[static_cast<std::size_t>(s)];
+      if (!p.drop(d)) p = partners_of(net, kept, s);
     }
     const Covers c = covers_of(best, kept);
     row.step = static_cast<std::int32_t>(steps.size()) + 1;
@@ -185,7 +212,7 @@ std::vector<CoverRow> keep_rows(const BlockCells& block, std::span<const std::in
   std::vector<CoverRow> rows;
   for (std::int32_t s = 0; s < net.size(); ++s) {
     if (kept[static_cast<std::size_t>(s)] != 0) continue;
-    CoverRow row = row_of(net, s, best[static_cast<std::size_t>(s)].first, threshold);
+    CoverRow row = row_of(net, s, best[static_cast<std::size_t>(s)].first(), threshold);
     row.coverage = c.coverage;
     row.smallest_cover = c.smallest;
     rows.push_back(row);

@@ -41,9 +41,9 @@ struct CoverRow {
 
 // The drop order of the block's `retained` locations (ascending); `g_com`
 // has one entry per location of the block (location number - 1). One row per
-// step, |S| - 1 of them. Each site's best and second-best kept partner are
-// kept from step to step, so that a step rescans only the sites that had the
-// dropped one among them.
+// step, |S| - 1 of them. Each site's nearest kept partners (a few of them)
+// are kept from step to step, so that a step scans again only the sites
+// left with fewer than two of them.
 std::vector<CoverRow> drop_order(const BlockCells& block, std::span<const std::int32_t> retained,
                                  std::span<const std::int32_t> g_com, double threshold = kDefaultSimilarR);
 

@@ -47,6 +47,10 @@ struct Interval {
 
 // The 95 % interval of r from n genotype and c location comparisons.
 Interval interval95(double r, std::int64_t n, std::int64_t c);
+// The same from the spread e^(2 se) of n - 3c degrees of freedom, 1 or
+// more (interval_spread), which many cells share.
+Interval interval95(double r, double spread);
+double interval_spread(std::int64_t freedom);
 
 // What a pair's cell holds as evidence, each as defined above; NaN where
 // there is no value.
@@ -73,6 +77,10 @@ struct BlockCells {
   std::span<const std::int32_t> genotype_counts, location_counts, year_counts;
   std::span<const double> year_r, loo_min_r;
   bool cumulative = false;
+  // interval_spread(f) at [f] for the degrees of freedom f the cells have,
+  // worked out once for all; a cell beyond it has its spread worked out
+  // when asked.
+  std::span<const double> spreads;
 
   // A cell holds a value when it has year comparisons and its r is a number.
   bool filled(std::size_t c) const { return year_counts[c] != 0 && std::isfinite(r[c]); }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "matrices/triangle.hpp"
+#include "sites/similar_groups.hpp"
 #include "system/system.hpp"
 
 namespace sites {
@@ -63,25 +64,49 @@ std::vector<std::int32_t> cut_tree(const Dendrogram& tree, std::int32_t n, doubl
   return label;
 }
 
-const BlockGroups& Grouper::group(const job::Snapshot& year, const BlockEvidence& evidence, bool sed) {
+const BlockGroups& Grouper::group(const job::Snapshot& year, const BlockEvidence& evidence, bool sed, bool tree) {
   BlockGroups& g = groups_;
   retained_locations(year, g.locations);
   // The distances first: for SEDs they are the values the threshold is the
   // percentile of, so the triangle is walked once.
   g.closeness = Closeness{sed, kMinR};
-  block_distances(year, g.closeness, g.locations, distances_);
+  const auto n = static_cast<std::int32_t>(g.locations.size());
+  const bool sed_groups = !evidence.correlations() && evidence.settings().similar_sed;
+  if (tree || sed_groups) block_distances(year, g.closeness, g.locations, distances_);
+  if (!tree) {
+    g.tree = {};
+    similar_labels(evidence, n);
+    return g;
+  }
   if (sed) {
     sys::clear_and_reserve(scratch_, distances_.size());
     for (const double d : distances_)
       if (!std::isnan(d)) scratch_.push_back(d);
     g.closeness.threshold = quantile(scratch_, kSedQuantile);
   }
-  const auto n = static_cast<std::int32_t>(g.locations.size());
   g.tree = average_linkage(n, distances_, square_);
-  g.group = cut_tree(g.tree, n, g.closeness.cut());
-  g.count = g.group.empty() ? 0 : *std::max_element(g.group.begin(), g.group.end());
-  (void)evidence;
+  similar_labels(evidence, n);
   return g;
+}
+
+// The groups of similar sites: on 1 - r for correlation jobs, on the SED up
+// to --similar-sed for SEDs as read; none without a rule.
+void Grouper::similar_labels(const BlockEvidence& evidence, std::int32_t n) {
+  BlockGroups& g = groups_;
+  std::vector<std::int32_t> labels;
+  if (evidence.correlations()) {
+    const std::vector<std::int32_t> by_location =
+        similar_groups(evidence.cells(), g.locations, evidence.settings().similar_r);
+    labels.resize(g.locations.size());
+    for (std::size_t k = 0; k < g.locations.size(); ++k)
+      labels[k] = by_location[static_cast<std::size_t>(g.locations[k] - 1)];
+  } else if (evidence.settings().similar_sed) {
+    labels = linkage_groups(n, distances_, *evidence.settings().similar_sed);
+  } else {
+    labels.assign(g.locations.size(), 0);
+  }
+  g.group = std::move(labels);
+  g.count = g.group.empty() ? 0 : *std::max_element(g.group.begin(), g.group.end());
 }
 
 std::int32_t SiteGroup::count(Standing s) const {
@@ -92,9 +117,12 @@ GroupHistory::GroupHistory(std::int32_t locations, bool sed) : locations_(locati
 
 void GroupHistory::add(const job::Snapshot& year, const BlockGroups& last) {
   last_count_ = last.count;
+  // A site alone is a group of its own here, numbered after the groups of
+  // two or more, so that it is told apart from a site not retained.
   std::vector<std::int32_t> labels(static_cast<std::size_t>(std::max(locations_, 0)), 0);
+  std::int32_t alone = last.count;
   for (std::size_t k = 0; k < last.locations.size(); ++k)
-    labels[static_cast<std::size_t>(last.locations[k] - 1)] = last.group[k];
+    labels[static_cast<std::size_t>(last.locations[k] - 1)] = last.group[k] > 0 ? last.group[k] : ++alone;
   labels_.push_back(std::move(labels));
   block_numbers_.push_back(year.block);
 

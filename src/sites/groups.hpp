@@ -1,12 +1,17 @@
 #pragma once
-// Groups of similar sites. In each year block the retained locations are
-// clustered by average linkage (distance 1 - r, or the SED; an empty cell
-// counts as the largest distance present) and the tree is cut at the
-// closeness threshold: a distance of at most 0.1 (r of at least 0.9 on
-// average) or the block's 10th percentile of the SEDs between distinct
-// retained locations. This is SciPy's
-// fcluster(linkage(d, 'average'), t, 'distance') on the same distances.
-// Every group of two or more sites is a set of candidates for redundancy.
+// Groups of similar sites. In each year block the retained locations of a
+// correlation job are grouped by average linkage on the distance 1 - r over
+// their compared pairs only (sites/similar_groups.hpp): two clusters without
+// a compared pair never merge, and merging stops where the nearest clusters
+// are farther apart than 1 - T, T the similar-r threshold (--similar-r, 0.8
+// unless told). In a job whose values are SEDs as read the same linkage runs
+// on the SEDs up to --similar-sed, and without that threshold there are no
+// groups. A site alone has no group.
+//
+// Each block also keeps the average-linkage tree of every retained location
+// (an empty cell counting as the largest distance present), which orders
+// the report's heatmap, and what "close" means in the block for the pairs
+// that stay close (sites/closeness.hpp).
 //
 // For the report, GroupHistory keeps each block's groups (one number per
 // location) and, for the last block, each site's nearest neighbour with the
@@ -28,9 +33,9 @@ namespace sites {
 struct BlockGroups {
   std::vector<std::int32_t> locations;  // the retained locations, ascending
   // The group of each of `locations`, numbered from 1 in the order of the
-  // groups' lowest-numbered locations.
+  // groups' lowest-numbered locations; 0 for a site alone.
   std::vector<std::int32_t> group;
-  std::int32_t count = 0;  // groups, single sites included
+  std::int32_t count = 0;  // groups of two or more sites
   Closeness closeness;
   // The average-linkage tree of every retained location, which orders the
   // report's rows; points are the indexes into `locations`.
@@ -55,10 +60,13 @@ std::vector<std::int32_t> cut_tree(const Dendrogram& tree, std::int32_t n, doubl
 class Grouper {
  public:
   // The block's groups, valid until the next call; `evidence` has taken in
-  // the same block.
-  const BlockGroups& group(const job::Snapshot& year, const BlockEvidence& evidence, bool sed);
+  // the same block. Without `tree` the groups hold no tree of all retained
+  // sites and no closeness threshold.
+  const BlockGroups& group(const job::Snapshot& year, const BlockEvidence& evidence, bool sed, bool tree = true);
 
  private:
+  void similar_labels(const BlockEvidence& evidence, std::int32_t n);
+
   BlockGroups groups_;
   std::vector<double> distances_, scratch_, square_;
 };
@@ -107,9 +115,11 @@ class GroupHistory {
  private:
   std::int32_t locations_;
   bool sed_;
-  std::vector<std::vector<std::int32_t>> labels_;  // per block: each location's group, 0 when not retained
+  // Per block: each location's group, a number of its own for a site alone,
+  // 0 when not retained.
+  std::vector<std::vector<std::int32_t>> labels_;
   std::vector<std::int32_t> block_numbers_;
-  std::int32_t last_count_ = 0;     // the last block's groups, single sites included
+  std::int32_t last_count_ = 0;     // the last block's groups of two or more
   std::vector<Neighbour> nearest_;  // of the last block, by location number - 1
 };
 

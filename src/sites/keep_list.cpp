@@ -42,11 +42,20 @@ bool is_retained(std::span<const std::int32_t> retained, std::int64_t loc) {
   return std::binary_search(retained.begin(), retained.end(), loc);
 }
 
+// The names a line is compared with: each location's name of the NAQ file
+// and its full name, where the job has one.
+struct Names {
+  std::span<const record::Name> codes;
+  std::span<const std::string> full;
+};
+
 // The locations whose name is `text`.
-std::vector<std::int32_t> named(std::string_view text, std::span<const record::Name> names) {
+std::vector<std::int32_t> named(std::string_view text, const Names& names) {
   std::vector<std::int32_t> out;
-  for (std::size_t k = 0; k < names.size(); ++k)
-    if (record::trim_blanks(names[k]) == text) out.push_back(static_cast<std::int32_t>(k + 1));
+  for (std::size_t k = 0; k < names.codes.size(); ++k) {
+    const bool full = k < names.full.size() && names.full[k] == text;
+    if (full || record::trim_blanks(names.codes[k]) == text) out.push_back(static_cast<std::int32_t>(k + 1));
+  }
   return out;
 }
 
@@ -60,8 +69,8 @@ std::string numbers_text(std::span<const std::int32_t> locations) {
 }
 
 // The retained location the text names, or 0 with `why` saying why none.
-std::int32_t resolve_line(std::string_view text, std::span<const record::Name> names,
-                          std::span<const std::int32_t> retained, std::string& why) {
+std::int32_t resolve_line(std::string_view text, const Names& names, std::span<const std::int32_t> retained,
+                          std::string& why) {
   const std::int64_t number = location_number(text);
   if (is_retained(retained, number)) return static_cast<std::int32_t>(number);
   const std::vector<std::int32_t> all = named(text, names);
@@ -69,14 +78,14 @@ std::int32_t resolve_line(std::string_view text, std::span<const record::Name> n
   std::copy_if(all.begin(), all.end(), std::back_inserter(kept),
                [&](std::int32_t l) { return is_retained(retained, l); });
   if (kept.size() == 1) return kept.front();
-  const auto L = static_cast<std::int64_t>(names.size());
+  const auto L = static_cast<std::int64_t>(names.codes.size());
   if (kept.size() > 1) {
     why = "is the name of retained locations " + numbers_text(kept) + ": give the number instead";
   } else if (!all.empty()) {
     why = "is the name of location " + numbers_text(all) + ", not retained in the last block";
   } else if (number >= 1 && number <= L) {
     why = "is location " + std::to_string(number) + " (" +
-          record::shown_text(record::trim_blanks(names[static_cast<std::size_t>(number - 1)])) +
+          record::shown_text(record::trim_blanks(names.codes[static_cast<std::size_t>(number - 1)])) +
           "), not retained in the last block";
   } else {
     why = "is neither a location number (1 to " + std::to_string(L) + ") nor the name of a location";
@@ -87,19 +96,18 @@ std::int32_t resolve_line(std::string_view text, std::span<const record::Name> n
 }  // namespace
 
 KeepList resolve_keep_list(std::span<const std::string_view> lines, std::span<const record::Name> names,
-                           std::span<const std::int32_t> retained) {
+                           std::span<const std::int32_t> retained, std::span<const std::string> full_names) {
   KeepList out;
+  const Names all{names, full_names};
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const std::string_view text = trimmed(lines[k]);
     if (text.empty()) continue;
     std::string why;
-    const std::int32_t loc = resolve_line(text, names, retained, why);
+    const std::int32_t loc = resolve_line(text, all, retained, why);
     if (loc == 0) {
       out.locations.clear();
-      out.error = "line ";
-      out.error += std::to_string(k + 1);
-      out.error += ": ";
-      out.error += shown_line(text);
+      out.line = k + 1;
+      out.error = shown_line(text);
       out.error += ' ';
       out.error += why;
       return out;

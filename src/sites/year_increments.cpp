@@ -41,7 +41,10 @@ YearIncrements::YearIncrements(std::int32_t locations, const matrices::Options& 
 
 void YearIncrements::add(const RawBlock& block) {
   ++blocks_;
-  if (cumulative_ && blocks_ > 1 && !follows_previous(block)) stop_being_cumulative();
+  if (cumulative_ && blocks_ > 1) {
+    break_ = first_fall(block);
+    if (break_) stop_being_cumulative();
+  }
   if (!cumulative_) return;
   keep_increments(block);
   for (std::size_t from = 0; from < cells_; from += kStretch) {
@@ -51,12 +54,17 @@ void YearIncrements::add(const RawBlock& block) {
   }
 }
 
-bool YearIncrements::follows_previous(const RawBlock& block) const {
-  for (std::size_t c = 0; c < cells_; ++c)
-    if (block.genotype_counts[c] < previous_genotype_[c] || block.location_counts[c] < previous_location_[c] ||
-        block.year_counts[c] < previous_year_[c])
-      return false;
-  return true;
+std::optional<CumulationBreak> YearIncrements::first_fall(const RawBlock& block) const {
+  for (std::size_t c = 0; c < cells_; ++c) {
+    if (block.genotype_counts[c] >= previous_genotype_[c] && block.location_counts[c] >= previous_location_[c] &&
+        block.year_counts[c] >= previous_year_[c])
+      continue;
+    CumulationBreak b{blocks_, c, 'E', previous_genotype_[c], block.genotype_counts[c]};
+    if (b.after >= b.before) b = {blocks_, c, 'Z', previous_location_[c], block.location_counts[c]};
+    if (b.after >= b.before) b = {blocks_, c, 'K', previous_year_[c], block.year_counts[c]};
+    return b;
+  }
+  return std::nullopt;
 }
 
 void YearIncrements::stop_being_cumulative() {

@@ -19,7 +19,9 @@
 //   added to it.
 // Both are NaN everywhere once the file is not cumulative.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -32,6 +34,15 @@ namespace sites {
 struct RawBlock {
   std::span<const double> sums;                                               // PII
   std::span<const std::int32_t> genotype_counts, location_counts, year_counts;  // EII, ZII, KII
+};
+
+// Where a PRX file stopped being cumulative: the first cell, in the order of
+// the packed triangle, one of whose counts fell below the block before.
+struct CumulationBreak {
+  std::int32_t block = 0;  // the block that broke it, from 1 in the order taken in
+  std::size_t cell = 0;    // packed position (matrices/triangle.hpp)
+  char matrix = 'E';       // E, Z or K: EII, ZII or KII, the first of them that fell
+  std::int32_t before = 0, after = 0;
 };
 
 class YearIncrements {
@@ -49,6 +60,8 @@ class YearIncrements {
   std::span<const double> year_r() const { return year_r_; }
   std::span<const double> loo_min_r() const { return loo_min_r_; }
   std::int32_t blocks() const { return blocks_; }
+  // Where the file stopped being cumulative, once it has.
+  const std::optional<CumulationBreak>& cumulation_break() const { return break_; }
 
  private:
   // One year's increments, as much of them as its r left out needs: the sums,
@@ -61,7 +74,7 @@ class YearIncrements {
     std::vector<std::uint8_t> compared;
   };
 
-  bool follows_previous(const RawBlock& block) const;
+  std::optional<CumulationBreak> first_fall(const RawBlock& block) const;
   void stop_being_cumulative();
   void keep_increments(const RawBlock& block);
   void own_values(std::size_t from, std::size_t to);
@@ -74,6 +87,7 @@ class YearIncrements {
   bool weighted_, back_transformed_;
   bool cumulative_ = true;
   std::int32_t blocks_ = 0;
+  std::optional<CumulationBreak> break_;
   // The previous block as read, which the next one's increments are taken
   // from, and every year's increments, which the leave-one-out values of
   // every later block are taken from: for each year and cell a real, a count

@@ -12,7 +12,7 @@ std::string csv_name(std::string_view raw) {
   std::string text;
   record::append_valid_utf8(text, record::trim_blanks(raw));
   std::string field;
-  append_csv_text(field, text);
+  append_csv_text(field, record::cell_text(text));
   return field;
 }
 

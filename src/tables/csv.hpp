@@ -15,7 +15,8 @@ namespace tables {
 inline constexpr std::size_t kMaxNumber = record::kMaxNumberText;
 
 // A name as a CSV field: trailing blanks dropped, bytes that are not valid
-// UTF-8 replaced as record::append_valid_utf8 does, and quoted as csv_text
+// UTF-8 replaced as record::append_valid_utf8 does, written as a
+// spreadsheet cell (record::cell_text), and quoted as append_csv_text
 // quotes.
 std::string csv_name(std::string_view raw);
 

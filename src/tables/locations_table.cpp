@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 
 #include "matrices/triangle.hpp"
+#include "record/text.hpp"
+#include "sites/closeness.hpp"
 #include "sites/reasons.hpp"
 #include "tables/csv.hpp"
 
@@ -18,9 +20,9 @@ namespace tables {
 namespace {
 
 constexpr std::string_view kHeader =
-    "year,year_index,block,loc,loc_name,status,elimination_order,empty_cells,decided_n_genotypes,"
-    "decided_n_locations,decided_n_years,reason,n_genotypes,n_locations,n_years,own_r,partners,mean_value,"
-    "min_value,max_value,nearest,nearest_name,group\n";
+    "year,year_index,block,loc,loc_name,status,elimination_order,empty_cells,decided_g_com,decided_l_com,"
+    "decided_y_com,reason,g_com,l_com,y_com,years_tested,own_r,partners,mean_value,min_value,max_value,nearest,"
+    "nearest_name,label,group\n";
 
 std::string_view status_word(std::int32_t status) {
   if (status > 0) return "retained";
@@ -39,14 +41,23 @@ void append_real_field(std::string& text, double v) {
 void LocationsTable::begin(const job::JobFacts& job) {
   maxl_ = job.dims.maxl < 0 ? 0 : job.dims.maxl;
   sed_ = job.options.measure() == matrices::Measure::Sed;
-  fields_.make(job.locations, maxl_);
+  fields_.make(job.locations, maxl_, job.location_names);
   names_ = job.locations;
   const auto L = static_cast<std::size_t>(maxl_);
   order_.assign(L, 0);
   group_.assign(L, 0);
+  label_at_.assign(L, 0);
   partners_.assign(L, Partners{});
   out_.write_bytes(kHeader);
   header_written_ = true;
+}
+
+std::int64_t LocationsTable::memory_bytes(const matrices::Dimensions& dims) const {
+  const std::int64_t L = std::max<std::int64_t>(dims.maxl, 0);
+  // The fields, the labels, and per location its order, group, label's
+  // place, retained place and partners; the piece of rows gathering.
+  const std::int64_t per_location = 4 * 4 + static_cast<std::int64_t>(sizeof(Partners)) + 32 + 2 * 256 + 16;
+  return LocationFields::memory_bytes(L) + L * per_location + static_cast<std::int64_t>(Lines::kPiece) + 8192;
 }
 
 void LocationsTable::end(const outputs::JobEnd&) {
@@ -60,6 +71,7 @@ void LocationsTable::year(const outputs::Block& block) {
   number_groups(block.groups);
   number_eliminations(y);
   gather_partners(y);
+  label_retained(y);
   for (std::int32_t k = 1; k <= maxl_; ++k) {
     row_.clear();
     append_row(y, k);
@@ -72,6 +84,15 @@ void LocationsTable::number_groups(const sites::BlockGroups& groups) {
   std::fill(group_.begin(), group_.end(), 0);
   for (std::size_t k = 0; k < groups.locations.size(); ++k)
     group_[static_cast<std::size_t>(groups.locations[k] - 1)] = groups.group[k];
+}
+
+// Each retained location's label in the block's matrix file.
+void LocationsTable::label_retained(const job::Snapshot& y) {
+  sites::retained_locations(y, retained_);
+  matrix_labels(fields_, retained_, labels_);
+  std::fill(label_at_.begin(), label_at_.end(), 0);
+  for (std::size_t a = 0; a < retained_.size(); ++a)
+    label_at_[static_cast<std::size_t>(retained_[a] - 1)] = static_cast<std::int32_t>(a + 1);
 }
 
 void LocationsTable::number_eliminations(const job::Snapshot& y) {
@@ -139,15 +160,21 @@ void LocationsTable::append_row(const job::Snapshot& y, std::int32_t k) {
   } else {
     text += "NA,NA,NA,NA,NA,NA";
   }
-  fmt::format_to(std::back_inserter(text), FMT_COMPILE(",{},{},{},"), job::true_marginal(y, 0, k),
-                 job::true_marginal(y, 1, k), job::true_marginal(y, 2, k));
   const std::size_t own = matrices::cell(k, k);
+  fmt::format_to(std::back_inserter(text), FMT_COMPILE(",{},{},{},{},"), job::true_marginal(y, 0, k),
+                 job::true_marginal(y, 1, k), job::true_marginal(y, 2, k), y.year_counts[own]);
   if (y.year_counts[own] == 0) {
     text += "NA,";
   } else {
     append_real_field(text, y.values[own]);
   }
   append_partners(partners_[at]);
+  if (label_at_[at] > 0) {
+    append_csv_text(text, labels_[static_cast<std::size_t>(label_at_[at] - 1)]);
+    text += ',';
+  } else {
+    text += "NA,";
+  }
   if (group_[at] > 0) {
     fmt::format_to(std::back_inserter(text), FMT_COMPILE("{}\n"), group_[at]);
   } else {
@@ -161,7 +188,7 @@ void LocationsTable::append_elimination(const screening::Elimination& e, std::in
                  e.y_com);
   sentence_.clear();
   sites::append_reason(sentence_, e, names_);
-  append_csv_text(text, sentence_);
+  append_csv_text(text, record::cell_text(sentence_));
 }
 
 void LocationsTable::append_partners(const Partners& q) {

@@ -1,8 +1,9 @@
 #pragma once
-// <base>.locations.csv (version 2): one row per location and year block,
+// <base>.locations.csv (version 3): one row per location and year block,
 // telling what the screening did with it (its status, when and why it was
-// eliminated, its marginals after screening), how it relates to the
-// locations that stayed, and its group of similar sites.
+// eliminated, its marginals after screening), its own cell (the years it
+// was tested, its own value), how it relates to the locations that stayed,
+// its label in the block's matrix file and its group of similar sites.
 
 #include <cstdint>
 #include <span>
@@ -21,6 +22,8 @@ class LocationsTable final : public outputs::AddedOutput {
   explicit LocationsTable(record::OutStream& out) : out_(out) { lines_.attach(out); }
 
   bool shows_groups() const override { return true; }
+  bool shows_tree() const override { return false; }
+  std::int64_t memory_bytes(const matrices::Dimensions& dims) const override;
   // The header row.
   void begin(const job::JobFacts& job) override;
   // The rows of one block.
@@ -40,6 +43,7 @@ class LocationsTable final : public outputs::AddedOutput {
   void gather_partners(const job::Snapshot& y);
   void number_groups(const sites::BlockGroups& groups);
   void number_eliminations(const job::Snapshot& y);
+  void label_retained(const job::Snapshot& y);
   void append_row(const job::Snapshot& y, std::int32_t k);
   void append_elimination(const screening::Elimination& e, std::int32_t order);
   void append_partners(const Partners& p);
@@ -51,9 +55,11 @@ class LocationsTable final : public outputs::AddedOutput {
   std::int32_t maxl_ = 0;
   bool sed_ = false;
   bool header_written_ = false;
-  // Per block, reused: the elimination order, partners and group by
-  // location, and the block's leading fields.
-  std::vector<std::int32_t> order_, group_;
+  // Per block, reused: the elimination order, partners, group and place of
+  // the label (from 1; 0 when not retained) by location, the retained
+  // locations and their labels, and the block's leading fields.
+  std::vector<std::int32_t> order_, group_, label_at_, retained_;
+  std::vector<std::string> labels_;
   std::vector<Partners> partners_;
   std::string prefix_, sentence_, row_;
 };

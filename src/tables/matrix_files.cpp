@@ -11,26 +11,24 @@ namespace tables {
 
 namespace {
 
-// Texts that R or pandas read as a missing value by default: a matrix label
-// that reads so would lose its row, so it takes the location's number.
 // The longest text of a value, "NA" included.
 constexpr std::size_t kMaxValueText = 24;
-
-constexpr std::string_view kMissingWords[] = {
-    "NA", "N/A", "n/a", "NaN", "nan", "-NaN", "-nan", "NULL", "null", "None", "<NA>", "#N/A", "#NA",
-    "1.#IND", "1.#QNAN", "-1.#IND", "-1.#QNAN", "#N/A N/A",
-};
-
-bool reads_as_missing(const std::string& label) {
-  return std::find(std::begin(kMissingWords), std::end(kMissingWords), label) != std::end(kMissingWords);
-}
 
 }  // namespace
 
 void MatrixFiles::begin(const job::JobFacts& job) {
   maxl_ = job.dims.maxl < 0 ? 0 : job.dims.maxl;
   sed_ = job.options.measure() == matrices::Measure::Sed;
-  fields_.make(job.locations, maxl_);
+  fields_.make(job.locations, maxl_, job.location_names);
+}
+
+std::int64_t MatrixFiles::memory_bytes(const matrices::Dimensions& dims) const {
+  const std::int64_t L = std::max<std::int64_t>(dims.maxl, 0);
+  // The fields and a label of each location (a string of it and its CSV
+  // field), the retained, and the longest row: its label and every value.
+  const std::int64_t labels = L * (2 * (32 + 2 * 256 + 16) + 4);
+  const std::int64_t row = 1024 + L * static_cast<std::int64_t>(kMaxValueText + 1);
+  return LocationFields::memory_bytes(L) + labels + std::max<std::int64_t>(row, Lines::kPiece) + 2 * kSlack;
 }
 
 void MatrixFiles::year(const outputs::Block& block) {
@@ -48,41 +46,11 @@ void MatrixFiles::year(const outputs::Block& block) {
   out.close();
 }
 
-// The retained locations' labels: the name, with " (N)" where two share it
-// or it would read as missing, the number alone for a blank name.
+// The retained locations' labels as CSV fields.
 void MatrixFiles::label_retained() {
-  const std::size_t n = retained_.size();
-  plain_.resize(n);
-  for (std::size_t a = 0; a < n; ++a) {
-    const std::int32_t loc = retained_[a];
-    std::string& l = plain_[a];
-    l = fields_.plain(loc);
-    if (l.empty()) {
-      l = std::to_string(loc);
-    } else if (reads_as_missing(l)) {
-      l += " (" + std::to_string(loc) + ")";
-    }
-  }
-  // A label another retained location shares takes the number; once more
-  // when a label so made meets a name (a name of eight bytes cannot meet a
-  // label that took two numbers, so the rounds end well before the last).
-  for (int round = 0; round < 4; ++round) {
-    std::vector<std::size_t> by_label(n);
-    for (std::size_t a = 0; a < n; ++a) by_label[a] = a;
-    std::stable_sort(by_label.begin(), by_label.end(), [&](std::size_t x, std::size_t z) { return plain_[x] < plain_[z]; });
-    std::vector<std::size_t> shared;
-    for (std::size_t k = 0; k + 1 < n; ++k) {
-      if (plain_[by_label[k]] != plain_[by_label[k + 1]]) continue;
-      shared.push_back(by_label[k]);
-      shared.push_back(by_label[k + 1]);
-    }
-    if (shared.empty()) break;
-    std::sort(shared.begin(), shared.end());
-    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
-    for (const std::size_t a : shared) plain_[a] += " (" + std::to_string(retained_[a]) + ")";
-  }
-  labels_.resize(n);
-  for (std::size_t a = 0; a < n; ++a) {
+  matrix_labels(fields_, retained_, plain_);
+  labels_.resize(plain_.size());
+  for (std::size_t a = 0; a < plain_.size(); ++a) {
     labels_[a].clear();
     append_csv_text(labels_[a], plain_[a]);
   }

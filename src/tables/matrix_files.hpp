@@ -2,7 +2,8 @@
 // <base>.matrix-<block>.csv, one for each year block: the block's reduced
 // matrix (its retained locations, as in the EMA file), square and labelled,
 // ready for clustering: 0 (SED) or 1 (r) on the diagonal, NA for an empty
-// cell, the value of the pairs table elsewhere.
+// cell, the value of the pairs table elsewhere; labelled as
+// tables::matrix_labels says.
 
 #include <cstdint>
 #include <string>
@@ -20,6 +21,7 @@ class MatrixFiles final : public outputs::AddedOutput {
   explicit MatrixFiles(outputs::OutputFiles& files) : files_(files) {}
 
   bool writes_values() const override { return true; }
+  std::int64_t memory_bytes(const matrices::Dimensions& dims) const override;
   void begin(const job::JobFacts& job) override;
   void year(const outputs::Block& block) override;
   void end(const outputs::JobEnd&) override {}

@@ -1,5 +1,7 @@
 #include "tables/pairs_table.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include <fmt/compile.h>
@@ -14,20 +16,74 @@ namespace {
 
 constexpr std::string_view kHeader =
     "year,year_index,block,loc1,loc1_name,loc2,loc2_name,measure,value,n_genotypes,n_locations,n_years,"
-    "in_reduced\n";
+    "in_reduced,r,r_low,r_high,year_r,loo_min_r,similar\n";
+
+// The longest text of a real, and of the rest of a row after its names:
+// the value, three counts, in_reduced, five reals and similar, each with
+// its comma, and the line end.
+constexpr std::size_t kRealText = 25;
+constexpr std::size_t kRowRest = kRealText + 3 * 12 + 2 + 5 * kRealText + 3 + 1;
+
+// A real, or NA where there is none.
+char* put_real(char* p, double v) {
+  if (std::isnan(v)) return put(p, "NA,");
+  p = append_real(p, v);
+  *p++ = ',';
+  return p;
+}
 
 }  // namespace
 
 void PairsTable::begin(const job::JobFacts& job) {
   maxl_ = job.dims.maxl < 0 ? 0 : job.dims.maxl;
   sed_ = job.options.measure() == matrices::Measure::Sed;
-  fields_.make(job.locations, maxl_);
+  fields_.make(job.locations, maxl_, job.location_names);
+  longest_field_ = 0;
+  for (std::int32_t k = 1; k <= maxl_; ++k) longest_field_ = std::max(longest_field_, fields_.field(k).size());
   out_.write_bytes(kHeader);
   header_written_ = true;
 }
 
 void PairsTable::end(const outputs::JobEnd&) {
   if (!header_written_) out_.write_bytes(kHeader);
+}
+
+std::int64_t PairsTable::memory_bytes(const matrices::Dimensions& dims) const {
+  const std::int64_t L = std::max<std::int64_t>(dims.maxl, 0);
+  // The fields, the piece of rows gathering with its longest line, and the
+  // leading fields of a block and of a row of the triangle.
+  const std::int64_t line = 2 * (2 * 256 * 4 + 64) + static_cast<std::int64_t>(kRowRest);
+  return LocationFields::memory_bytes(L) + static_cast<std::int64_t>(Lines::kPiece + 2 * kSlack) + 3 * line;
+}
+
+// The evidence of cell c after its in_reduced: r, its interval, year_r,
+// loo_min_r and similar. `value` is the text of the cell's value with its
+// comma, which r shares where it is the value itself.
+char* PairsTable::append_evidence(char* p, const outputs::Block& block, std::size_t c,
+                                  std::string_view value) const {
+  const sites::BlockEvidence& e = block.evidence;
+  if (!e.correlations()) {
+    p = put(p, ",NA,NA,NA,NA,NA,");
+    if (!e.judged()) return put(p, "NA\n");
+  } else {
+    const sites::PairEvidence pair = e.cells().pair(c);
+    *p++ = ',';
+    char* const r_text = p;
+    if (!std::isnan(pair.r) && pair.r == block.snapshot.values[c]) {
+      p = put_short(p, value);
+    } else {
+      p = put_real(p, pair.r);
+    }
+    const std::string_view r_field(r_text, static_cast<std::size_t>(p - r_text));
+    p = put_real(p, pair.interval.low);
+    p = put_real(p, pair.interval.high);
+    // The first year's own r is the block's r.
+    p = !std::isnan(pair.year_r) && pair.year_r == pair.r ? put(p, r_field) : put_real(p, pair.year_r);
+    p = put_real(p, pair.loo_min_r);
+  }
+  *p++ = e.similar()[c] != 0 ? '1' : '0';
+  *p++ = '\n';
+  return p;
 }
 
 // Rows in the order of the packed triangle, by the second location and then
@@ -50,17 +106,19 @@ void PairsTable::year(const outputs::Block& block) {
     const std::size_t row_length = row.size();
     row.append(kSlack, '\0');
     const std::string_view row_fields(row.data(), row_length);
+    const std::size_t most = prefix_length + longest_field_ + row_length + kRowRest;
     const bool i_retained = y.status[static_cast<std::size_t>(i - 1)] > 0;
     std::size_t c = matrices::row_start(i);
     for (std::int32_t j = 1; j < i; ++j, ++c) {
-      char* p = lines_.begin_line(Lines::kLongestTableLine);
+      char* p = lines_.begin_line(most);
       p = put_short(p, block_fields);
       p = put_short(p, fields_.field(j));
       p = put_short(p, row_fields);
-      p = put_short(p, block.texts.cell(i, j));
+      const std::string_view value = block.texts.cell(i, j);
+      p = put_short(p, value);
       p = fmt::format_to(p, FMT_COMPILE("{},{},{},"), y.genotype_counts[c], y.location_counts[c], y.year_counts[c]);
       *p++ = i_retained && y.status[static_cast<std::size_t>(j - 1)] > 0 ? '1' : '0';
-      *p++ = '\n';
+      p = append_evidence(p, block, c, value);
       lines_.end_line(p);
     }
   }

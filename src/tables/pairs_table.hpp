@@ -1,8 +1,10 @@
 #pragma once
-// <base>.pairs.csv (version 2): one row per cell between two different
+// <base>.pairs.csv (version 3): one row per cell between two different
 // locations of each year block, with its value after averaging and the
-// transforms, its three counts as read and whether both locations are
-// retained.
+// transforms, its three counts as read, whether both locations are
+// retained, and the evidence of the pair (sites/evidence.hpp): r with its
+// 95 % interval, the year's own r, the smallest r with one year left out,
+// and whether the pair is similar.
 
 #include <cstdint>
 #include <string>
@@ -19,6 +21,7 @@ class PairsTable final : public outputs::AddedOutput {
   explicit PairsTable(record::OutStream& out) : out_(out) { lines_.attach(out); }
 
   bool writes_values() const override { return true; }
+  std::int64_t memory_bytes(const matrices::Dimensions& dims) const override;
   // The header row.
   void begin(const job::JobFacts& job) override;
   // The rows of one block.
@@ -27,12 +30,15 @@ class PairsTable final : public outputs::AddedOutput {
   void end(const outputs::JobEnd& end) override;
 
  private:
+  char* append_evidence(char* p, const outputs::Block& block, std::size_t c, std::string_view value) const;
+
   record::OutStream& out_;
   Lines lines_;
   LocationFields fields_;
   std::int32_t maxl_ = 0;
   bool sed_ = false;
   bool header_written_ = false;
+  std::size_t longest_field_ = 0;  // of the locations' "k,name," fields
 };
 
 }  // namespace tables

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -235,6 +236,67 @@ TEST(CommandLine, WorkspaceAndMemoryLimit) {
   }
 }
 
+// --similar-r T, --similar-sed D and --keep FILE: the value as the next
+// argument or after "=", the later one of each kind counting.
+TEST(CommandLine, EvidenceThresholdsAndKeepFile) {
+  struct Case {
+    std::vector<std::string> args;
+    double similar_r;
+    std::optional<double> similar_sed;
+    std::string keep;
+  };
+  const Case cases[] = {
+      {{}, 0.8, std::nullopt, ""},
+      {{"--similar-r", "0.9"}, 0.9, std::nullopt, ""},
+      {{"--similar-r=-1"}, -1, std::nullopt, ""},
+      {{"--similar-r", "1", "--similar-r", ".75"}, 0.75, std::nullopt, ""},
+      {{"--similar-r", "5e-1"}, 0.5, std::nullopt, ""},
+      {{"--similar-sed", "0"}, 0.8, 0.0, ""},
+      {{"--similar-sed=0.25", "--similar-r", "0.7"}, 0.7, 0.25, ""},
+      {{"--tables", "--keep", "kept.txt"}, 0.8, std::nullopt, "kept.txt"},
+      {{"--keep=-x", "--report"}, 0.8, std::nullopt, "-x"},
+      {{"--keep", "a", "--tables", "--keep", "b"}, 0.8, std::nullopt, "b"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + ' ';
+    SCOPED_TRACE(shown);
+    const ParsedCommandLine p = parse(c.args);
+    ASSERT_TRUE(p.ok()) << p.error;
+    EXPECT_EQ(p.options.evidence.similar_r, c.similar_r);
+    EXPECT_EQ(p.options.evidence.similar_sed, c.similar_sed);
+    EXPECT_EQ(p.options.keep_file, c.keep);
+    EXPECT_TRUE(p.options.jobs.empty());
+  }
+  const std::string r = "option '--similar-r' takes a correlation from -1 to 1, not ";
+  const std::string sed = "option '--similar-sed' takes an SED of 0 or more, not ";
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } wrong[] = {
+      {{"--similar-r"}, "option '--similar-r' needs a value"},
+      {{"--similar-r", "1.01"}, r + "'1.01'"},
+      {{"--similar-r", "-1.5"}, r + "'-1.5'"},
+      {{"--similar-r", "0,8"}, r + "'0,8'"},
+      {{"--similar-r", "8D-1"}, r + "'8D-1'"},
+      {{"--similar-r", "nan"}, r + "'nan'"},
+      {{"--similar-r="}, r + "''"},
+      {{"--similar-sed", "-0.1"}, sed + "'-0.1'"},
+      {{"--similar-sed", "inf"}, sed + "'inf'"},
+      {{"--similar-sed", "1e999"}, sed + "'1e999'"},
+      {{"--keep"}, "option '--keep' needs a value"},
+      {{"--keep=", "--tables"}, "option '--keep' needs the name of a file"},
+      {{"--keep", "kept.txt", "trial"},
+       "option '--keep' needs '--tables' or '--report', which show the network it proposes"},
+  };
+  for (const auto& c : wrong) {
+    SCOPED_TRACE(c.error);
+    const ParsedCommandLine p = parse(c.args);
+    EXPECT_FALSE(p.ok());
+    EXPECT_EQ(p.error, c.error);
+  }
+}
+
 TEST(CommandLine, ErrorTextIsTheProblemAndThePointerToHelp) {
   // One line: the problem, then the pointer to --help.
   EXPECT_EQ(app::command_line_error_text("unknown option '-x'"),
@@ -247,16 +309,21 @@ TEST(CommandLine, HelpDocumentsEverythingAccepted) {
   const std::string help(app::help_text());
   const char* const documented[] = {
       "Usage: proxscreen [OPTIONS] [JOB ...]", "-q, --quiet", "--tables", "--report", "-h, --help",
-      "--version", "<base>.pairs.csv", "<base>.locations.csv", "<base>.html", "\".PRX\"",
+      "--version", "<base>.pairs.csv", "<base>.locations.csv", "<base>.similar.csv", "<base>.drop-order.csv",
+      "<base>.keep.csv", "<base>.html", "\".PRX\"",
       "50 characters", "  0  every job ran to its end", "  1  a fatal error", "  2  a wrong command line",
       "  3  a job refused", "warning", "  --  "};
   for (const char* d : documented) EXPECT_NE(help.find(d), std::string::npos) << d;
   // Every option that parses is spelled in the help text.
   for (const char* opt : {"-q", "--quiet", "--tables", "--report", "-h", "--help", "--version",
-                          "--workspace=auto", "--workspace=1,2,3", "--memory-limit=1G"}) {
+                          "--workspace=auto", "--workspace=1,2,3", "--memory-limit=1G", "--similar-r=0.9",
+                          "--similar-sed=1", "--tables --keep=k"}) {
     SCOPED_TRACE(opt);
-    EXPECT_TRUE(parse({opt}).ok());
-    EXPECT_NE(help.find(std::string(opt).substr(0, std::string(opt).find('='))), std::string::npos);
+    std::vector<std::string> args;
+    std::istringstream words(opt);
+    for (std::string w; words >> w;) args.push_back(w);
+    EXPECT_TRUE(parse(args).ok());
+    EXPECT_NE(help.find(args.back().substr(0, args.back().find('='))), std::string::npos);
   }
   // Fits a terminal of 80 columns.
   std::istringstream lines(help);

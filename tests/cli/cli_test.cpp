@@ -187,6 +187,42 @@ TEST(Cli, ExitStatuses) {
   }
 }
 
+// A keep file that names no retained location ends its job with 2: below a
+// fatal error, above a refusal (a refused job has no last block to resolve
+// the file against, and passes).
+TEST(Cli, AKeepFileAmongTheStatusesOfSeveralJobs) {
+  struct Case {
+    const char* what;
+    std::string keep;
+    std::vector<std::string> jobs;
+    int status;
+  };
+  const Case cases[] = {
+      {"resolved", "Wagga\nMoree\n", {"trial"}, 0},
+      {"resolved, and a refusal", "Wagga\n", {"c", "trial"}, 3},
+      {"a name of no location", "Nowhere\n", {"trial"}, 2},
+      {"a name of no location, and a refusal", "Nowhere\n", {"c", "trial"}, 2},
+      {"a name of no location, and a fatal error", "Nowhere\n", {"trial", "missing"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("trial.PRX", example("PRX"));
+    dir.write("trial.NAQ", example("NAQ"));
+    dir.write("c.PRX", kSmallPrx);
+    dir.write("c.NAQ", "Small\n1 3 1\n");
+    dir.write("k.txt", c.keep);
+    RunOptions opt;
+    opt.args = {"-q", "--tables", "--keep", "k.txt"};
+    opt.args.insert(opt.args.end(), c.jobs.begin(), c.jobs.end());
+    const RunResult r = testing_support::run_program(dir.path(), "", opt);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err.find("no retained location of the last block") != std::string::npos, c.keep == "Nowhere\n")
+        << r.err;
+    EXPECT_EQ(dir.exists("trial.keep.csv"), c.keep != "Nowhere\n");
+  }
+}
+
 TEST(Cli, HelpAndVersionTouchNothing) {
   TempDir dir;
   dir.write("trial.PRX", example("PRX"));

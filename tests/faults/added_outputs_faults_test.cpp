@@ -21,7 +21,8 @@ namespace {
 const std::vector<std::string> kBoth = {"--tables", "--report"};
 
 // The added outputs of the named-files path, beside the ELM file listing.out.
-const char* const kAdded[] = {"listing.pairs.csv", "listing.locations.csv", "listing.html"};
+const char* const kAdded[] = {"listing.pairs.csv", "listing.locations.csv", "listing.html", "listing.similar.csv",
+                              "listing.drop-order.csv"};
 
 // Files of the directory whose names hold ".tmp-": temporary names left
 // behind, one a line.
@@ -333,15 +334,66 @@ TEST(AddedOutputs, TakeTheirNamesWhenTheJobEnds) {
   EXPECT_EQ(q.err, line + "\n");
   EXPECT_EQ(refused.read(kAdded[0]),
             "year,year_index,block,loc1,loc1_name,loc2,loc2_name,measure,value,n_genotypes,n_locations,n_years,"
-            "in_reduced\n");
+            "in_reduced,r,r_low,r_high,year_r,loo_min_r,similar\n");
   EXPECT_EQ(refused.read(kAdded[1]),
-            "year,year_index,block,loc,loc_name,status,elimination_order,empty_cells,decided_n_genotypes,"
-            "decided_n_locations,decided_n_years,reason,n_genotypes,n_locations,n_years,own_r,partners,mean_value,"
-            "min_value,max_value,nearest,nearest_name,group\n");
+            "year,year_index,block,loc,loc_name,status,elimination_order,empty_cells,decided_g_com,decided_l_com,"
+            "decided_y_com,reason,g_com,l_com,y_com,years_tested,own_r,partners,mean_value,min_value,max_value,"
+            "nearest,nearest_name,label,group\n");
+  EXPECT_EQ(refused.read(kAdded[3]),
+            "year,year_index,block,loc1,loc1_name,loc2,loc2_name,measure,value,r,r_low,r_high,n_genotypes,"
+            "n_locations,n_years,year_r,loo_min_r,in_reduced\n");
+  EXPECT_EQ(refused.read(kAdded[4]),
+            "year,year_index,block,step,loc,loc_name,nearest,nearest_name,r,r_low,r_high,n_genotypes,n_years,"
+            "similar,coverage,smallest_cover,sites_kept\n");
   const std::string page = refused.read(kAdded[2]);
   EXPECT_TRUE(contains(page, "<section id=\"refused\">")) << page;
   EXPECT_TRUE(contains(page, line)) << page;
   EXPECT_EQ(temporary_files(refused), "");
+}
+
+
+// A keep file that names no retained location of the last block ends the
+// job with status 2 after its three files are complete: a line names the
+// file and the line, and the added outputs go as after a fatal error,
+// an earlier run's included. A keep file that cannot be read stops the run
+// before any job, touching nothing.
+TEST(AddedOutputs, AKeepFileThatNamesNoRetainedLocation) {
+  const Outputs complete = complete_run(prx_text(), naq_text());
+  TempDir dir;
+  write_inputs(dir, prx_text(), naq_text());
+  dir.write("keep.txt", "L1\n\nL3\n");
+  for (const char* name : kAdded) dir.write(name, "an earlier run's file\n");
+  dir.write("listing.keep.csv", "an earlier run's file\n");
+  RunOptions o;
+  o.args = {"--tables", "--report", "--keep", "keep.txt"};
+  const RunResult r = run_program(dir.path(), named_answers(), o);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "proxscreen: keep.txt:3: no retained location of the last block (block 2): \"L3\" is neither a location "
+            "number (1 to 2) nor the name of a location; the tables and the report were not written\n");
+  for (const char* name : kAdded) EXPECT_FALSE(dir.exists(name)) << name;
+  EXPECT_FALSE(dir.exists("listing.keep.csv"));
+  EXPECT_EQ(temporary_files(dir), "");
+  const Outputs written = read_outputs(dir);
+  EXPECT_EQ(written.elm, complete.elm);
+  EXPECT_EQ(written.ema, complete.ema);
+  EXPECT_EQ(written.mae, complete.mae);
+
+  // The same keep file resolved: the run ends with 0 and a keep table.
+  dir.write("keep.txt", "L1\r\n");
+  const RunResult kept = run_program(dir.path(), named_answers(), o);
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_TRUE(dir.exists("listing.keep.csv"));
+
+  TempDir untouched;
+  write_inputs(untouched, prx_text(), naq_text());
+  const auto before = snapshot(untouched.path());
+  o.args = {"--tables", "--keep", "missing.txt"};
+  const RunResult q = run_program(untouched.path(), named_answers(), o);
+  EXPECT_EQ(q.status, 2);
+  EXPECT_EQ(q.err, "proxscreen: missing.txt: cannot open: No such file or directory (the keep file of --keep)\n");
+  EXPECT_EQ(q.out, "");
+  EXPECT_EQ(changes(before, snapshot(untouched.path())), "");
 }
 
 }  // namespace

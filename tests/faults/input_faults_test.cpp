@@ -504,7 +504,9 @@ TEST(InputFaults, CountsSummingBeyond32Bits) {
   o.args = {"-q", "--strict", "--tables", "trial"};
   const RunResult r = testing_support::run_program(dir.path(), "", o);
   EXPECT_EQ(r.status, 4);
-  EXPECT_EQ(r.err,
+  // First; the tables then also say that block 2, whose EII(2,1) is the
+  // file's own, is not cumulative on the one changed.
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
             "proxscreen: trial.PRX:3: warning: year 1 (1994): the marginal g_com of location 1 \"Wagga\" sums to "
             "2147483658, beyond the 32-bit counts: the ELM listing and the MAE file hold it wrapped around "
             // Wagga and Narrabri, in the sums the screening chose on and in

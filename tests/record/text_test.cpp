@@ -114,3 +114,65 @@ TEST(RecordText, ABadNameLooksTheSameInTheTablesAndTheReport) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name as a spreadsheet cell: control characters written \xNN, a field
+// that a spreadsheet would run as a formula marked as text, and back to the
+// same name.
+TEST(RecordText, NamesAsSpreadsheetCells) {
+  struct Case {
+    std::string name;
+    std::string field;
+  };
+  const Case cases[] = {
+      {"Horsham", "Horsham"},
+      {"=1+2", "'=1+2"},
+      {"+61 Site", "'+61 Site"},
+      {"-North", "'-North"},
+      {"@SUM(1)", "'@SUM(1)"},
+      {"\t=1", "\\x09=1"},
+      {"\r=1", "\\x0D=1"},
+      {"a\x1B[31mred", "a\\x1B[31mred"},
+      {"a\x7F", "a\\x7F"},
+      {"a\nb", "a\\x0Ab"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      // A C1 control, U+009B, is the two bytes C2 9B; U+00A0 is no control.
+      {"a\xC2\x9B" "b", "a\\xC2\\x9Bb"},
+      {"a\xC2\xA0" "b", "a\xC2\xA0" "b"},
+      {"Zürich", "Zürich"},
+      // A backslash stays unless it would read as the start of an escape.
+      {"A\\B", "A\\B"},
+      {"a\\x41", "a\\x5Cx41"},
+      {"a\\x4", "a\\x4"},
+      {"\\x1b", "\\x5Cx1b"},
+      // An apostrophe in front is kept, and marked only where reading the
+      // field back would take it for the mark.
+      {"'s-Hertogenbosch", "'s-Hertogenbosch"},
+      {"'", "'"},
+      {"'=x", "''=x"},
+      {"''", "'''"},
+      {"a=b", "a=b"},
+      {"", ""},
+      {"1994", "1994"},
+      {"-", "'-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.name));
+    EXPECT_EQ(record::cell_text(c.name), c.field);
+    EXPECT_EQ(record::name_from_cell(c.field), c.name);
+  }
+  // Every field begins with a character no spreadsheet runs and holds no
+  // control byte, for every byte at each end of a name.
+  for (int first = 0; first < 128; ++first) {
+    for (const char* rest : {"", "=1", "'x", "\\x41"}) {
+      const std::string name = std::string(1, static_cast<char>(first)) + rest;
+      const std::string field = record::cell_text(name);
+      EXPECT_EQ(record::name_from_cell(field), name);
+      EXPECT_EQ(std::string("=+-@\t\r").find(field[0]), std::string::npos) << testing::PrintToString(name);
+      for (const char b : field) EXPECT_FALSE(static_cast<unsigned char>(b) < 0x20 || b == 0x7F);
+    }
+  }
+}
+
+}  // namespace

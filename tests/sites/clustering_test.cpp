@@ -181,7 +181,7 @@ TEST(SitesClustering, AgreesWithScipyOnTheExampleJob) {
     std::vector<std::string> f;
     std::istringstream row(line);
     for (std::string x; std::getline(row, x, ',');) f.push_back(x);
-    ASSERT_EQ(f.size(), 13u) << line;
+    ASSERT_EQ(f.size(), 19u) << line;
     ASSERT_EQ(f[7], "sed");
     names[std::stoi(f[3])] = f[4];
     names[std::stoi(f[5])] = f[6];

@@ -39,7 +39,7 @@ struct Block {
     }
     for (std::int32_t l = 1; l <= L; ++l) retained.push_back(l);
   }
-  sites::BlockCells cells() const { return {L, r, n, c, y, {}, loo, true}; }
+  sites::BlockCells cells() const { return {L, r, n, c, y, {}, loo, true, {}}; }
 };
 
 std::vector<std::int32_t> dropped(const std::vector<sites::CoverRow>& steps) {

@@ -254,7 +254,7 @@ void run_program(const RawJob& job, const Shape& s, const std::string& dir) {
     years.add({job.sums[b], job.e[b], job.z[b], job.k[b]});
     const std::vector<double> r = block_r(job, b, o);
     const sites::BlockCells cells{job.L, r, job.e[b], job.z[b], job.k[b], years.year_r(), years.loo_min_r(),
-                                  years.cumulative()};
+                                  years.cumulative(), {}};
     write_cells(out, b, cells);
     if (b + 1 == job.sums.size()) write_last_block(cells, job.planted, dir);
   }

@@ -107,7 +107,7 @@ TEST(SitesEvidence, CellsOfABlockAsPairs) {
   // Cells (1,1) (2,1) (2,2) (3,1) (3,2) (3,3).
   const std::vector<std::int32_t> n{0, 13, 0, 40, 8, 0}, c{0, 1, 0, 2, 3, 0}, y{0, 2, 0, 0, 1, 0};
   const std::vector<double> year_r{kNaN, 0.4, kNaN, kNaN, 0.9, kNaN}, loo{kNaN, 0.45, kNaN, kNaN, kNaN, kNaN};
-  sites::BlockCells block{3, r, n, c, y, year_r, loo, true};
+  sites::BlockCells block{3, r, n, c, y, year_r, loo, true, {}};
 
   const sites::PairEvidence a = block.pair(1, 2), b = block.pair(2, 1);
   EXPECT_EQ(a.r, 0.5);

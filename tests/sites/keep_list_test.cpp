@@ -44,30 +44,56 @@ TEST(SitesKeepList, LinesResolved) {
 TEST(SitesKeepList, ErrorsNameTheLine) {
   struct Case {
     std::vector<std::string_view> lines;
+    std::size_t line;
     std::string error;
   };
   const Case cases[] = {
-      {{"1", "Moree"}, "line 2: \"Moree\" is the name of location 3, not retained in the last block"},
-      {{"", "3"}, "line 2: \"3\" is location 3 (Moree), not retained in the last block"},
-      {{"Twin"}, "line 1: \"Twin\" is the name of retained locations 2 and 4: give the number instead"},
-      {{"8"}, "line 1: \"8\" is neither a location number (1 to 7) nor the name of a location"},
-      {{"Wagga"}, "line 1: \"Wagga\" is neither a location number (1 to 7) nor the name of a location"},
-      {{"horsham"}, "line 1: \"horsham\" is neither a location number (1 to 7) nor the name of a location"},
+      {{"1", "Moree"}, 2, "\"Moree\" is the name of location 3, not retained in the last block"},
+      {{"", "3"}, 2, "\"3\" is location 3 (Moree), not retained in the last block"},
+      {{"Twin"}, 1, "\"Twin\" is the name of retained locations 2 and 4: give the number instead"},
+      {{"8"}, 1, "\"8\" is neither a location number (1 to 7) nor the name of a location"},
+      {{"Wagga"}, 1, "\"Wagga\" is neither a location number (1 to 7) nor the name of a location"},
+      {{"horsham"}, 1, "\"horsham\" is neither a location number (1 to 7) nor the name of a location"},
       // Number 12 is no location; the location named "12" is not retained.
-      {{"12"}, "line 1: \"12\" is the name of location 6, not retained in the last block"},
-      {{"1", "Hor sham"}, "line 2: \"Hor sham\" is neither a location number (1 to 7) nor the name of a location"},
-      {{"Horsham\x01"}, "line 1: \"Horsham\\x01\" is neither a location number (1 to 7) nor the name of a location"},
-      {{std::string_view("0123456789012345678901234567890123456789012345678901234567890123456789")},
-       "line 1: \"012345678901234567890123456789012345678901234567890123456789...\" is neither a location number "
+      {{"12"}, 1, "\"12\" is the name of location 6, not retained in the last block"},
+      {{"1", "Hor sham"}, 2, "\"Hor sham\" is neither a location number (1 to 7) nor the name of a location"},
+      {{"Horsham\x01"}, 1, "\"Horsham\\x01\" is neither a location number (1 to 7) nor the name of a location"},
+      {{std::string_view("0123456789012345678901234567890123456789012345678901234567890123456789")}, 1,
+       "\"012345678901234567890123456789012345678901234567890123456789...\" is neither a location number "
        "(1 to 7) nor the name of a location"},
-      {{"", " "}, "no line names a location"},
-      {{}, "no line names a location"},
+      {{"", " "}, 0, "no line names a location"},
+      {{}, 0, "no line names a location"},
   };
   for (const Case& c : cases) {
     const sites::KeepList k = sites::resolve_keep_list(c.lines, kNames, kRetained);
     EXPECT_EQ(k.error, c.error);
+    EXPECT_EQ(k.line, c.line) << c.error;
     EXPECT_FALSE(k.ok());
     EXPECT_TRUE(k.locations.empty()) << c.error;
+  }
+}
+
+// A job prepared from a table has its locations' full names beside the NAQ
+// file's: a line may give either, and a full name shared by two retained
+// locations names neither.
+TEST(SitesKeepList, FullNames) {
+  const std::vector<std::string> full{"Horsham Research Station", "Twin Falls", "Moree Plains", "Twin Peaks",
+                                      "Zürich-Affoltern", "Twelve", "Second"};
+  struct Case {
+    std::vector<std::string_view> lines;
+    std::vector<std::int32_t> kept;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"Twin Falls", "Horsham"}, {1, 2}, ""},
+      {{"Zürich-Affoltern", "Twin Peaks", "7"}, {4, 5, 7}, ""},
+      {{"Moree Plains"}, {}, "\"Moree Plains\" is the name of location 3, not retained in the last block"},
+      {{"Twin falls"}, {}, "\"Twin falls\" is neither a location number (1 to 7) nor the name of a location"},
+  };
+  for (const Case& c : cases) {
+    const sites::KeepList k = sites::resolve_keep_list(c.lines, kNames, kRetained, full);
+    EXPECT_EQ(k.error, c.error);
+    EXPECT_EQ(k.locations, c.kept) << c.error;
   }
 }
 

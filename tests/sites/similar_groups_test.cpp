@@ -80,7 +80,7 @@ TEST(SitesSimilarGroups, RetainedLocationsOfABlock) {
   set(3, 1, 0.1), set(4, 1, 0.1), set(4, 3, 0.95), set(5, 3, 0.9), set(5, 4, 0.88), set(4, 2, 0.1), set(5, 2, 0.1);
   y[matrices::cell(5, 1)] = 0;
   set(5, 1, 0.99);  // an empty cell's value counts for nothing
-  const sites::BlockCells block{L, r, n, c, y, {}, {}, true};
+  const sites::BlockCells block{L, r, n, c, y, {}, {}, true, {}};
   const std::vector<std::int32_t> retained{1, 3, 4, 5};
   // {3, 4} at 0.05, then 5 at (0.1 + 0.12) / 2 = 0.11; 1 at (0.9 + 0.9) / 2
   // over the two compared pairs.

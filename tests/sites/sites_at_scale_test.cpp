@@ -45,7 +45,7 @@ struct LargeBlock {
       }
     for (std::int32_t l = 1; l <= kSites; ++l) retained.push_back(l), g_com.push_back(1000 + l % 7);
   }
-  sites::BlockCells cells() const { return {kSites, r, n, c, y, {}, {}, false}; }
+  sites::BlockCells cells() const { return {kSites, r, n, c, y, {}, {}, false, {}}; }
 };
 
 // The coverage and smallest cover of a kept set worked out from every cell.

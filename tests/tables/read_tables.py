@@ -1,12 +1,18 @@
 #!/usr/bin/python3
-"""Reads a job's CSV tables (version 2) as an analyst would, with
+"""Reads a job's CSV tables (version 3) as an analyst would, with
 pandas.read_csv, and checks what can be checked: column types, row counts,
 missing values, that the tables agree with each other, and that each block's
 matrix file, read as R's read.csv(row.names = 1, check.names = FALSE) and
 pandas' read_csv(index_col=0) read it, is the pivot of that block's rows of
 the pairs table, and that each block's eliminations come out of the tables
-alone by the rule the README states. With SciPy, the group column is checked against
-fcluster(linkage(d, 'average'), t, 'distance') on the matrix file. Given the
+alone by the rule the README states, that each block's matrix labels are
+the label column, and that the evidence columns hold together (r NA
+exactly for empty cells, r within its interval, a similar pair with its
+interval at 0.8 or above and two years or more, the similar-pairs table
+the pairs flagged similar, the drop order a step for each retained site of
+the last block but one). With SciPy, the group column of a block without
+empty cells between its retained locations is checked against
+fcluster(linkage(1 - r, 'average'), 0.2, 'distance'). Given the
 job's EMA file as well, checks every in_reduced flag, every status and every
 reduced value against it; given its ELM file, every decided_* against the
 listing's line of that elimination.
@@ -18,6 +24,7 @@ Exits 0 when every check passes, 1 with the failures listed otherwise.
 """
 
 import math
+import os
 import sys
 
 import numpy as np
@@ -25,14 +32,23 @@ import pandas as pd
 
 PAIRS_COLUMNS = [
     "year", "year_index", "block", "loc1", "loc1_name", "loc2", "loc2_name", "measure", "value",
-    "n_genotypes", "n_locations", "n_years", "in_reduced",
+    "n_genotypes", "n_locations", "n_years", "in_reduced", "r", "r_low", "r_high", "year_r", "loo_min_r", "similar",
 ]
 LOCATIONS_COLUMNS = [
     "year", "year_index", "block", "loc", "loc_name", "status", "elimination_order", "empty_cells",
-    "decided_n_genotypes", "decided_n_locations", "decided_n_years", "reason", "n_genotypes", "n_locations",
-    "n_years", "own_r", "partners", "mean_value", "min_value", "max_value", "nearest", "nearest_name", "group",
+    "decided_g_com", "decided_l_com", "decided_y_com", "reason", "g_com", "l_com", "y_com", "years_tested",
+    "own_r", "partners", "mean_value", "min_value", "max_value", "nearest", "nearest_name", "label", "group",
 ]
-NAME_COLUMNS = ["year", "loc1_name", "loc2_name", "loc_name", "nearest_name", "reason"]
+SIMILAR_COLUMNS = [
+    "year", "year_index", "block", "loc1", "loc1_name", "loc2", "loc2_name", "measure", "value", "r", "r_low",
+    "r_high", "n_genotypes", "n_locations", "n_years", "year_r", "loo_min_r", "in_reduced",
+]
+DROP_COLUMNS = [
+    "year", "year_index", "block", "step", "loc", "loc_name", "nearest", "nearest_name", "r", "r_low", "r_high",
+    "n_genotypes", "n_years", "similar", "coverage", "smallest_cover", "sites_kept",
+]
+SIMILAR_R = 0.8
+NAME_COLUMNS = ["year", "loc1_name", "loc2_name", "loc_name", "nearest_name", "reason", "label"]
 STATUS_CODES = {1: "retained", 0: "eliminated", -1: "no_comparisons"}
 # What R and pandas read as missing by default: such a label takes the number.
 MISSING_WORDS = {"NA", "N/A", "n/a", "NaN", "nan", "-NaN", "-nan", "NULL", "null", "None", "<NA>", "#N/A", "#NA",
@@ -81,12 +97,73 @@ def quantile(values, p):
     return v[lo] + (h - lo) * (v[lo + 1] - v[lo])
 
 
+def check_evidence(pairs, sed):
+    """The evidence columns hold together: r is NA for an empty cell, an
+    interval's ends hold r between them, a pair flagged similar has its
+    interval at the threshold or above and two years of comparisons or
+    more, and its r with one year left out is not below the threshold."""
+    empty = pairs["n_years"] == 0
+    check(not pairs.loc[empty, ["r", "r_low", "r_high", "year_r", "loo_min_r"]].notna().any().any(),
+          "evidence shown for an empty cell")
+    if pairs["r"].isna().all() and not empty.all():
+        # Values as read are SEDs: no r, and no similar pair without a
+        # threshold for the SED.
+        check(pairs["similar"].isna().all() or set(pairs["similar"]) <= {0, 1}, "similar neither NA nor 0 or 1")
+        return
+    check(not pairs.loc[~empty, "r"].isna().any(), "r missing for a filled cell")
+    has = pairs["r_low"].notna()
+    check(((pairs.loc[has, "r_low"] <= pairs.loc[has, "r"]) & (pairs.loc[has, "r"] <= pairs.loc[has, "r_high"])).all(),
+          "r outside its interval")
+    check((pairs["r_low"].notna() == pairs["r_high"].notna()).all(), "an interval with one end")
+    check(set(pairs["similar"]) <= {0, 1}, f"similar holds {set(pairs['similar'])}")
+    sim = pairs[pairs["similar"] == 1]
+    check((sim["r_low"] >= SIMILAR_R).all() and (sim["n_years"] >= 2).all(),
+          "a similar pair below the threshold or on one year")
+    check(not (sim["loo_min_r"] < SIMILAR_R).any(), "a similar pair that one year carries")
+    if not sed:
+        filled = pairs[~empty]
+        check((filled["r"] == filled["value"]).all(), "r differs from the value of a correlation")
+
+
+def check_similar_and_drops(base, pairs, locs):
+    """The similar-pairs table is the pairs flagged similar, with the same
+    fields; the drop order has a step for each retained site of the last
+    block but one, each site dropped once, with the sites kept after it."""
+    try:
+        similar = read(base + ".similar.csv", SIMILAR_COLUMNS)
+        drops = read(base + ".drop-order.csv", DROP_COLUMNS)
+    except FileNotFoundError as e:
+        check(False, f"missing table {e.filename}")
+        return
+    flagged = pairs[pairs["similar"] == 1]
+    keys = ["block", "loc1", "loc2"]
+    check(list(zip(*(similar[k] for k in keys))) == list(zip(*(flagged[k] for k in keys))),
+          f"similar.csv holds {len(similar)} rows, the pairs table flags {len(flagged)}")
+    if len(similar) == len(flagged):
+        for c in ("value", "r", "r_low", "r_high", "n_genotypes", "n_locations", "n_years", "year_r", "loo_min_r",
+                  "in_reduced"):
+            a, b = similar[c].to_numpy(dtype=float), flagged[c].to_numpy(dtype=float)
+            check(np.array_equal(a, b, equal_nan=True), f"similar.csv {c} differs from the pairs table")
+    if not len(locs) or pairs["r"].isna().all():
+        check(len(drops) == 0, "a drop order without r")
+        return
+    last = locs["block"].max()
+    kept = set(locs.loc[(locs["block"] == last) & (locs["status"] == "retained"), "loc"])
+    check(list(drops["step"]) == list(range(1, max(len(kept) - 1, 0) + 1)), f"drop steps {list(drops['step'])[:5]}")
+    check(set(drops["block"]) <= {last}, "a drop step of another block than the last")
+    check(set(drops["loc"]) <= kept and drops["loc"].is_unique, "drop order: a site not retained or dropped twice")
+    check((drops["sites_kept"] == len(kept) - drops["step"]).all(), "drop order: sites_kept is not |S| - step")
+    check(((drops["nearest"].isna()) | drops["nearest"].isin(kept)).all(), "drop order: a nearest site not retained")
+    check((drops["coverage"] <= 1).all() and (drops["smallest_cover"] <= drops["coverage"]).all(),
+          "drop order: coverage above 1 or below the smallest cover")
+
+
 def check_tables(pairs, locs):
     check_types(pairs, ["year_index", "block", "loc1", "loc2", "n_genotypes", "n_locations", "n_years",
-                        "in_reduced"], ["value"], "pairs")
-    check_types(locs, ["year_index", "block", "loc", "n_genotypes", "n_locations", "n_years", "partners"],
-                ["elimination_order", "empty_cells", "decided_n_genotypes", "decided_n_locations",
-                 "decided_n_years", "own_r", "mean_value", "min_value", "max_value", "nearest", "group"],
+                        "in_reduced"], ["value", "r", "r_low", "r_high", "year_r", "loo_min_r", "similar"], "pairs")
+    check_types(locs, ["year_index", "block", "loc", "g_com", "l_com", "y_com", "years_tested", "partners"],
+                ["elimination_order", "empty_cells", "decided_g_com", "decided_l_com",
+                 "decided_y_com", "own_r", "mean_value", "min_value", "max_value", "nearest", "group"],
                 "locations")
     measures = set(pairs["measure"].unique())
     check(measures <= {"r", "sed"} and len(measures) <= 1, f"measure column holds {measures}")
@@ -139,24 +216,30 @@ def check_tables(pairs, locs):
     check(set(pairs["in_reduced"]) <= {0, 1}, "in_reduced not 0 or 1")
 
     # The elimination: order 1, 2, ... k, the counts that decided it and a
-    # reason for the eliminated alone; a group for the retained alone,
-    # numbered 1, 2, ... in the order of the groups' first locations.
+    # reason for the eliminated alone; groups of two or more retained
+    # locations, numbered 1, 2, ... in the order of the groups' first
+    # locations; a label for the retained alone.
     for b in blocks:
         lb = locs[locs["block"] == b]
         elim = lb["status"] == "eliminated"
-        for c in ("elimination_order", "empty_cells", "decided_n_genotypes", "decided_n_locations",
-                  "decided_n_years", "reason"):
+        for c in ("elimination_order", "empty_cells", "decided_g_com", "decided_l_com",
+                  "decided_y_com", "reason"):
             check((lb[c].notna() == elim).all(), f"block {b}: {c} not set exactly for the eliminated")
         check(sorted(lb.loc[elim, "elimination_order"]) == list(range(1, int(elim.sum()) + 1)),
               f"block {b}: elimination orders {sorted(lb.loc[elim, 'elimination_order'])}")
-        check((lb.loc[elim, "decided_n_years"] != 0).all(), f"block {b}: an elimination decided on no year comparisons")
+        check((lb.loc[elim, "decided_y_com"] != 0).all(), f"block {b}: an elimination decided on no year comparisons")
         kept = lb["status"] == "retained"
-        check((lb["group"].notna() == kept).all(), f"block {b}: group not set exactly for the retained")
+        check(not (lb["group"].notna() & ~kept).any(), f"block {b}: a group for a location not retained")
+        check((lb["label"].notna() == kept).all(), f"block {b}: label not set exactly for the retained")
         seen = []
-        for g in lb.loc[kept, "group"]:
+        for g in lb.loc[lb["group"].notna(), "group"]:
             if int(g) not in seen:
                 seen.append(int(g))
         check(seen == list(range(1, len(seen) + 1)), f"block {b}: groups {seen} not numbered by first location")
+        sizes = lb["group"].value_counts()
+        check((sizes >= 2).all(), f"block {b}: groups of one site {[int(g) for g in sizes[sizes < 2].index]}")
+
+    check_evidence(pairs, sed)
 
     # Partners, recomputed from the pairs: the retained locations other than
     # itself with which a location shares a non-empty cell.
@@ -228,8 +311,8 @@ def replay(pairs, locs, blocks, loc_name):
             alive.discard(held)
             first_pass = False
         elim = lb[lb["status"] == "eliminated"].sort_values("elimination_order")
-        table = [(int(l), int(dg), int(dy)) for l, dg, dy in zip(elim["loc"], elim["decided_n_genotypes"],
-                                                                   elim["decided_n_years"])]
+        table = [(int(l), int(dg), int(dy)) for l, dg, dy in zip(elim["loc"], elim["decided_g_com"],
+                                                                   elim["decided_y_com"])]
         check(table == [t[:3] for t in taken], f"block {b}: the rule replayed takes {[t[:3] for t in taken][:3]}, "
                                                 f"the table {table[:3]}")
         for (loc, _, yc, fewest, kept), why in zip(taken, elim["reason"]):
@@ -266,6 +349,8 @@ def check_matrices(base, pairs, locs, blocks, sed, loc_name):
         lb = locs[locs["block"] == b]
         kept = list(lb.loc[lb["status"] == "retained", "loc"])
         labels = labels_of(kept, loc_name)
+        label_column = [name(x) for x in lb.loc[lb["status"] == "retained", "label"]]
+        check(label_column == labels, f"block {b}: label column {label_column[:5]}, want {labels[:5]}")
         # As R reads it: row names unique and none missing, the header as is.
         index = [str(x) for x in m.index]
         check(not m.index.isna().any() and len(set(index)) == len(index), f"{path}: row labels {index[:5]}")
@@ -279,20 +364,22 @@ def check_matrices(base, pairs, locs, blocks, sed, loc_name):
         got = m.to_numpy(dtype=float)
         check(got.shape == want.shape and np.array_equal(got, want.to_numpy(dtype=float), equal_nan=True),
               f"matrix of block {b} differs from the pairs table")
-        if fcluster is None or len(kept) < 2:
+        if fcluster is None or len(kept) < 2 or pb["r"].isna().all():
             continue
-        d = got if sed else 1.0 - got
-        lower = [d[i][j] for i in range(len(kept)) for j in range(i) if not math.isnan(d[i][j])]
-        t = quantile(lower, 0.1) if sed else 0.1
-        if math.isnan(t) or not lower:
+        # The groups on 1 - r where every pair of retained locations was
+        # compared (with empty cells the linkage over compared pairs is no
+        # SciPy method).
+        r = pb.pivot(index="loc1", columns="loc2", values="r").reindex(index=kept, columns=kept)
+        r = r.combine_first(r.T).to_numpy(dtype=float)
+        np.fill_diagonal(r, 1.0)
+        if np.isnan(r).any():
             continue
-        d = np.where(np.isnan(d), max(lower), d)
-        np.fill_diagonal(d, 0.0)
-        labels_found = fcluster(linkage(squareform(d, checks=False), "average"), t, "distance")
+        found = fcluster(linkage(squareform(1.0 - r, checks=False), "average"), 1 - SIMILAR_R, "distance")
+        sizes = {g: list(found).count(g) for g in found}
         first = {}
-        groups = [first.setdefault(g, len(first) + 1) for g in labels_found]
-        check(groups == list(lb.loc[lb["status"] == "retained", "group"]),
-              f"block {b}: groups {list(lb.loc[lb['status'] == 'retained', 'group'])[:10]}, scipy gives {groups[:10]}")
+        groups = [first.setdefault(g, len(first) + 1) if sizes[g] > 1 else None for g in found]
+        table = [None if pd.isna(g) else int(g) for g in lb.loc[lb["status"] == "retained", "group"]]
+        check(groups == table, f"block {b}: groups {table[:10]}, scipy gives {groups[:10]}")
 
 
 def ema_records(path):
@@ -385,7 +472,7 @@ def check_elm(path, locs, blocks):
     for b, block in zip(blocks, listed):
         lb = locs[(locs["block"] == b) & (locs["status"] == "eliminated")].sort_values("elimination_order")
         table = [(int(l), int(g), int(z), int(y)) for l, g, z, y in zip(
-            lb["loc"], lb["decided_n_genotypes"], lb["decided_n_locations"], lb["decided_n_years"])]
+            lb["loc"], lb["decided_g_com"], lb["decided_l_com"], lb["decided_y_com"])]
         check(table == block, f"block {b}: decided counts {table[:3]}, the ELM listing has {block[:3]}")
 
 
@@ -403,6 +490,8 @@ def main(argv):
         if not failures:
             replay(pairs, locs, blocks, loc_name)
             check_matrices(base, pairs, locs, blocks, sed, loc_name)
+            if os.path.exists(base + ".similar.csv"):
+                check_similar_and_drops(base, pairs, locs)
             if len(argv) >= 3:
                 check_ema(argv[2], pairs, locs, blocks, n_loc, status, sed)
             if len(argv) == 4:

@@ -9,12 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "record/record_error.hpp"
+#include "sites/decision.hpp"
 #include "tables/csv.hpp"
+#include "tables/decision_tables.hpp"
+#include "tables/similar_table.hpp"
+#include "tables/table_compare.hpp"
 #include "tables/year_fixtures.hpp"
 
 namespace tables_test {
@@ -24,11 +30,11 @@ using namespace std::string_literals;
 
 const std::string kPairsHeader =
     "year,year_index,block,loc1,loc1_name,loc2,loc2_name,measure,value,n_genotypes,n_locations,n_years,"
-    "in_reduced\n";
+    "in_reduced,r,r_low,r_high,year_r,loo_min_r,similar\n";
 const std::string kLocationsHeader =
-    "year,year_index,block,loc,loc_name,status,elimination_order,empty_cells,decided_n_genotypes,"
-    "decided_n_locations,decided_n_years,reason,n_genotypes,n_locations,n_years,own_r,partners,mean_value,"
-    "min_value,max_value,nearest,nearest_name,group\n";
+    "year,year_index,block,loc,loc_name,status,elimination_order,empty_cells,decided_g_com,decided_l_com,"
+    "decided_y_com,reason,g_com,l_com,y_com,years_tested,own_r,partners,mean_value,min_value,max_value,nearest,"
+    "nearest_name,label,group\n";
 
 std::string lines(std::initializer_list<std::string_view> rows) {
   std::string out;
@@ -149,122 +155,135 @@ TEST(Tables, RowsOfHandMadeYears) {
       {"a location without comparisons",
        &kGreek,
        {&kGammaWithout},
-       "1994,1,1,1,Alpha,2,Beta,r,0.5,4,2,1,1\n"
-       "1994,1,1,1,Alpha,3,Gamma,r,NA,0,0,0,0\n"
-       "1994,1,1,2,Beta,3,Gamma,r,NA,0,0,0,0\n",
-       lines({"1994,1,1,1,Alpha,retained,NA,NA,NA,NA,NA,NA,4,2,1,0.999,1,0.5,0.5,0.5,2,Beta,1",
-              "1994,1,1,2,Beta,retained,NA,NA,NA,NA,NA,NA,4,2,1,0.999,1,0.5,0.5,0.5,1,Alpha,2",
-              "1994,1,1,3,Gamma,no_comparisons,NA,NA,NA,NA,NA,NA,0,0,0,NA,0,NA,NA,NA,NA,NA,NA"}),
+       // The first block's own r is its r; 4 genotype comparisons over 2
+       // location comparisons leave no freedom for an interval.
+       "1994,1,1,1,Alpha,2,Beta,r,0.5,4,2,1,1,0.5,NA,NA,0.5,NA,0\n"
+       "1994,1,1,1,Alpha,3,Gamma,r,NA,0,0,0,0,NA,NA,NA,NA,NA,0\n"
+       "1994,1,1,2,Beta,3,Gamma,r,NA,0,0,0,0,NA,NA,NA,NA,NA,0\n",
+       lines({"1994,1,1,1,Alpha,retained,NA,NA,NA,NA,NA,NA,4,2,1,1,0.999,1,0.5,0.5,0.5,2,Beta,Alpha,NA",
+              "1994,1,1,2,Beta,retained,NA,NA,NA,NA,NA,NA,4,2,1,1,0.999,1,0.5,0.5,0.5,1,Alpha,Beta,NA",
+              "1994,1,1,3,Gamma,no_comparisons,NA,NA,NA,NA,NA,NA,0,0,0,0,NA,0,NA,NA,NA,NA,NA,NA,NA"}),
        {",Alpha,Beta\nAlpha,1,0.5\nBeta,0.5,1\n"}},
-      // The one SED between the two retained is its own 10th percentile:
-      // North and South are one group.
+      // The SEDs are 2 - 2r: r is 1 - SED / 2, 0.375 between North and
+      // South, too far apart for a group (1 - r above 0.2). Their 20
+      // genotype comparisons over 3 location comparisons leave 11 degrees of
+      // freedom; their 2 year comparisons came in one block, so no year
+      // can be left out and the pair is not similar.
       {"a chain of eliminations, SEDs",
        &kCompass,
        {&kChain},
-       "1995,2,1,1,North,2,South,sed,1.25,20,3,2,1\n"
-       "1995,2,1,1,North,3,East,sed,2.5,5,1,1,0\n"
-       "1995,2,1,2,South,3,East,sed,NA,0,0,0,0\n"
-       "1995,2,1,1,North,4,West,sed,0.75,3,1,1,0\n"
-       "1995,2,1,2,South,4,West,sed,NA,0,0,0,0\n"
-       "1995,2,1,3,East,4,West,sed,NA,0,0,0,0\n",
-       lines({"1995,2,1,1,North,retained,NA,NA,NA,NA,NA,NA,20,3,2,0,1,1.25,1.25,1.25,2,South,1",
-              "1995,2,1,2,South,retained,NA,NA,NA,NA,NA,NA,20,3,2,0,1,1.25,1.25,1.25,1,North,1",
+       "1995,2,1,1,North,2,South,sed,1.25,20,3,2,1,0.375,-0.19423411234745416,0.7553042393701422,0.375,NA,0\n"
+       "1995,2,1,1,North,3,East,sed,2.5,5,1,1,0,-0.25,-0.9276599526905013,0.8111959519351573,-0.25,NA,0\n"
+       "1995,2,1,2,South,3,East,sed,NA,0,0,0,0,NA,NA,NA,NA,NA,0\n"
+       "1995,2,1,1,North,4,West,sed,0.75,3,1,1,0,0.625,NA,NA,0.625,NA,0\n"
+       "1995,2,1,2,South,4,West,sed,NA,0,0,0,0,NA,NA,NA,NA,NA,0\n"
+       "1995,2,1,3,East,4,West,sed,NA,0,0,0,0,NA,NA,NA,NA,NA,0\n",
+       lines({"1995,2,1,1,North,retained,NA,NA,NA,NA,NA,NA,20,3,2,2,0,1,1.25,1.25,1.25,2,South,North,NA",
+              "1995,2,1,2,South,retained,NA,NA,NA,NA,NA,NA,20,3,2,2,0,1,1.25,1.25,1.25,1,North,South,NA",
               "1995,2,1,3,East,eliminated,2,1,5,1,1,\"fewest year comparisons (1) among the candidates, fewer than "
-              "the 2 other locations then retained\",0,0,0,0,1,2.5,2.5,2.5,1,North,NA",
+              "the 2 other locations then retained\",0,0,0,1,0,1,2.5,2.5,2.5,1,North,NA,NA",
               "1995,2,1,4,West,eliminated,1,2,3,1,1,\"fewest year comparisons (1) among the candidates, shared with 1 "
               "other; of those the fewest genotype comparisons (3); 1 is fewer than the 3 other locations then "
-              "retained\",0,0,0,0,1,0.75,0.75,0.75,1,North,NA"}),
+              "retained\",0,0,0,1,0,1,0.75,0.75,0.75,1,North,NA,NA"}),
        {",North,South\nNorth,0,1.25\nSouth,1.25,0\n"}},
       {"a location read without comparisons, left so though it shares a cell",
        &kFourSites,
        {&kCowraLeftOut},
-       "1996,3,1,1,Wagga,2,Moree,r,0.25,8,2,1,1\n"
-       "1996,3,1,1,Wagga,3,Parkes,r,0.5,6,1,1,0\n"
-       "1996,3,1,2,Moree,3,Parkes,r,NA,0,0,0,0\n"
-       "1996,3,1,1,Wagga,4,Cowra,r,0.875,2,1,1,0\n"
-       "1996,3,1,2,Moree,4,Cowra,r,NA,0,0,0,0\n"
-       "1996,3,1,3,Parkes,4,Cowra,r,NA,0,0,0,0\n",
-       lines({"1996,3,1,1,Wagga,retained,NA,NA,NA,NA,NA,NA,10,3,2,0.999,1,0.25,0.25,0.25,2,Moree,1",
-              "1996,3,1,2,Moree,retained,NA,NA,NA,NA,NA,NA,8,2,1,0.999,1,0.25,0.25,0.25,1,Wagga,2",
+       "1996,3,1,1,Wagga,2,Moree,r,0.25,8,2,1,1,0.25,-0.8111959519351573,0.9276599526905013,0.25,NA,0\n"
+       "1996,3,1,1,Wagga,3,Parkes,r,0.5,6,1,1,0,0.5,-0.524335385426871,0.9329798894729965,0.5,NA,0\n"
+       "1996,3,1,2,Moree,3,Parkes,r,NA,0,0,0,0,NA,NA,NA,NA,NA,0\n"
+       "1996,3,1,1,Wagga,4,Cowra,r,0.875,2,1,1,0,0.875,NA,NA,0.875,NA,0\n"
+       "1996,3,1,2,Moree,4,Cowra,r,NA,0,0,0,0,NA,NA,NA,NA,NA,0\n"
+       "1996,3,1,3,Parkes,4,Cowra,r,NA,0,0,0,0,NA,NA,NA,NA,NA,0\n",
+       lines({"1996,3,1,1,Wagga,retained,NA,NA,NA,NA,NA,NA,10,3,2,1,0.999,1,0.25,0.25,0.25,2,Moree,Wagga,NA",
+              "1996,3,1,2,Moree,retained,NA,NA,NA,NA,NA,NA,8,2,1,1,0.999,1,0.25,0.25,0.25,1,Wagga,Moree,NA",
               "1996,3,1,3,Parkes,eliminated,1,1,6,1,1,\"fewest year comparisons (1) among the candidates, shared with "
               "1 other; of those the fewest genotype comparisons (6); 1 is fewer than the 2 other locations then "
-              "retained\",0,0,0,0.999,1,0.5,0.5,0.5,1,Wagga,NA",
-              "1996,3,1,4,Cowra,no_comparisons,NA,NA,NA,NA,NA,NA,2,1,1,NA,1,0.875,0.875,0.875,1,Wagga,NA"}),
+              "retained\",0,0,0,1,0.999,1,0.5,0.5,0.5,1,Wagga,NA,NA",
+              "1996,3,1,4,Cowra,no_comparisons,NA,NA,NA,NA,NA,NA,2,1,1,0,NA,1,0.875,0.875,0.875,1,Wagga,NA,NA"}),
        {",Wagga,Moree\nWagga,1,0.25\nMoree,0.25,1\n"}},
       {"a location read without comparisons, then taken by the empty-cell screening",
        &kFiveSites,
        {&kCowraTaken},
-       "1997,4,1,1,Wagga,2,Moree,r,0.5,20,2,1,1\n"
-       "1997,4,1,1,Wagga,3,Dubbo,r,0.25,15,2,1,1\n"
-       "1997,4,1,2,Moree,3,Dubbo,r,0.75,15,2,1,1\n"
-       "1997,4,1,1,Wagga,4,Parkes,r,0.625,5,1,1,0\n"
-       "1997,4,1,2,Moree,4,Parkes,r,0.125,5,1,1,0\n"
-       "1997,4,1,3,Dubbo,4,Parkes,r,NA,0,0,0,0\n"
-       "1997,4,1,1,Wagga,5,Cowra,r,-0.375,3,1,1,0\n"
-       "1997,4,1,2,Moree,5,Cowra,r,NA,0,0,0,0\n"
-       "1997,4,1,3,Dubbo,5,Cowra,r,NA,0,0,0,0\n"
-       "1997,4,1,4,Parkes,5,Cowra,r,NA,0,0,0,0\n",
-       lines({"1997,4,1,1,Wagga,retained,NA,NA,NA,NA,NA,NA,35,4,2,1,2,0.375,0.25,0.5,2,Moree,1",
-              "1997,4,1,2,Moree,retained,NA,NA,NA,NA,NA,NA,35,4,2,1,2,0.625,0.5,0.75,3,Dubbo,2",
-              "1997,4,1,3,Dubbo,retained,NA,NA,NA,NA,NA,NA,30,4,2,1,2,0.5,0.25,0.75,2,Moree,3",
+       "1997,4,1,1,Wagga,2,Moree,r,0.5,20,2,1,1,0.5,0.025468601308414846,0.7906406070101324,0.5,NA,0\n"
+       "1997,4,1,1,Wagga,3,Dubbo,r,0.25,15,2,1,1,0.25,-0.3781682754069579,0.7205298992320283,0.25,NA,0\n"
+       "1997,4,1,2,Moree,3,Dubbo,r,0.75,15,2,1,1,0.75,0.30916485750273204,0.9255311931699646,0.75,NA,0\n"
+       "1997,4,1,1,Wagga,4,Parkes,r,0.625,5,1,1,0,0.625,-0.5735255561478063,0.9715435067052057,0.625,NA,0\n"
+       "1997,4,1,2,Moree,4,Parkes,r,0.125,5,1,1,0,0.125,-0.8511391011731697,0.9072201899100971,0.125,NA,0\n"
+       "1997,4,1,3,Dubbo,4,Parkes,r,NA,0,0,0,0,NA,NA,NA,NA,NA,0\n"
+       "1997,4,1,1,Wagga,5,Cowra,r,-0.375,3,1,1,0,-0.375,NA,NA,-0.375,NA,0\n"
+       "1997,4,1,2,Moree,5,Cowra,r,NA,0,0,0,0,NA,NA,NA,NA,NA,0\n"
+       "1997,4,1,3,Dubbo,5,Cowra,r,NA,0,0,0,0,NA,NA,NA,NA,NA,0\n"
+       "1997,4,1,4,Parkes,5,Cowra,r,NA,0,0,0,0,NA,NA,NA,NA,NA,0\n",
+       lines({"1997,4,1,1,Wagga,retained,NA,NA,NA,NA,NA,NA,35,4,2,1,1,2,0.375,0.25,0.5,2,Moree,Wagga,NA",
+              "1997,4,1,2,Moree,retained,NA,NA,NA,NA,NA,NA,35,4,2,1,1,2,0.625,0.5,0.75,3,Dubbo,Moree,NA",
+              "1997,4,1,3,Dubbo,retained,NA,NA,NA,NA,NA,NA,30,4,2,1,1,2,0.5,0.25,0.75,2,Moree,Dubbo,NA",
               "1997,4,1,4,Parkes,eliminated,1,1,10,2,2,\"fewest year comparisons (2) among the candidates, shared "
               "with 1 other; of those the fewest genotype comparisons (10); 2 is fewer than the 3 other locations then "
-              "retained\",0,0,0,1,2,0.375,0.125,0.625,1,Wagga,NA",
+              "retained\",0,0,0,1,1,2,0.375,0.125,0.625,1,Wagga,NA,NA",
               "1997,4,1,5,Cowra,eliminated,2,2,3,1,1,\"fewest year comparisons (1) among the candidates, fewer than "
               "the retained count less one (2); read without year comparisons, it gained some when the marginals "
-              "were summed after an earlier elimination\",0,0,0,NA,1,-0.375,-0.375,-0.375,1,Wagga,NA"}),
+              "were summed after an earlier elimination\",0,0,0,0,NA,1,-0.375,-0.375,-0.375,1,Wagga,NA,NA"}),
        {",Wagga,Moree,Dubbo\nWagga,1,0.5,0.25\nMoree,0.5,1,0.75\nDubbo,0.25,0.75,1\n"}},
       {"names with a comma and invalid UTF-8, a year name with a comma",
        &kCommaAndLatin1,
        {&kNamed},
-       "\"Y,1\",5,1,1,\"Wag,ga\",2,Br\xEF\xBF\xBDnn,r,0.5,3,2,1,1\n",
-       lines({"\"Y,1\",5,1,1,\"Wag,ga\",retained,NA,NA,NA,NA,NA,NA,3,2,1,1,1,0.5,0.5,0.5,2,Br\xEF\xBF\xBDnn,1",
-              "\"Y,1\",5,1,2,Br\xEF\xBF\xBDnn,retained,NA,NA,NA,NA,NA,NA,3,2,1,1,1,0.5,0.5,0.5,1,\"Wag,ga\",2"}),
+       "\"Y,1\",5,1,1,\"Wag,ga\",2,Br\xEF\xBF\xBDnn,r,0.5,3,2,1,1,0.5,NA,NA,0.5,NA,0\n",
+       lines({"\"Y,1\",5,1,1,\"Wag,ga\",retained,NA,NA,NA,NA,NA,NA,3,2,1,1,1,1,0.5,0.5,0.5,2,Br\xEF\xBF\xBDnn,"
+              "\"Wag,ga\",NA",
+              "\"Y,1\",5,1,2,Br\xEF\xBF\xBDnn,retained,NA,NA,NA,NA,NA,NA,3,2,1,1,1,1,0.5,0.5,0.5,1,\"Wag,ga\","
+              "Br\xEF\xBF\xBDnn,NA"}),
        {",\"Wag,ga\",Br\xEF\xBF\xBDnn\n\"Wag,ga\",1,0.5\nBr\xEF\xBF\xBDnn,0.5,1\n"}},
       {"names with a quote and a leading blank",
        &kQuoteAndBlank,
        {&kNamed},
-       "\"Y,1\",5,1,1,\"Mo\"\"ree\",2,\" Leeds\",r,0.5,3,2,1,1\n",
-       lines({"\"Y,1\",5,1,1,\"Mo\"\"ree\",retained,NA,NA,NA,NA,NA,NA,3,2,1,1,1,0.5,0.5,0.5,2,\" Leeds\",1",
-              "\"Y,1\",5,1,2,\" Leeds\",retained,NA,NA,NA,NA,NA,NA,3,2,1,1,1,0.5,0.5,0.5,1,\"Mo\"\"ree\",2"}),
+       "\"Y,1\",5,1,1,\"Mo\"\"ree\",2,\" Leeds\",r,0.5,3,2,1,1,0.5,NA,NA,0.5,NA,0\n",
+       lines({"\"Y,1\",5,1,1,\"Mo\"\"ree\",retained,NA,NA,NA,NA,NA,NA,3,2,1,1,1,1,0.5,0.5,0.5,2,\" Leeds\","
+              "\"Mo\"\"ree\",NA",
+              "\"Y,1\",5,1,2,\" Leeds\",retained,NA,NA,NA,NA,NA,NA,3,2,1,1,1,1,0.5,0.5,0.5,1,\"Mo\"\"ree\","
+              "\" Leeds\",NA"}),
        {",\"Mo\"\"ree\",\" Leeds\"\n\"Mo\"\"ree\",1,0.5\n\" Leeds\",0.5,1\n"}},
       // Its own value, though it has nothing to compare it with.
       {"a single location",
        &kOneSite,
        {&kSolo},
        "",
-       lines({"2001,6,1,1,Solo,no_comparisons,NA,NA,NA,NA,NA,NA,0,0,0,1,0,NA,NA,NA,NA,NA,NA"}),
+       lines({"2001,6,1,1,Solo,no_comparisons,NA,NA,NA,NA,NA,NA,0,0,0,1,1,0,NA,NA,NA,NA,NA,NA,NA"}),
        {"\"\"\n"}},
       {"a year with every cell empty",
        &kTwoSites,
        {&kAllEmpty},
-       "2002,7,1,1,A,2,B,r,NA,0,0,0,0\n",
-       lines({"2002,7,1,1,A,no_comparisons,NA,NA,NA,NA,NA,NA,0,0,0,NA,0,NA,NA,NA,NA,NA,NA",
-              "2002,7,1,2,B,no_comparisons,NA,NA,NA,NA,NA,NA,0,0,0,NA,0,NA,NA,NA,NA,NA,NA"}),
+       "2002,7,1,1,A,2,B,r,NA,0,0,0,0,NA,NA,NA,NA,NA,0\n",
+       lines({"2002,7,1,1,A,no_comparisons,NA,NA,NA,NA,NA,NA,0,0,0,0,NA,0,NA,NA,NA,NA,NA,NA,NA",
+              "2002,7,1,2,B,no_comparisons,NA,NA,NA,NA,NA,NA,0,0,0,0,NA,0,NA,NA,NA,NA,NA,NA,NA"}),
        {"\"\"\n"}},
       {"no locations", &kNoSites, {&kNoLocations, &kNoLocations}, "", "", {"\"\"\n", "\"\"\n"}},
-      // Ties for the nearest go to the lowest location number; no r reaches
-      // 0.9, so every site is a group of its own.
+      // Ties for the nearest go to the lowest location number; no 1 - r is
+      // within 0.2, so no site is in a group.
       {"nearest by the highest correlation",
        &kFourSites,
        {&kAllRetained},
        nullptr,
-       lines({"1997,4,1,1,Wagga,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,3,0.6666666666666666,0.5,0.75,3,Parkes,1",
-              "1997,4,1,2,Moree,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,3,0.3333333333333333,0.25,0.5,1,Wagga,2",
-              "1997,4,1,3,Parkes,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,3,0.16666666666666666,-0.5,0.75,1,Wagga,3",
-              "1997,4,1,4,Cowra,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,3,0.16666666666666666,-0.5,0.75,1,Wagga,4"}),
+       lines({"1997,4,1,1,Wagga,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,1,3,0.6666666666666666,0.5,0.75,3,Parkes,Wagga,NA",
+              "1997,4,1,2,Moree,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,1,3,0.3333333333333333,0.25,0.5,1,Wagga,Moree,NA",
+              "1997,4,1,3,Parkes,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,1,3,0.16666666666666666,-0.5,0.75,1,Wagga,Parkes,"
+              "NA",
+              "1997,4,1,4,Cowra,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,1,3,0.16666666666666666,-0.5,0.75,1,Wagga,Cowra,"
+              "NA"}),
        {",Wagga,Moree,Parkes,Cowra\n"
         "Wagga,1,0.5,0.75,0.75\nMoree,0.5,1,0.25,0.25\nParkes,0.75,0.25,1,-0.5\nCowra,0.75,0.25,-0.5,1\n"}},
-      // The six SEDs -0.5, 0.25, 0.25, 0.5, 0.75, 0.75: the 10th percentile is
-      // -0.5 + 0.5 (0.25 + 0.5) = -0.125, which only Parkes and Cowra meet.
+      // The SEDs are 2 - 2r, so r is 1 - SED / 2 and the distance 1 - r is
+      // half the SED: Parkes and Cowra at -0.25, Moree at 0.125 from each of
+      // them, joining them at 0.125; Wagga is a mean 0.333 from the three,
+      // beyond 0.2.
       {"nearest by the lowest SED",
        &kFourSitesSed,
        {&kAllRetained},
        nullptr,
-       lines({"1997,4,1,1,Wagga,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,3,0.6666666666666666,0.5,0.75,2,Moree,1",
-              "1997,4,1,2,Moree,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,3,0.3333333333333333,0.25,0.5,3,Parkes,2",
-              "1997,4,1,3,Parkes,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,3,0.16666666666666666,-0.5,0.75,4,Cowra,3",
-              "1997,4,1,4,Cowra,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,3,0.16666666666666666,-0.5,0.75,3,Parkes,3"}),
+       lines({"1997,4,1,1,Wagga,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,1,3,0.6666666666666666,0.5,0.75,2,Moree,Wagga,NA",
+              "1997,4,1,2,Moree,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,1,3,0.3333333333333333,0.25,0.5,3,Parkes,Moree,1",
+              "1997,4,1,3,Parkes,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,1,3,0.16666666666666666,-0.5,0.75,4,Cowra,Parkes,1",
+              "1997,4,1,4,Cowra,retained,NA,NA,NA,NA,NA,NA,27,9,3,1,1,3,0.16666666666666666,-0.5,0.75,3,Parkes,Cowra,1"}),
        {",Wagga,Moree,Parkes,Cowra\n"
         "Wagga,0,0.5,0.75,0.75\nMoree,0.5,0,0.25,0.25\nParkes,0.75,0.25,0,-0.5\nCowra,0.75,0.25,-0.5,0\n"}},
       // Blocks follow one another in every table; a block is its place in
@@ -273,25 +292,25 @@ TEST(Tables, RowsOfHandMadeYears) {
        &kFourSites,
        {&kCowraLeftOut, &kCowraLeftOut},
        nullptr,
-       lines({"1996,3,1,1,Wagga,retained,NA,NA,NA,NA,NA,NA,10,3,2,0.999,1,0.25,0.25,0.25,2,Moree,1",
-              "1996,3,1,2,Moree,retained,NA,NA,NA,NA,NA,NA,8,2,1,0.999,1,0.25,0.25,0.25,1,Wagga,2",
+       lines({"1996,3,1,1,Wagga,retained,NA,NA,NA,NA,NA,NA,10,3,2,1,0.999,1,0.25,0.25,0.25,2,Moree,Wagga,NA",
+              "1996,3,1,2,Moree,retained,NA,NA,NA,NA,NA,NA,8,2,1,1,0.999,1,0.25,0.25,0.25,1,Wagga,Moree,NA",
               "1996,3,1,3,Parkes,eliminated,1,1,6,1,1,\"fewest year comparisons (1) among the candidates, shared with "
               "1 other; of those the fewest genotype comparisons (6); 1 is fewer than the 2 other locations then "
-              "retained\",0,0,0,0.999,1,0.5,0.5,0.5,1,Wagga,NA",
-              "1996,3,1,4,Cowra,no_comparisons,NA,NA,NA,NA,NA,NA,2,1,1,NA,1,0.875,0.875,0.875,1,Wagga,NA",
-              "1996,3,2,1,Wagga,retained,NA,NA,NA,NA,NA,NA,10,3,2,0.999,1,0.25,0.25,0.25,2,Moree,1",
-              "1996,3,2,2,Moree,retained,NA,NA,NA,NA,NA,NA,8,2,1,0.999,1,0.25,0.25,0.25,1,Wagga,2",
+              "retained\",0,0,0,1,0.999,1,0.5,0.5,0.5,1,Wagga,NA,NA",
+              "1996,3,1,4,Cowra,no_comparisons,NA,NA,NA,NA,NA,NA,2,1,1,0,NA,1,0.875,0.875,0.875,1,Wagga,NA,NA",
+              "1996,3,2,1,Wagga,retained,NA,NA,NA,NA,NA,NA,10,3,2,1,0.999,1,0.25,0.25,0.25,2,Moree,Wagga,NA",
+              "1996,3,2,2,Moree,retained,NA,NA,NA,NA,NA,NA,8,2,1,1,0.999,1,0.25,0.25,0.25,1,Wagga,Moree,NA",
               "1996,3,2,3,Parkes,eliminated,1,1,6,1,1,\"fewest year comparisons (1) among the candidates, shared with "
               "1 other; of those the fewest genotype comparisons (6); 1 is fewer than the 2 other locations then "
-              "retained\",0,0,0,0.999,1,0.5,0.5,0.5,1,Wagga,NA",
-              "1996,3,2,4,Cowra,no_comparisons,NA,NA,NA,NA,NA,NA,2,1,1,NA,1,0.875,0.875,0.875,1,Wagga,NA"}),
+              "retained\",0,0,0,1,0.999,1,0.5,0.5,0.5,1,Wagga,NA,NA",
+              "1996,3,2,4,Cowra,no_comparisons,NA,NA,NA,NA,NA,NA,2,1,1,0,NA,1,0.875,0.875,0.875,1,Wagga,NA,NA"}),
        {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Tables t = tables_of(*c.job, c.years);
     if (c.pairs != nullptr) {
-      EXPECT_EQ(t.pairs, kPairsHeader + c.pairs);
+      expect_table(t.pairs, kPairsHeader + c.pairs);
     } else {
       EXPECT_EQ(t.pairs.compare(0, kPairsHeader.size(), kPairsHeader), 0);
     }
@@ -304,6 +323,147 @@ TEST(Tables, RowsOfHandMadeYears) {
       ASSERT_EQ(c.matrices.size(), t.matrices.size());
       for (std::size_t k = 0; k < t.matrices.size(); ++k) EXPECT_EQ(t.matrices[k].second, c.matrices[k]) << k;
     }
+  }
+}
+
+// Three sites over three cumulative years, unweighted correlations (r is
+// the sums over the location comparisons). North and South: r 0.875,
+// 0.9375, then 0.90625 from two trials; North and East 0.5, 0.625, 0.5625
+// (two trials); South and East compared in the third year only, r 0.96875.
+// Every value is a binary fraction, so that the sums are exact.
+const Job kThreeSites{names({"North", "South", "East"}), false};
+const Year kYear1{1, "2001", {1, 0.875, 1, 0.5, 0, 1},         {100, 100, 100, 100, 0, 100},
+                  {1, 1, 1, 1, 0, 1},  {1, 1, 1, 1, 0, 1},      {1, 1, 1},
+                  {200, 200, 100},     {2, 2, 1},               {2, 2, 1},
+                  {}};
+const Year kYear2{2, "2002", {1, 0.90625, 1, 0.5625, 0, 1},    {200, 200, 200, 200, 0, 200},
+                  {2, 2, 2, 2, 0, 2},  {2, 2, 2, 2, 0, 2},      {1, 1, 1},
+                  {400, 400, 200},     {4, 4, 2},               {4, 4, 2},
+                  {}};
+const Year kYear3{3, "2003", {1, 0.90625, 1, 0.5625, 0.96875, 1}, {400, 400, 400, 400, 400, 400},
+                  {4, 4, 4, 4, 1, 4},  {3, 3, 3, 3, 1, 3},        {1, 1, 1},
+                  {300, 300, 500},     {5, 5, 5},                 {4, 4, 4},
+                  {}};
+
+struct EvidenceTables {
+  std::string similar, drop_order, keep, locations;
+};
+
+// The tables of the evidence for a job's blocks, with the decision of the
+// last block as the pipeline makes it at the end of a job.
+EvidenceTables evidence_tables_of(const Job& job, const std::vector<const Year*>& years,
+                                  const sites::KeepRequest& keep) {
+  EvidenceTables t;
+  record::OutStream similar(record::Role::Similar, 1 << 16), drop(record::Role::DropOrder, 1 << 16),
+      kept(record::Role::Keep, 1 << 16), locations(record::Role::Locations, 1 << 16);
+  similar.capture(&t.similar);
+  drop.capture(&t.drop_order);
+  kept.capture(&t.keep);
+  locations.capture(&t.locations);
+  tables::SimilarTable similar_table(similar);
+  tables::DropOrderTable drop_table(drop);
+  tables::KeepTable keep_table(kept);
+  tables::LocationsTable locations_table(locations);
+  outputs::AddedOutput* const all[] = {&similar_table, &drop_table, &keep_table, &locations_table};
+  const job::JobFacts facts = job.facts();
+  for (outputs::AddedOutput* o : all) o->begin(facts);
+  outputs::BlockWork work(facts, {});
+  std::vector<job::Snapshot> views;
+  for (const Year* y : years) {
+    views.push_back(y->view(job.sed));
+    views.back().block = static_cast<std::int32_t>(views.size());
+    outputs::show_block(all, views.back(), facts, work);
+  }
+  const sites::Decision decision = sites::decide(facts, views.back(), work.evidence, keep);
+  for (outputs::AddedOutput* o : all) o->end({{}, {}, &decision});
+  for (record::OutStream* s : {&similar, &drop, &kept, &locations}) s->close();
+  return t;
+}
+
+// The similar pairs of every block, the drop order of the last and the rows
+// of a proposed network, worked out by hand (the intervals as in
+// RowsOfHandMadeYears). North and South are similar in blocks 2 and 3:
+// their interval starts above 0.8 and with either year left out r stays
+// above it (0.875, 0.9375 in block 2; 0.9167, 0.8958, 0.90625 in block 3).
+// South and East, the nearest pair of block 3, rest on one year.
+TEST(Tables, EvidenceOfThreeSitesOverThreeYears) {
+  const EvidenceTables t = evidence_tables_of(kThreeSites, {&kYear1, &kYear2, &kYear3}, {"keep.txt", {"North"}});
+  expect_table(t.similar,
+               "year,year_index,block,loc1,loc1_name,loc2,loc2_name,measure,value,r,r_low,r_high,n_genotypes,"
+               "n_locations,n_years,year_r,loo_min_r,in_reduced\n"
+               "2002,2,2,1,North,2,South,r,0.90625,0.90625,0.8776421307242221,0.9284241813644709,200,2,2,0.9375,"
+               "0.875,1\n"
+               "2003,3,3,1,North,2,South,r,0.90625,0.90625,0.8867756852385947,0.9225123401237687,400,4,3,0.90625,"
+               "0.8958333333333334,1\n");
+  // Step 1: dropping South or East leaves 0.98958 (each is 0.96875 from
+  // the other), North 0.96875; South has the smaller g_com. Step 2:
+  // dropping North leaves (0.5625 + 0.96875 + 1) / 3 = 0.84375, dropping
+  // East (1 + 0.90625 + 0.5625) / 3 = 0.82292.
+  expect_table(t.drop_order,
+               "year,year_index,block,step,loc,loc_name,nearest,nearest_name,r,r_low,r_high,n_genotypes,n_years,"
+               "similar,coverage,smallest_cover,sites_kept\n"
+               "2003,3,3,1,2,South,3,East,0.96875,0.9620842343390575,0.974259267338378,400,1,0,0.9895833333333334,"
+               "0.96875,2\n"
+               "2003,3,3,2,1,North,3,East,0.5625,0.49069771250942007,0.6267143333481002,400,3,0,0.84375,0.5625,1\n");
+  expect_table(t.keep,
+               "year,year_index,block,loc,loc_name,nearest,nearest_name,r,r_low,r_high,n_genotypes,n_years,similar,"
+               "coverage,smallest_cover,sites_kept\n"
+               "2003,3,3,2,South,1,North,0.90625,0.8867756852385947,0.9225123401237687,400,3,1,0.8229166666666666,"
+               "0.5625,1\n"
+               "2003,3,3,3,East,1,North,0.5625,0.49069771250942007,0.6267143333481002,400,3,0,0.8229166666666666,"
+               "0.5625,1\n");
+  // Groups: block 1 and 2 North with South (1 - r 0.125, 0.09375), East
+  // compared with North alone, 0.5 and 0.4375 away; block 3 South with
+  // East (0.03125), North a mean 0.2656 from them.
+  std::vector<std::string> groups;
+  std::istringstream lines(t.locations);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) groups.push_back(csv_fields(line).back());
+  EXPECT_EQ(groups, (std::vector<std::string>{"1", "1", "NA", "1", "1", "NA", "NA", "1", "1"}));
+}
+
+// A job whose values are SEDs as read has no r and so no drop order; its
+// pairs are similar only with --similar-sed, on the SED itself.
+TEST(Tables, SedsAsReadHaveNoDropOrder) {
+  Job sed_job = kThreeSites;
+  struct Case {
+    std::optional<double> similar_sed;
+    std::string similar_rows;
+  };
+  // Read as SEDs, every pair of block 3 is within 1; South and East, at
+  // 0.96875, rest on one year.
+  const Case cases[] = {
+      {std::nullopt, ""},
+      {1.0,
+       "2003,3,3,1,North,2,South,sed,0.90625,NA,NA,NA,400,4,3,NA,NA,1\n"
+       "2003,3,3,1,North,3,East,sed,0.5625,NA,NA,NA,400,4,3,NA,NA,1\n"},
+      {0.75, "2003,3,3,1,North,3,East,sed,0.5625,NA,NA,NA,400,4,3,NA,NA,1\n"},
+  };
+  for (const Case& c : cases) {
+    record::OutStream similar(record::Role::Similar, 1 << 16), drop(record::Role::DropOrder, 1 << 16);
+    std::string similar_text, drop_text;
+    similar.capture(&similar_text);
+    drop.capture(&drop_text);
+    tables::SimilarTable similar_table(similar);
+    tables::DropOrderTable drop_table(drop);
+    outputs::AddedOutput* const all[] = {&similar_table, &drop_table};
+    job::JobFacts facts = sed_job.facts();
+    facts.options.prxtyp = 'S';
+    for (outputs::AddedOutput* o : all) o->begin(facts);
+    outputs::BlockWork work(facts, {0.8, c.similar_sed});
+    job::Snapshot view = kYear3.view();
+    view.block = 3;
+    outputs::show_block(all, view, facts, work);
+    const sites::Decision decision = sites::decide(facts, view, work.evidence, std::nullopt);
+    EXPECT_FALSE(decision.no_order.empty());
+    for (outputs::AddedOutput* o : all) o->end({{}, {}, &decision});
+    similar.close();
+    drop.close();
+    EXPECT_EQ(similar_text.substr(similar_text.find('\n') + 1), c.similar_rows);
+    EXPECT_EQ(drop_text,
+              "year,year_index,block,step,loc,loc_name,nearest,nearest_name,r,r_low,r_high,n_genotypes,n_years,"
+              "similar,coverage,smallest_cover,sites_kept\n");
   }
 }
 
@@ -325,6 +485,8 @@ TEST(Tables, MatrixLabels) {
       {"names read as missing", {"NA", "null", "NaN"}, {1, 1, 1}, ",NA (1),null (2),NaN (3)\n"},
       {"a label made that meets a name", {"A", "A", "A (2)"}, {1, 1, 1}, ",A (1),A (2) (2),A (2) (3)\n"},
       {"a name that needs quotes, shared", {"Wag,ga", "Wag,ga"}, {1, 1}, ",\"Wag,ga (1)\",\"Wag,ga (2)\"\n"},
+      {"a formula and a control character", {"=1+2", "=1+2", "a\tb"}, {1, 1, 1},
+       ",'=1+2 (1),'=1+2 (2),a\\x09b\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -364,7 +526,12 @@ TEST(Tables, NamesAsFields) {
       {"  x     ", "\"  x\""},
       {"New York", "New York"},
       {"        ", ""},
-      {"a\rb     ", "\"a\rb\""},
+      // A control character as \xNN, a formula as text (record::cell_text).
+      {"a\rb     ", "a\\x0Db"},
+      {"=1+2    ", "'=1+2"},
+      {"@SUM(1) ", "'@SUM(1)"},
+      {"-1,2    ", "\"'-1,2\""},
+      {"\x1B[2J   ", "\\x1B[2J"},
       // Valid UTF-8 stays; each maximal ill-formed part becomes one U+FFFD.
       {"K\xC3\xB6ln    ", "K\xC3\xB6ln"},
       {"\xF0\x9F\x98\x80    ", "\xF0\x9F\x98\x80"},

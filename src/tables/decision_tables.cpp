@@ -1,0 +1,90 @@
+#include "tables/decision_tables.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string_view>
+
+#include <fmt/compile.h>
+#include <fmt/format.h>
+
+#include "tables/csv.hpp"
+
+namespace tables {
+
+namespace {
+
+constexpr std::string_view kDropOrderHeader =
+    "year,year_index,block,step,loc,loc_name,nearest,nearest_name,r,r_low,r_high,n_genotypes,n_years,similar,"
+    "coverage,smallest_cover,sites_kept\n";
+constexpr std::string_view kKeepHeader =
+    "year,year_index,block,loc,loc_name,nearest,nearest_name,r,r_low,r_high,n_genotypes,n_years,similar,"
+    "coverage,smallest_cover,sites_kept\n";
+
+void append_real_field(std::string& text, double v) {
+  if (std::isnan(v)) {
+    text += "NA,";
+    return;
+  }
+  char value[kMaxNumber];
+  text.append(value, append_real(value, v));
+  text += ',';
+}
+
+}  // namespace
+
+void CoverRows::begin(const job::JobFacts& job) {
+  maxl_ = job.dims.maxl < 0 ? 0 : job.dims.maxl;
+  fields_.make(job.locations, maxl_, job.location_names);
+}
+
+std::int64_t CoverRows::memory_bytes(const matrices::Dimensions& dims) const {
+  const std::int64_t L = std::max<std::int64_t>(dims.maxl, 0);
+  return LocationFields::memory_bytes(L) + static_cast<std::int64_t>(Lines::kPiece) + 3 * 4096;
+}
+
+void CoverRows::year(const outputs::Block& block) { prefix_ = block_prefix(block.snapshot); }
+
+void CoverRows::write(std::string_view header, const std::vector<sites::CoverRow>& rows, bool steps,
+                      std::int32_t retained, std::int32_t kept) {
+  out_.write_bytes(header);
+  for (const sites::CoverRow& row : rows) append_row(row, steps, steps ? retained - row.step : kept);
+  lines_.flush();
+}
+
+void CoverRows::append_row(const sites::CoverRow& row, bool steps, std::int32_t sites_kept) {
+  std::string& text = row_;
+  text = prefix_;
+  if (steps) fmt::format_to(std::back_inserter(text), FMT_COMPILE("{},"), row.step);
+  text += fields_.field(row.site);
+  if (row.nearest > 0) {
+    text += fields_.field(row.nearest);
+    append_real_field(text, row.evidence.r);
+    append_real_field(text, row.evidence.interval.low);
+    append_real_field(text, row.evidence.interval.high);
+    fmt::format_to(std::back_inserter(text), FMT_COMPILE("{},{},"), row.evidence.n, row.evidence.y);
+  } else {
+    text += "NA,NA,NA,NA,NA,NA,NA,";
+  }
+  text += row.similar ? "1," : "0,";
+  append_real_field(text, row.coverage);
+  append_real_field(text, row.smallest_cover);
+  fmt::format_to(std::back_inserter(text), FMT_COMPILE("{}\n"), sites_kept);
+  lines_.put_line(text);
+}
+
+void DropOrderTable::end(const outputs::JobEnd& end) {
+  static const std::vector<sites::CoverRow> kNone;
+  const sites::Decision* d = end.decision;
+  write(kDropOrderHeader, d != nullptr ? d->order : kNone, true,
+        d != nullptr ? static_cast<std::int32_t>(d->retained.size()) : 0, 0);
+}
+
+void KeepTable::end(const outputs::JobEnd& end) {
+  static const std::vector<sites::CoverRow> kNone;
+  const sites::Decision* d = end.decision;
+  const bool rows = d != nullptr && d->kept.has_value();
+  write(kKeepHeader, rows ? d->keep : kNone, false, 0, rows ? static_cast<std::int32_t>(d->kept->size()) : 0);
+}
+
+}  // namespace tables
