@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "outputs/pieces.hpp"
 #include "record/numbers.hpp"
 #include "system/system.hpp"
 
@@ -25,18 +26,13 @@ constexpr bool kThreads = true;
 
 bool threads_to_spare() { return kThreads && std::thread::hardware_concurrency() != 1; }
 
-namespace {
-
-// A piece of a block's work on a thread of its own, or where its result is
-// asked for when no thread can be had; the future rethrows its fault.
-template <class Work>
-std::future<void> beside(Work work) {
-  try {
-    return std::async(std::launch::async, work);
-  } catch (const std::system_error&) {
-    return std::async(std::launch::deferred, work);
-  }
+std::size_t pieces_at_once() {
+  if (!kThreads) return 1;
+  const unsigned processors = std::thread::hardware_concurrency();
+  return processors <= 2 ? 1 : std::min<std::size_t>(processors - 1, 8);
 }
+
+namespace {
 
 bool sed_of(const job::JobFacts& job) { return job.options.measure() == matrices::Measure::Sed; }
 
@@ -78,6 +74,21 @@ void wait_for(std::vector<std::future<void>>& done, std::exception_ptr made) {
   if (first) std::rethrow_exception(first);
 }
 
+// The evidence of a block, its dearest part spread over the processors
+// there are.
+void make_evidence(sites::BlockEvidence& evidence, const job::Snapshot& snapshot) {
+  const std::size_t parts = pieces_at_once();
+  evidence.take_in(snapshot, parts);
+  run_parts(parts, [&](std::size_t k) { evidence.work_out(snapshot, k); });
+  evidence.finish(snapshot);
+}
+
+void make_texts(ValueTexts& texts, const job::Snapshot& snapshot, const job::JobFacts& job) {
+  const std::size_t parts = pieces_at_once();
+  texts.begin(job.dims.maxl, parts);
+  run_parts(parts, [&](std::size_t k) { texts.make_part(snapshot, k); });
+}
+
 void show_side_by_side(std::span<AddedOutput* const> outputs, const job::Snapshot& snapshot,
                        const job::JobFacts& job, BlockWork& work) {
   std::vector<std::future<void>> done(outputs.size());
@@ -89,15 +100,15 @@ void show_side_by_side(std::span<AddedOutput* const> outputs, const job::Snapsho
       if (done[k].valid() || (o->shows_groups() && !groups_made) || (o->writes_values() && !texts_made)) continue;
       const Block block{snapshot, work.evidence, o->shows_groups() ? groups : kNoGroups,
                         o->writes_values() ? work.texts : kNoTexts};
-      done[k] = beside([o, block] { o->year(block); });
+      done[k] = on_own_thread([o, block] { o->year(block); });
     }
   };
   std::future<void> texts;
-  if (any_asks(outputs, writes_values)) texts = beside([&] { work.texts.make(snapshot, job.dims.maxl); });
+  if (any_asks(outputs, writes_values)) texts = on_own_thread([&] { make_texts(work.texts, snapshot, job); });
   std::exception_ptr made;
   try {
     // Every output reads the evidence, which takes in the blocks in order.
-    work.evidence.add(snapshot);
+    make_evidence(work.evidence, snapshot);
     start(false, false, kNoGroups);
     const sites::BlockGroups& groups =
         any_asks(outputs, shows_groups) ? work.grouper.group(snapshot, work.evidence, sed_of(job), any_asks(outputs, shows_tree)) : kNoGroups;

@@ -25,6 +25,11 @@ class ValueTexts {
   // The texts of every cell between two different locations of the block's
   // `locations` x `locations` triangle.
   void make(const job::Snapshot& year, std::int32_t locations);
+  // The same in parts, so that they can be made side by side: begin() with
+  // the number of parts, then make_part() each of them, in any order and
+  // each on one thread.
+  void begin(std::int32_t locations, std::size_t parts);
+  void make_part(const job::Snapshot& year, std::size_t part);
 
   // The texts of row i's cells (i, first) to (i, last), first <= last < i,
   // side by side, each with its comma.
@@ -39,6 +44,9 @@ class ValueTexts {
   // whatever the number of locations.
   std::unique_ptr<char[]> text_;
   std::size_t capacity_ = 0;
+  // Each part's first row, and one past its last; a part's texts begin where
+  // the longest texts of the rows before it would end.
+  std::vector<std::size_t> part_rows_;
   std::vector<std::size_t> row_at_;
   std::vector<std::uint32_t> cell_at_;
 };

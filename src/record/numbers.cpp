@@ -202,13 +202,8 @@ constexpr char kPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The count of decimal digits of a significand of at most 17 digits, most
-// of which have 16 or 17.
-inline int digit_count(std::uint64_t u) {
-  int n = 17;
-  for (std::uint64_t p = 10000000000000000ull; n > 1 && u < p; p /= 10) --n;
-  return n;
-}
+// The count of decimal digits of a significand of at most 17 digits.
+inline int digit_count(std::uint64_t u) { return fmt::detail::count_digits(u); }
 
 // Writes the `n` digits of `u` (below 10^8) ending at `end`, two at a time
 // in 32-bit arithmetic.
@@ -230,11 +225,6 @@ inline void put_digits(char* end, std::uint64_t u, int n) {
   } else {
     put_digits32(end, static_cast<std::uint32_t>(u), n);
   }
-}
-
-inline char* copy(char* to, const char* from, int n) {
-  for (int k = 0; k < n; ++k) to[k] = from[k];
-  return to + n;
 }
 
 }  // namespace
@@ -261,34 +251,41 @@ char* write_shortest(char* out, double value) {
   const int ea = e < 0 ? -e : e;
   const int exp_len = n + (n > 1 ? 1 : 0) + 2 + (ea >= 100 ? 3 : 2);
   const int fixed_len = e >= 0 ? (n <= e + 1 ? e + 1 : n + 1) : n - e + 1;
-  // Most numbers of the tables lie between 0.001 and 1 (correlations and
-  // their intervals): their digits go straight where they stand.
-  if (e < 0 && fixed_len <= exp_len) {
-    *p++ = '0';
-    *p++ = '.';
-    for (int k = -e - 1; k > 0; --k) *p++ = '0';
-    put_digits(p + n, sig, n);
-    return p + n;
-  }
-  char digits[20];
-  put_digits(digits + n, sig, n);
   if (fixed_len <= exp_len) {
+    if (e < 0) {
+      // 0.00ddd: the digits go straight to their place.
+      const int zeros = -e - 1;
+      p[0] = '0';
+      p[1] = '.';
+      std::memset(p + 2, '0', static_cast<std::size_t>(zeros));
+      p += 2 + zeros;
+      put_digits(p + n, sig, n);
+      return p + n;
+    }
     if (n > e + 1) {
-      p = copy(p, digits, e + 1);
-      *p++ = '.';
-      return copy(p, digits + e + 1, n - e - 1);
+      // ddd.ddd: the digits, then the fraction moved one place for the point.
+      put_digits(p + n, sig, n);
+      std::memmove(p + e + 2, p + e + 1, static_cast<std::size_t>(n - e - 1));
+      p[e + 1] = '.';
+      return p + n + 1;
     }
     // A whole number: as many characters whichever of the numbers that
     // read back to it is written, so the exact one, as printf writes it.
     if (std::fabs(value) >= kTwoTo53) return fmt::format_to(out, FMT_COMPILE("{:.0f}"), value);
-    p = copy(p, digits, n);
-    for (int k = e + 1 - n; k > 0; --k) *p++ = '0';
-    return p;
+    put_digits(p + n, sig, n);
+    p += n;
+    std::memset(p, '0', static_cast<std::size_t>(e + 1 - n));
+    return p + (e + 1 - n);
   }
-  *p++ = digits[0];
+  // d.ddde-xx: the digits written one place on, then the first moved back
+  // before the point.
+  put_digits(p + 1 + n, sig, n);
+  p[0] = p[1];
   if (n > 1) {
-    *p++ = '.';
-    p = copy(p, digits + 1, n - 1);
+    p[1] = '.';
+    p += n + 1;
+  } else {
+    p += 1;
   }
   *p++ = 'e';
   *p++ = e < 0 ? '-' : '+';

@@ -9,6 +9,14 @@
 
 namespace sites {
 
+namespace {
+
+RawBlock raw(const job::Snapshot& block) {
+  return {block.sums, block.genotype_counts, block.location_counts, block.year_counts};
+}
+
+}  // namespace
+
 bool correlation_job(const matrices::Options& options) {
   return options.to_sed() || options.measure() == matrices::Measure::Correlation;
 }
@@ -21,6 +29,12 @@ BlockEvidence::BlockEvidence(const job::JobFacts& job, const EvidenceSettings& s
       years_(correlations_ ? locations_ : 0, job.options) {}
 
 void BlockEvidence::add(const job::Snapshot& block) {
+  take_in(block, 1);
+  work_out(block, 0);
+  finish(block);
+}
+
+void BlockEvidence::take_in(const job::Snapshot& block, std::size_t parts) {
   const std::size_t cells = static_cast<std::size_t>(locations_) * static_cast<std::size_t>(locations_ + 1) / 2;
   const std::size_t correlations = correlations_ && options_.to_sed() ? block.correlations.size() : cells;
   for (const std::size_t size : {block.sums.size(), block.genotype_counts.size(), block.location_counts.size(),
@@ -28,10 +42,15 @@ void BlockEvidence::add(const job::Snapshot& block) {
     if (size < cells) throw std::logic_error("snapshot with too short a triangle for the evidence of its pairs");
   }
   correlations_of(block);
-  if (correlations_) {
-    years_.add({block.sums, block.genotype_counts, block.location_counts, block.year_counts});
-    note_break(block);
-  }
+  if (correlations_) years_.take_in(raw(block), parts);
+}
+
+void BlockEvidence::work_out(const job::Snapshot& block, std::size_t part) {
+  if (correlations_) years_.work_out(raw(block), part);
+}
+
+void BlockEvidence::finish(const job::Snapshot& block) {
+  if (correlations_) note_break(block);
   cells_.locations = locations_;
   cells_.genotype_counts = block.genotype_counts;
   cells_.location_counts = block.location_counts;

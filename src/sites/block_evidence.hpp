@@ -48,6 +48,12 @@ class BlockEvidence {
   // Takes in the next block of the job; what follows is of that block until
   // the next call.
   void add(const job::Snapshot& block);
+  // The same in three steps, so that the dearest can be spread over
+  // threads: take_in() the block, then work_out() each of `parts` parts in
+  // any order and side by side, then finish().
+  void take_in(const job::Snapshot& block, std::size_t parts);
+  void work_out(const job::Snapshot& block, std::size_t part);
+  void finish(const job::Snapshot& block);
 
   const EvidenceSettings& settings() const { return settings_; }
   bool correlations() const { return correlations_; }

@@ -53,6 +53,11 @@ class YearIncrements {
 
   // Takes in the next block of the file.
   void add(const RawBlock& block);
+  // The same in two steps, so that the second can be spread over threads:
+  // take_in() the block, then work_out() each of `parts` parts of its cells,
+  // in any order and side by side, each part on one thread.
+  void take_in(const RawBlock& block, std::size_t parts);
+  void work_out(const RawBlock& block, std::size_t part);
 
   // Of the last block taken in, valid until the next add(): whether the file
   // has been cumulative up to it, and each cell's year_r and loo_min_r.
@@ -74,14 +79,26 @@ class YearIncrements {
     std::vector<std::uint8_t> compared;
   };
 
+  // A part's working memory: a stretch of cells averaged and back-
+  // transformed as a block's are, a stretch at a time so that it stays in the
+  // cache while every year's remainder passes through it; of the stretch,
+  // each year's remainder averaged with the location counts that guard its
+  // back-transform, and the least average of those turned back.
+  struct Scratch {
+    std::vector<double> sums;
+    std::vector<std::int32_t> divisor, location;
+    std::vector<double> averages, least;
+    std::vector<std::int32_t> guards;
+  };
+
   std::optional<CumulationBreak> first_fall(const RawBlock& block) const;
   void stop_being_cumulative();
   void keep_increments(const RawBlock& block);
-  void own_values(std::size_t from, std::size_t to);
-  void leave_one_out(const RawBlock& block, std::size_t from, std::size_t to);
-  void remainder(const RawBlock& block, const Year& y, std::size_t from, std::size_t count);
-  void turn_back_least(std::size_t from, std::size_t count);
-  void average_scratch(std::size_t count);
+  void own_values(Scratch& s, std::size_t from, std::size_t to);
+  void leave_one_out(Scratch& s, const RawBlock& block, std::size_t from, std::size_t to);
+  void remainder(Scratch& s, const RawBlock& block, const Year& y, std::size_t from, std::size_t count) const;
+  void turn_back_least(Scratch& s, std::size_t from, std::size_t count);
+  void average_scratch(Scratch& s, std::size_t count) const;
 
   std::size_t cells_;
   bool weighted_, back_transformed_;
@@ -99,15 +116,8 @@ class YearIncrements {
   // Per cell: the years that added a comparison, counted up to two.
   std::vector<std::uint8_t> years_added_;
   std::vector<double> year_r_, loo_min_r_;
-  // A stretch of cells averaged and back-transformed as a block's are, a
-  // stretch at a time so that it stays in the cache while every year's
-  // remainder passes through it.
-  std::vector<double> scratch_sums_;
-  std::vector<std::int32_t> scratch_divisor_, scratch_location_;
-  // Of the stretch: each year's remainder averaged, with the location counts
-  // that guard its back-transform, and the least average of those turned back.
-  std::vector<double> averages_, least_;
-  std::vector<std::int32_t> guards_;
+  std::vector<Scratch> scratch_;  // one a part
+  std::size_t parts_ = 1;
 };
 
 }  // namespace sites

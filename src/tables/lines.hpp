@@ -45,6 +45,10 @@ class Lines {
     std::memcpy(p, line.data(), line.size());
     end_line(p + line.size());
   }
+  // Whole lines made elsewhere, handed on (after what has gathered) in
+  // pieces that each end a line.
+  void put_lines(std::string_view lines);
+
   // Hands on what has gathered.
   void flush() {
     if (len_ > 0) out_->write_bytes(std::string_view(buf_.get(), len_));
@@ -55,6 +59,25 @@ class Lines {
   void make_room(std::size_t need);
 
   record::OutStream* out_ = nullptr;
+  std::unique_ptr<char[]> buf_;
+  std::size_t len_ = 0, cap_ = 0;
+};
+
+// Lines made apart from any stream (a piece of a table made on a thread
+// of its own), growing as they come.
+class LinePiece {
+ public:
+  char* begin_line(std::size_t most) {
+    if (cap_ - len_ < most + kSlack) grow(most + kSlack);
+    return buf_.get() + len_;
+  }
+  void end_line(const char* end) { len_ = static_cast<std::size_t>(end - buf_.get()); }
+  void clear() { len_ = 0; }
+  std::string_view text() const { return {buf_.get(), len_}; }
+
+ private:
+  void grow(std::size_t need);
+
   std::unique_ptr<char[]> buf_;
   std::size_t len_ = 0, cap_ = 0;
 };

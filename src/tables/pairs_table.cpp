@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "matrices/triangle.hpp"
+#include "outputs/pieces.hpp"
 #include "tables/csv.hpp"
 
 namespace tables {
@@ -23,6 +25,10 @@ constexpr std::string_view kHeader =
 // its comma, and the line end.
 constexpr std::size_t kRealText = 25;
 constexpr std::size_t kRowRest = kRealText + 3 * 12 + 2 + 5 * kRealText + 3 + 1;
+
+// The rows of a block in pieces of about this many rows, made side by side
+// where there are processors to spare.
+constexpr std::size_t kRowsPerPiece = 16384;
 
 // A real, or NA where there is none.
 char* put_real(char* p, double v) {
@@ -50,10 +56,15 @@ void PairsTable::end(const outputs::JobEnd&) {
 
 std::int64_t PairsTable::memory_bytes(const matrices::Dimensions& dims) const {
   const std::int64_t L = std::max<std::int64_t>(dims.maxl, 0);
-  // The fields, the piece of rows gathering with its longest line, and the
-  // leading fields of a block and of a row of the triangle.
+  // The fields, the piece of rows gathering with its longest line, the
+  // leading fields of a block and of a row of the triangle, and the pieces
+  // made side by side: as many rows as a piece holds and a triangle row
+  // more, each at most two fields and the rest of a row long, with a piece
+  // grown to twice what it held.
   const std::int64_t line = 2 * (2 * 256 * 4 + 64) + static_cast<std::int64_t>(kRowRest);
-  return LocationFields::memory_bytes(L) + static_cast<std::int64_t>(Lines::kPiece + 2 * kSlack) + 3 * line;
+  const std::int64_t piece = 2 * (static_cast<std::int64_t>(kRowsPerPiece) + L) * line;
+  return LocationFields::memory_bytes(L) + static_cast<std::int64_t>(Lines::kPiece + 2 * kSlack) + 3 * line +
+         static_cast<std::int64_t>(outputs::pieces_at_once()) * piece;
 }
 
 // The evidence of cell c after its in_reduced: r, its interval, year_r,
@@ -92,25 +103,44 @@ char* PairsTable::append_evidence(char* p, const outputs::Block& block, std::siz
 // triangle (the block, the second location, the measure) is put together
 // once.
 void PairsTable::year(const outputs::Block& block) {
-  static_assert(outputs::ValueTexts::kPadding >= kSlack);
-  const job::Snapshot& y = block.snapshot;
-  check_snapshot(y, maxl_);
-  std::string prefix = block_prefix(y);
+  check_snapshot(block.snapshot, maxl_);
+  std::string prefix = block_prefix(block.snapshot);
   const std::size_t prefix_length = prefix.size();
   prefix.append(kSlack, '\0');
   const std::string_view block_fields(prefix.data(), prefix_length);
+  // Each piece: the rows of the triangle from one row to the next piece's.
+  std::vector<std::int32_t> starts;
+  std::size_t rows = kRowsPerPiece;
+  for (std::int32_t i = 2; i <= maxl_; rows += static_cast<std::size_t>(i - 1), ++i) {
+    if (rows >= kRowsPerPiece) {
+      starts.push_back(i);
+      rows = 0;
+    }
+  }
+  starts.push_back(maxl_ + 1);
+  outputs::make_in_order<LinePiece>(
+      starts.size() - 1, outputs::pieces_at_once(),
+      [&](std::size_t k, LinePiece& piece) { append_rows(piece, block, block_fields, starts[k], starts[k + 1]); },
+      [&](const LinePiece& piece) { lines_.put_lines(piece.text()); });
+  lines_.flush();
+}
+
+void PairsTable::append_rows(LinePiece& out, const outputs::Block& block, std::string_view block_fields,
+                             std::int32_t first, std::int32_t end) const {
+  static_assert(outputs::ValueTexts::kPadding >= kSlack);
+  const job::Snapshot& y = block.snapshot;
   std::string row;
-  for (std::int32_t i = 2; i <= maxl_; ++i) {
+  for (std::int32_t i = first; i < end; ++i) {
     row.assign(fields_.field(i));
     row += sed_ ? "sed," : "r,";
     const std::size_t row_length = row.size();
     row.append(kSlack, '\0');
     const std::string_view row_fields(row.data(), row_length);
-    const std::size_t most = prefix_length + longest_field_ + row_length + kRowRest;
+    const std::size_t most = block_fields.size() + longest_field_ + row_length + kRowRest;
     const bool i_retained = y.status[static_cast<std::size_t>(i - 1)] > 0;
     std::size_t c = matrices::row_start(i);
     for (std::int32_t j = 1; j < i; ++j, ++c) {
-      char* p = lines_.begin_line(most);
+      char* p = out.begin_line(most);
       p = put_short(p, block_fields);
       p = put_short(p, fields_.field(j));
       p = put_short(p, row_fields);
@@ -119,10 +149,9 @@ void PairsTable::year(const outputs::Block& block) {
       p = fmt::format_to(p, FMT_COMPILE("{},{},{},"), y.genotype_counts[c], y.location_counts[c], y.year_counts[c]);
       *p++ = i_retained && y.status[static_cast<std::size_t>(j - 1)] > 0 ? '1' : '0';
       p = append_evidence(p, block, c, value);
-      lines_.end_line(p);
+      out.end_line(p);
     }
   }
-  lines_.flush();
 }
 
 }  // namespace tables

@@ -31,6 +31,10 @@ class PairsTable final : public outputs::AddedOutput {
 
  private:
   char* append_evidence(char* p, const outputs::Block& block, std::size_t c, std::string_view value) const;
+  // The rows of the block's triangle rows `first` to `end` - 1, each a pair
+  // with a location before it; reads only what no piece changes.
+  void append_rows(LinePiece& out, const outputs::Block& block, std::string_view block_fields, std::int32_t first,
+                   std::int32_t end) const;
 
   record::OutStream& out_;
   Lines lines_;
