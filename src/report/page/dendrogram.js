@@ -1,5 +1,7 @@
 // The dendrogram of the year whose leaf order the rows follow, root at the
-// left, drawn to the merge heights (drawDendrogram).
+// left, drawn to the merge heights; merges of sites never compared with
+// each other dashed at the root's side, as no distance places them
+// (drawDendrogram).
 // Takes only the layout it is handed.
 
   // The dendrogram of the order year, root at the left, each leaf beside
@@ -11,7 +13,9 @@
     const leafAt = new Int32Array(m);
     year.leaves.forEach((p, i) => (leafAt[p] = i));
     let top = 0;
-    for (const mg of year.merges) if (Number.isFinite(mg[2]) && mg[2] > top) top = mg[2];
+    year.merges.forEach((mg, k) => {
+      if (!year.uncompared.has(k) && Number.isFinite(mg[2]) && mg[2] > top) top = mg[2];
+    });
     top = top || 1;
     const right = L.D - 2, span = L.D - 8;
     for (let p = 0; p < m; ++p) {
@@ -22,21 +26,27 @@
     ctx.beginPath();
     ctx.rect(0, L.y0, L.D, L.S);
     ctx.clip();
-    ctx.beginPath();
+    const solid = new Path2D(), dashed = new Path2D();
     year.merges.forEach((mg, k) => {
       const a = mg[0], b = mg[1];
       if (!(a >= 0 && a < m + k && b >= 0 && b < m + k)) return;
-      const h = Number.isFinite(mg[2]) ? Math.min(Math.max(mg[2] / top, 0), 1) : 1;
-      const x = right - span * h;
+      const none = year.uncompared.has(k);
+      const h = !none && Number.isFinite(mg[2]) ? Math.min(Math.max(mg[2] / top, 0), 1) : 1;
+      // A merge stands no nearer the leaves than the merges below it.
+      const x = Math.min(right - span * h, xs[a], xs[b]);
       xs[m + k] = x;
       ys[m + k] = (ys[a] + ys[b]) / 2;
-      ctx.moveTo(xs[a], ys[a]);
-      ctx.lineTo(x, ys[a]);
-      ctx.lineTo(x, ys[b]);
-      ctx.lineTo(xs[b], ys[b]);
+      const path = none ? dashed : solid;
+      path.moveTo(xs[a], ys[a]);
+      path.lineTo(x, ys[a]);
+      path.lineTo(x, ys[b]);
+      path.lineTo(xs[b], ys[b]);
     });
     ctx.strokeStyle = "#444c56";
     ctx.lineWidth = 1;
-    ctx.stroke();
+    ctx.stroke(solid);
+    ctx.setLineDash([4, 3]);
+    ctx.strokeStyle = "#8c959f";
+    ctx.stroke(dashed);
     ctx.restore();
   }
