@@ -78,6 +78,16 @@ void paragraph(std::string& out, std::string_view text, std::string_view cls = {
   out += '\n';
 }
 
+// What "eliminated" means on the page, where the word first appears.
+void append_eliminated_meaning(std::string& out) {
+  open_tag(out, "p", {{"class", "note"}, {"id", "eliminated-meaning"}});
+  element(out, "strong", {}, "Eliminated");
+  out += " (dropped for missing comparisons, not for being redundant): the empty-cell screening takes a site whose "
+         "cells with the others are empty, whatever its values say.";
+  close_tag(out, "p");
+  out += '\n';
+}
+
 // Which block the decision rests on, what "eliminated" means here, and
 // whether the file's blocks are cumulative.
 void append_intro(std::string& out, const DecisionInputs& in) {
@@ -87,19 +97,16 @@ void append_intro(std::string& out, const DecisionInputs& in) {
                      (y.retained.size() == 1 ? " retained site" : " retained sites");
   if (y.eliminated > 0 || y.no_comparisons > 0) {
     text += "; ";
-    if (y.eliminated > 0) text += std::to_string(y.eliminated) + " eliminated";
+    // Where the word first appears on the page, it says what it means.
+    if (y.eliminated > 0)
+      text += std::to_string(y.eliminated) + " eliminated (dropped for missing comparisons, not for being redundant)";
     if (y.eliminated > 0 && y.no_comparisons > 0) text += " and ";
     if (y.no_comparisons > 0) text += std::to_string(y.no_comparisons) + " without comparisons";
-    text += " there take no part in the drop order or the groups";
+    text += " there take no part in the drop order or the groups, though their pairs may be similar";
   }
   text += '.';
   paragraph(out, text);
-  open_tag(out, "p", {{"class", "note"}, {"id", "eliminated-meaning"}});
-  element(out, "strong", {}, "Eliminated");
-  out += " on this page means dropped for missing comparisons, not for being redundant: the empty-cell screening "
-         "takes a site whose cells with the others are empty, whatever its values say.";
-  close_tag(out, "p");
-  out += '\n';
+  if (y.eliminated == 0) append_eliminated_meaning(out);
   if (!in.cumulative) {
     paragraph(out,
               "The PRX file is not cumulative: in block " + std::to_string(in.not_cumulative_from) +
@@ -127,16 +134,23 @@ void append_order_words(std::string& out, std::span<const sites::CoverRow> order
   }
   const std::int32_t safe = first == 0 ? static_cast<std::int32_t>(order.size()) : first - 1;
   const sites::CoverRow& at = order[static_cast<std::size_t>(safe - 1)];
-  out += "The first " + std::to_string(safe) + (safe == 1 ? " site" : " sites") +
-         " of the drop order can go, each similar to a site kept when it is dropped: keeping " +
-         std::to_string(retained - safe) + " of " + std::to_string(retained) + " sites leaves a coverage of " +
-         cover_text(at.coverage) + " and a smallest cover of " + cover_text(at.smallest_cover) + ". In order: ";
-  for (std::int32_t k = 0; k < safe && static_cast<std::size_t>(k) < kNamedDrops; ++k) {
-    if (k > 0) out += ", ";
-    append_site(out, names, order[static_cast<std::size_t>(k)].site);
+  if (safe == 1) {
+    out += "One site can go, the first of the drop order: ";
+    append_site(out, names, order.front().site);
+    out += ", similar to a site kept when it is dropped.";
+  } else {
+    out += "The first " + std::to_string(safe) +
+           " sites of the drop order can go, each similar to a site kept when it is dropped: ";
+    for (std::int32_t k = 0; k < safe && static_cast<std::size_t>(k) < kNamedDrops; ++k) {
+      if (k > 0) out += ", ";
+      append_site(out, names, order[static_cast<std::size_t>(k)].site);
+    }
+    if (static_cast<std::size_t>(safe) > kNamedDrops) out += " and " + std::to_string(safe - kNamedDrops) + " more";
+    out += '.';
   }
-  if (static_cast<std::size_t>(safe) > kNamedDrops) out += " and " + std::to_string(safe - kNamedDrops) + " more";
-  out += '.';
+  out += " Keeping " + std::to_string(retained - safe) + " of " + std::to_string(retained) +
+         " sites leaves a coverage of " + cover_text(at.coverage) + " and a smallest cover of " +
+         cover_text(at.smallest_cover) + '.';
   if (first > 0) {
     out += " From step " + std::to_string(first) + " on (";
     append_site(out, names, order[static_cast<std::size_t>(first - 1)].site);
@@ -407,11 +421,7 @@ void append_decision(std::string& out, const DecisionInputs& in, const SiteNames
   out += '\n';
   if (in.decision == nullptr || in.last == nullptr || in.decision->block == 0) {
     paragraph(out, "The job has no year block: there is no evidence to decide on.");
-    open_tag(out, "p", {{"class", "note"}, {"id", "eliminated-meaning"}});
-    element(out, "strong", {}, "Eliminated");
-    out += " on this page means dropped for missing comparisons, not for being redundant.";
-    close_tag(out, "p");
-    out += '\n';
+    append_eliminated_meaning(out);
     close_tag(out, "section");
     out += '\n';
     return;

@@ -32,6 +32,10 @@ struct PageSetting {
   std::vector<std::string> full_names;
   sites::EvidenceSettings evidence = {};
   std::optional<sites::KeepRequest> keep;
+  // Where to leave what the writer holds once it has taken in every block,
+  // and the most it says it holds for the job.
+  std::int64_t* held = nullptr;
+  std::int64_t* bound = nullptr;
 };
 
 // The page the writer makes of the job's years, ended with `end` (the
@@ -54,6 +58,8 @@ inline std::string page_of(const synthetic::Job& job, const outputs::JobEnd& end
     shown.push_back(y.view(job.sed));
     outputs::show_block(one, shown.back(), facts, work);
   }
+  if (setting.held != nullptr) *setting.held = w.held_bytes();
+  if (setting.bound != nullptr) *setting.bound = w.memory_bytes(facts.dims);
   std::optional<sites::Decision> decision;
   outputs::JobEnd ended = end;
   if (!shown.empty()) {
