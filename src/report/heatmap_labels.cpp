@@ -70,13 +70,15 @@ void append_dendrogram(std::string& out, const sites::Dendrogram& tree, std::spa
   for (std::size_t k = 0; k < tree.merges.size(); ++k)
     if (no_distance[k] == 0 && std::isfinite(tree.merges[k].height)) top = std::max(top, tree.merges[k].height);
   if (!(top > 0.0)) top = 1.0;
+  // Merges without a distance stand in a column of their own at the root's
+  // side; the others are drawn to their heights right of it.
+  const double reach = uncompared.empty() ? width : width - 8.0;
   std::string d, dashed;
   for (std::size_t k = 0; k < tree.merges.size(); ++k) {
     const sites::Merge& mg = tree.merges[k];
     const auto a = static_cast<std::size_t>(mg.a), b = static_cast<std::size_t>(mg.b);
-    const double h = no_distance[k] != 0 || !std::isfinite(mg.height) ? 1.0 : std::clamp(mg.height / top, 0.0, 1.0);
-    // A merge stands no nearer the leaves than the merges below it.
-    const double x = std::min({right - width * h, xs[a], xs[b]});
+    const double h = std::isfinite(mg.height) ? std::clamp(mg.height / top, 0.0, 1.0) : 1.0;
+    const double x = no_distance[k] != 0 ? right - width : right - reach * h;
     xs[n + k] = x;
     ys[n + k] = (ys[a] + ys[b]) / 2;
     append_step(no_distance[k] != 0 ? dashed : d, xs[a], ys[a], x, ys[b], xs[b]);
