@@ -133,7 +133,7 @@ void Driver::take_full_names() {
     why = "it names " + std::to_string(full.location_names.size()) + " locations and the NAQ file " + std::to_string(L);
   }
   for (std::size_t k = 0; k < L && why.empty(); ++k) {
-    if (record::trim_blanks(names_.locations[k]) == full.location_codes[k]) continue;
+    if (record::trim_blanks(names_.locations[k]) == record::trim_blanks(full.location_codes[k])) continue;
     why = "location " + std::to_string(k + 1) + " is " + diagnostics::quoted_name(full.location_codes[k]) +
           " there and " + diagnostics::quoted_name(record::trim_blanks(names_.locations[k])) + " in the NAQ file";
   }
