@@ -3,7 +3,8 @@
 // page's width), the zoomed window and whether an overview is drawn
 // (layout, computeLayout), canvases sized for the screen (sizeCanvas), the
 // label font and sizes.
-// Takes app from opening, data and state from state.
+// Takes app from opening, data and state from state, labelRoom from
+// canvas_text.
 
   // ---- layout ----
   const kFont = 'px system-ui,-apple-system,"Segoe UI",Roboto,"Noto Sans","DejaVu Sans",sans-serif';
@@ -27,7 +28,7 @@
     const { order, list } = panels();
     const M = order.retained.length;
     const width = Math.max(app.clientWidth, 480);
-    const D = M > 1 ? 110 : 0, LW = 130, gap = 28, TH = 22, CH = 96;
+    const D = M > 1 ? 110 : 0, LW = labelRoom(), gap = 28, TH = 22, CH = 96;
     // The width of the page, whatever the height of the window.
     const room = (width - D - LW - 16 - (list.length - 1) * gap) / list.length;
     const S = Math.max(160, Math.floor(Math.min(room, Math.max(M, 1) * kMaxCell)), Math.min(M, kPixelRowsUpTo));
