@@ -357,9 +357,13 @@ class PageScript(unittest.TestCase):
         self.assertEqual(b.find("#ps-year").get_attribute("value"), str(len(model.years) - 1))
         m = len(model.years[-1].retained)
         # The panel takes the page's width beside the dendrogram and the
-        # names (256 px), up to 48 px a cell, whatever the window's height.
-        room = b.js("return document.getElementById('ps-app').clientWidth") - 256
-        self.assertEqual(b.panel()["size"], min(room, 48 * m))
+        # names, up to 48 px a cell, whatever the window's height.
+        box = b.panel()
+        left, width = b.js("const a = document.getElementById('ps-app'); "
+                           "return [a.getBoundingClientRect().left, a.clientWidth]")
+        room = width - (box["x"] - left) - 16
+        self.assertGreater(room, 700)
+        self.assertEqual(box["size"], min(int(room), 48 * m))
         # Over 600 sites in a window narrower than that: still a pixel a cell,
         # the figure scrolling sideways.
         model676, text = page_harness.build(676, 1, "r", 12)
@@ -633,7 +637,10 @@ class LargePages(unittest.TestCase):
         self.assertEqual(b.console_errors(), [])
         t = b.timing()
         first = t["firstDraw"]
-        b.wheel(n // 3, n // 3, 4)
+        # A third of the way in, at a cell a pixel shows in an overview.
+        rows, side = b.state()["rows"], b.panel()["overview"]
+        third = (2 * (side // 3) + 1) * rows // (2 * side) if side else rows // 3
+        b.wheel(third, third, 4)
         zoom = b.timing()["draws"][-1]["ms"]
         b.pick_year(2)
         year = b.timing()["draws"][-1]["ms"]
