@@ -66,6 +66,10 @@ void BlockEvidence::judge(const job::Snapshot& block) {
     std::size_t c = matrices::row_start(i);
     for (std::int32_t j = 1; j < i; ++j, ++c) {
       if (block.year_counts[c] == 0) continue;
+      // The lower end of an interval lies below its r: a pair of r below T,
+      // or of fewer years than the rule asks, is not similar whatever its
+      // interval, which is then not worked out.
+      if (correlations_ && (block.year_counts[c] < kSimilarMinYears || !(r_[c] >= settings_.similar_r))) continue;
       const bool similar = correlations_
                                ? similar_r(cells_.pair(c), settings_.similar_r)
                                : similar_sed(block.values[c], block.year_counts[c], *settings_.similar_sed);

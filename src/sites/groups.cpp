@@ -144,15 +144,21 @@ void GroupHistory::take_labels(const job::Snapshot& year, const BlockGroups& gro
   block_numbers_.push_back(year.block);
 }
 
-// Nearest partners, met in increasing order of their numbers so that the
-// first of equally near ones is kept: by r where the block's cells have it,
-// else by the block's values.
+// Nearest partners of the sites in groups of two or more, the only ones
+// shown, met in increasing order of their numbers so that the first of
+// equally near ones is kept: by r where the block's cells have it, else by
+// the block's values.
 void GroupHistory::take_nearest(const job::Snapshot& year, const BlockGroups& groups, const BlockCells* cells) {
   nearest_.assign(labels_.back().size(), Neighbour{});
   const bool by_values = cells == nullptr;
   const bool lowest = by_values && sed_;
   const std::vector<std::int32_t>& kept = groups.locations;
-  for (const std::int32_t i : kept) {
+  std::vector<std::int32_t> members(static_cast<std::size_t>(std::max(last_count_, 0)) + 1, 0);
+  for (const std::int32_t g : groups.group) ++members[static_cast<std::size_t>(std::max(g, 0))];
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const std::int32_t g = groups.group[k];
+    if (g <= 0 || members[static_cast<std::size_t>(g)] < 2) continue;
+    const std::int32_t i = kept[k];
     Neighbour& best = nearest_[static_cast<std::size_t>(i - 1)];
     for (const std::int32_t j : kept) {
       if (j == i) continue;
