@@ -262,17 +262,8 @@ class Model:
         # Empty cells between retained locations, and values outside the
         # domain in cells that are not.
         off = [tri(a, b) for a in range(m) for b in range(a)] if m > 1 else []
-        for i in rnd.sample(off, min(len(off), max(1, len(off) // 60))) if off else []:
+        for i in self._emptied(y, off, block):
             values[i], g[i], l[i], yc[i] = 0.0, 0, 0, 0
-        # In the first year the two sides of the tree's root were never
-        # compared with each other, as in a network whose early and late
-        # sites never met.
-        if block == 1 and m > 3:
-            a, b = self.sides_of_root(y)
-            for x in a:
-                for z in b:
-                    i = tri(x, z)
-                    values[i], g[i], l[i], yc[i] = 0.0, 0, 0, 0
         full = [i for i in off if yc[i] > 0]
         for v, i in zip(OUTSIDE[self.measure], rnd.sample(full, min(len(full), 3))):
             values[i] = f32(v)
@@ -347,6 +338,16 @@ class Model:
                 a, b = y.merges[c - m][:2]
                 stack += [b, a]
         y.leaves = leaves
+
+    def _emptied(self, y, off, block):
+        """The cells of a year left empty: a few at random and, in the first
+        year, every pair across the tree's root, never compared with each
+        other, as in a network whose early and late sites never met."""
+        out = set(self.rnd.sample(off, min(len(off), max(1, len(off) // 60)))) if off else set()
+        if block == 1 and len(y.retained) > 3:
+            a, b = self.sides_of_root(y)
+            out |= {tri(x, z) for x in a for z in b}
+        return sorted(out)
 
     @staticmethod
     def sides_of_root(y):
