@@ -57,9 +57,14 @@ void append_warnings_panel(std::string& out, std::span<const std::string> lines)
   out += '\n';
 }
 
-void append_page_heading(std::string& out, const job::JobFacts& job, std::span<const KeptYear> years) {
+void append_page_title(std::string& out, const job::JobFacts& job) {
   const std::string_view title = record::trim_blanks(job.title);
   element(out, "h1", {}, title.empty() ? "(untitled job)" : title);
+  out += '\n';
+}
+
+void append_page_heading(std::string& out, const job::JobFacts& job, std::span<const KeptYear> years) {
+  element(out, "h2", {}, "The job");
   out += '\n';
 
   const matrices::Options& options = job.options;

@@ -125,6 +125,9 @@ void append_order_note(std::string& out, const KeptYear& year, bool sed) {
     out += " between retained locations: grey in the heatmap, and taken as the largest distance present for the "
            "clustering.";
   }
+  if (!year.uncompared.empty())
+    out += " Dashed in the dendrogram: sites joined without a single pair of them compared; the tree has no "
+           "distance for them, and their order says nothing of their likeness.";
   close_tag(out, "p");
   out += '\n';
 }
@@ -159,12 +162,14 @@ void append_static_heatmap(std::string& out, const KeptYear& year, const Scale& 
   const int dw = m > 1 ? 180 : 0;
   const int x0 = dw + 6, y0 = 6;
   open_tag(out, "div", {{"class", "fig"}});
-  open_tag(out, "svg", {{"class", "heatmap"}, {"id", "heatmap-" + std::to_string(year.block)}, {"width", x0 + side + 130},
+  // Room for the names beside the diagonal, about 7 px a letter.
+  const int names_w = std::max(130, static_cast<int>(std::min<std::size_t>(names.longest(), 60)) * 7 + 16);
+  open_tag(out, "svg", {{"class", "heatmap"}, {"id", "heatmap-" + std::to_string(year.block)}, {"width", x0 + side + names_w},
                         {"height", y0 + side + 8}, {"shape-rendering", "crispEdges"}, {"role", "img"},
                         {"aria-label", "heatmap of the reduced matrix of " + year.title()}});
   out += '\n';
   const Rows rows{static_cast<double>(y0), pitch};
-  append_dendrogram(out, year.tree, x0 - 3.0, dw - 6.0, rows);
+  append_dendrogram(out, year.tree, year.uncompared, x0 - 3.0, dw - 6.0, rows);
   if (svg_cells)
     append_svg_cells(out, year, scale, names, loc, {x0, y0, svg_px});
   else

@@ -91,7 +91,12 @@ PackedCells pack_cells(const job::Snapshot& y, std::span<const std::int32_t> ret
       for (std::int32_t b = 0; b < w; ++b) *out++ = static_cast<char>(v >> (8 * b));
     });
   }
-  packed.zlib = zlib_stream(scratch);
+  // The planes of the values and each count table are parts of their own:
+  // the lower mantissa bytes are noise, stored as they are.
+  const std::size_t parts[] = {n, n, n, n, n * static_cast<std::size_t>(packed.widths[0]),
+                               n * static_cast<std::size_t>(packed.widths[1]),
+                               n * static_cast<std::size_t>(packed.widths[2])};
+  packed.zlib = zlib_stream(scratch, parts);
   return packed;
 }
 

@@ -7,18 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "job/snapshot.hpp"
 #include "report/heatmap_cells.hpp"
 #include "report/heatmap_picture.hpp"
 #include "sites/clustering.hpp"
 
 namespace report {
 
-// One eliminated location as the page lists it, with the reason in words.
+// One eliminated location as the page lists it, with what its pass saw,
+// which the reason in words is made of when the page is written.
 struct EliminationRow {
   std::int32_t location = 0, order = 0;          // number in the PRX file; taken order-th, from 1
   std::int32_t g_com = 0, l_com = 0, y_com = 0;  // the marginals that decided it
   std::int32_t empty_cells = 0;
-  std::string reason;
+  screening::Elimination taken;
 };
 
 struct KeptYear {
@@ -30,8 +32,11 @@ struct KeptYear {
   std::vector<EliminationRow> eliminations;
   // Groups of similar sites in this block, location numbers each.
   std::vector<std::vector<std::int32_t>> groups;
-  double threshold = 0.0;  // closeness threshold of the close pairs; NaN when none
+  double threshold = 0.0;  // the threshold of similar pairs (T for r, D for SEDs as read); NaN when none
   sites::Dendrogram tree;  // over positions into `retained`
+  // The merges of the tree (by index) whose two clusters hold no pair with
+  // comparisons: the tree joins them without a distance to go by.
+  std::vector<std::int32_t> uncompared;
   PackedCells cells;
   PictureSample picture;
 

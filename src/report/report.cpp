@@ -10,6 +10,7 @@
 #include "report/head.hpp"
 #include "report/heatmap.hpp"
 #include "report/heatmap_cells.hpp"
+#include "report/heatmap_labels.hpp"
 #include "report/heatmap_picture.hpp"
 #include "report/heatmap_scale.hpp"
 #include "report/html.hpp"
@@ -19,8 +20,9 @@
 #include "report/status_grid.hpp"
 #include "report/page_text.hpp"
 #include "report/viewer_data.hpp"
-#include "sites/close_pairs.hpp"
+#include "report/decision_section.hpp"
 #include "sites/groups.hpp"
+#include "sites/similar_pairs.hpp"
 #include "system/system.hpp"
 
 namespace report {
@@ -31,6 +33,11 @@ namespace {
 // SVG heatmap text the remaining years draw their pictures as images, so
 // that a job of many small years stays a file that mails and opens quickly.
 constexpr std::size_t kSvgCellsBudget = 4'000'000;
+// The decision lists the last block's similar pairs with the strongest
+// evidence, at most this many.
+constexpr std::size_t kSimilarListed = 500;
+
+bool sed_as_read(const matrices::Options& options) { return !sites::correlation_job(options); }
 
 }  // namespace
 
@@ -39,10 +46,14 @@ struct Writer::State {
   bool sed = false;  // the measure: SEDs, or r
   SiteNames names;
   std::vector<KeptYear> years;
-  sites::ClosePairs close;
+  sites::SimilarPairs similar;
   // Each block's groups of similar sites, and with them the average-linkage
   // tree that orders the heatmap's rows.
   sites::GroupHistory groups;
+  sites::EvidenceSettings settings;
+  bool correlations = false;
+  // The first block from which the PRX file is not cumulative; 0 while it is.
+  std::int32_t not_cumulative_from = 0;
   // The job's warning lines, for the warnings panel and the viewer.
   std::vector<std::string> warnings;
   // Kept from one year to the next, so that each year costs no fresh memory
@@ -52,9 +63,10 @@ struct Writer::State {
   explicit State(const job::JobFacts& facts)
       : job(facts),
         sed(facts.options.measure() == matrices::Measure::Sed),
-        names(facts.locations, facts.dims.maxl),
-        close(facts.dims.maxl, sed),
-        groups(facts.dims.maxl, sed) {
+        names(facts.locations, facts.location_names, facts.dims.maxl),
+        similar(facts.dims.maxl, kSimilarListed),
+        groups(facts.dims.maxl, sed),
+        correlations(!sed_as_read(facts.options)) {
     // Room for the largest year the job can have, taken from the system
     // only as far as it is used: the retained locations grow from year to
     // year, and a buffer that grows is copied into fresh memory.
@@ -65,6 +77,8 @@ struct Writer::State {
 
   // A year's section: its counts, the static heatmap and its eliminations.
   void append_section(std::string& out, const KeptYear& y, const Scale& scale, bool svg_cells) const;
+  // The page's body from the title to the status grid.
+  void append_top(std::string& out, const outputs::JobEnd& end, std::span<const sites::SiteGroup> last_groups) const;
 };
 
 void Writer::State::append_section(std::string& out, const KeptYear& y, const Scale& scale, bool svg_cells) const {
@@ -114,24 +128,6 @@ void Writer::State::append_section(std::string& out, const KeptYear& y, const Sc
 
 Writer::Writer(record::OutStream& html) : html_(html) {}
 
-// The page is written at the end, so every year is kept until then: its
-// cells packed for the viewer (at most 16 bytes a cell, compressed or not,
-// and zlib's few bytes over when it cannot compress), its static picture
-// (at most kPictureSide squared cells of 17 bytes), its tree and status;
-// and once, the year's cells before packing and the page text of one year's
-// cells.
-std::int64_t Writer::memory_bytes(const matrices::Dimensions& dims) const {
-  const std::int64_t L = std::max<std::int32_t>(dims.maxl, 0);
-  const std::int64_t cells = L * (L + 1) / 2;
-  const std::int64_t years = std::max<std::int32_t>(dims.maxy, 1);
-  const std::int64_t side = std::min<std::int64_t>(L, kPictureSide);
-  const std::int64_t per_year = cells * 16 + cells / 64 + 1024 + side * side * 17 + L * 48;
-  const std::int64_t once = cells * 16 + cells * 16 * 4 / 3 + 1024;
-  const long double sum = static_cast<long double>(years) * per_year + once;
-  return sum >= static_cast<long double>(std::numeric_limits<std::int64_t>::max())
-             ? std::numeric_limits<std::int64_t>::max()
-             : static_cast<std::int64_t>(sum);
-}
 Writer::~Writer() = default;
 
 void Writer::begin(const job::JobFacts& job) { state_ = std::make_unique<State>(job); }
@@ -155,18 +151,46 @@ void Writer::year(const outputs::Block& b) {
     else
       ++kept.no_comparisons;
   }
-  kept.eliminations = elimination_rows(y, s.job.locations);
+  kept.eliminations = elimination_rows(y);
   // The groups' points are the retained locations in ascending order, as
-  // are the heatmap's rows; their closeness is the close pairs' too.
+  // are the heatmap's rows.
   const sites::BlockGroups& block = b.groups;
-  s.groups.add(y, block);
-  kept.threshold = s.close.add(y, block.closeness);
+  s.groups.add(y, block, b.evidence);
+  s.similar.add(y, b.evidence);
+  s.settings = b.evidence.settings();
+  if (s.correlations && !b.evidence.cumulative() && s.not_cumulative_from == 0) s.not_cumulative_from = y.block;
+  kept.threshold = s.correlations ? s.settings.similar_r : s.settings.similar_sed.value_or(sites::kNA);
   kept.tree = block.tree;
+  kept.uncompared = uncompared_merges(kept.tree, y, kept.retained);
   kept.groups = group_lists(block);
   kept.cells = pack_cells(y, kept.retained, s.sed, s.cell_bytes);
   kept.picture = sample_picture(y, kept.retained, kept.tree.leaves, s.sed,
                                 static_cast<std::int32_t>(kept.retained.size()) <= kMaxSvgLocations);
   s.years.push_back(std::move(kept));
+}
+
+void Writer::State::append_top(std::string& out, const outputs::JobEnd& end,
+                               std::span<const sites::SiteGroup> last_groups) const {
+  append_page_title(out, job);
+  DecisionInputs in;
+  in.decision = end.decision;
+  in.settings = settings;
+  in.correlations = correlations;
+  in.cumulative = not_cumulative_from == 0;
+  in.not_cumulative_from = not_cumulative_from;
+  in.last = years.empty() ? nullptr : &years.back();
+  in.pairs = similar.last();
+  if (!similar.counts().empty()) {
+    in.pair_count = similar.counts().back().pairs;
+    in.retained_pair_count = similar.counts().back().retained;
+  }
+  in.groups = last_groups;
+  append_decision(out, in, names);
+  append_page_heading(out, job, years);
+  // Where the script builds the viewer.
+  element(out, "div", {{"id", "ps-app"}, {"hidden", ""}}, "");
+  out += '\n';
+  append_status_grid(out, years, names);
 }
 
 void Writer::end(const outputs::JobEnd& end) {
@@ -201,16 +225,13 @@ void Writer::end(const outputs::JobEnd& end) {
     if (std::isfinite(y.cells.max) && (std::isnan(largest) || y.cells.max > largest)) largest = y.cells.max;
   const Scale scale = shared_scale(s.sed, largest);
 
+  const std::vector<sites::SiteGroup> last_groups = s.groups.last_groups();
   append_document_head(out, s.job.title);
   open_tag(out, "body");
   out += '\n';
   // No result is read without the warnings: they open the page.
   append_warnings_panel(out, s.warnings);
-  append_page_heading(out, s.job, s.years);
-  // Where the script builds the viewer.
-  element(out, "div", {{"id", "ps-app"}, {"hidden", ""}}, "");
-  out += '\n';
-  append_status_grid(out, s.years, s.names);
+  s.append_top(out, end, last_groups);
   html_.write_bytes(out);
 
   std::size_t svg_bytes = 0;
@@ -223,8 +244,8 @@ void Writer::end(const outputs::JobEnd& end) {
   }
 
   out.clear();
-  append_groups(out, s.groups.last_groups(), s.years, s.sed, s.names);
-  append_close_pairs(out, s.close.pairs(), s.years, s.sed, s.names);
+  append_groups(out, last_groups, s.years, s.correlations, s.names);
+  append_similar_counts(out, s.similar.counts(), s.years, similar_rule(s.settings, s.correlations));
   element(out, "p", {{"class", "note"}}, "Written by proxscreen " PROXSCREEN_VERSION ".");
   out += '\n';
   append_viewer_json(out, s.job.title, s.sed, s.names, s.years, s.warnings);
@@ -241,6 +262,65 @@ void Writer::end(const outputs::JobEnd& end) {
   close_tag(out, "html");
   out += '\n';
   html_.write_bytes(out);
+}
+
+namespace {
+
+// What the page keeps of a block, in bytes.
+std::size_t kept_bytes(const KeptYear& y) {
+  std::size_t bytes = sizeof(KeptYear) + y.name.capacity() + y.status.capacity() +
+                      y.retained.capacity() * sizeof(std::int32_t) + y.eliminations.capacity() * sizeof(EliminationRow) +
+                      y.groups.capacity() * sizeof(y.groups[0]) + y.tree.merges.capacity() * sizeof(sites::Merge) +
+                      y.tree.leaves.capacity() * sizeof(std::int32_t) + y.uncompared.capacity() * sizeof(std::int32_t) +
+                      y.cells.zlib.capacity() + y.picture.values.capacity() * sizeof(float) + y.picture.kinds.capacity() +
+                      (y.picture.genotypes.capacity() + y.picture.locations.capacity() + y.picture.years.capacity()) *
+                          sizeof(std::int32_t);
+  for (const std::vector<std::int32_t>& g : y.groups) bytes += g.capacity() * sizeof(std::int32_t);
+  return bytes;
+}
+
+// The most a zlib stream of `raw` bytes takes: zlib's own bound for the
+// fastest level, or the stored blocks of a build without zlib, whichever is
+// larger, with room to spare.
+std::int64_t zlib_bound(std::int64_t raw) { return raw + raw / 8 + raw / 256 + raw / 512 + 64; }
+
+}  // namespace
+
+std::int64_t Writer::memory_bytes(const matrices::Dimensions& dims) const {
+  const auto L = static_cast<std::int64_t>(std::max(dims.maxl, 0));
+  const std::int64_t blocks = std::max<std::int64_t>(dims.maxy, 1);
+  const std::int64_t cells = L * (L + 1) / 2;
+  // A block's cells before compression: a float32 and three counts of at
+  // most 4 bytes each; the picture of at most kPictureSide rows.
+  const std::int64_t raw = 16 * cells;
+  const std::int64_t side = std::min<std::int64_t>(L, kPictureSide);
+  const std::int64_t picture = side * (side + 1) / 2 * 5 + 1830 * 12;
+  // Vectors grown one entry at a time hold up to twice their entries.
+  const std::int64_t per_block = static_cast<std::int64_t>(sizeof(KeptYear)) * 2 + L +
+                                 2 * L * static_cast<std::int64_t>(sizeof(std::int32_t) + sizeof(EliminationRow)) +
+                                 L * static_cast<std::int64_t>(sizeof(std::vector<std::int32_t>)) +
+                                 2 * L * static_cast<std::int64_t>(sizeof(std::int32_t)) +
+                                 L * static_cast<std::int64_t>(sizeof(sites::Merge) + 3 * sizeof(std::int32_t)) +
+                                 zlib_bound(raw) + picture;
+  const std::int64_t kept = blocks * per_block + L * static_cast<std::int64_t>(sizeof(std::string_view)) + raw +
+                            sites::SimilarPairs::bytes_for(dims.maxl, blocks, kSimilarListed) +
+                            sites::GroupHistory::bytes_for(dims.maxl, blocks);
+  // One block's work beside it: zlib's buffer and state, the clusters'
+  // members; at the end the page's text of the largest part (the viewer's
+  // data: some 600 bytes a location and block, and the decision's 2 KB a
+  // location) and one block's cells in base64.
+  const std::int64_t block_work = zlib_bound(raw) + (std::int64_t{1} << 19) + 64 * L;
+  const std::int64_t page_text = blocks * L * 600 + 2048 * L + (std::int64_t{1} << 21) + zlib_bound(raw) * 3 / 2;
+  return kept + std::max(block_work, page_text);
+}
+
+std::int64_t Writer::held_bytes() const {
+  if (!state_) return 0;
+  const State& s = *state_;
+  std::size_t bytes = sizeof(State) + s.cell_bytes.capacity() + s.names.all().size() * sizeof(std::string_view) +
+                      s.years.capacity() * sizeof(KeptYear) + s.similar.held_bytes() + s.groups.held_bytes();
+  for (const KeptYear& y : s.years) bytes += kept_bytes(y) - sizeof(KeptYear);
+  return static_cast<std::int64_t>(bytes);
 }
 
 }  // namespace report

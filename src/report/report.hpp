@@ -1,12 +1,14 @@
 #pragma once
 // The HTML report of a job: one self-contained page that opens offline and
-// fetches nothing. Its static part reads without script and in print (the
-// job, the status grid, per year a picture of the heatmap and the
-// eliminations, the site sections); its one script, embedded with the data
-// it reads, draws the heatmaps of any size on a canvas with hover, zoom,
-// search and a comparison of years. The page opens with the status grid of
-// all years and draws every year on one scale, so the writer keeps what it
-// needs of each year and writes the whole page at the end.
+// fetches nothing. Its static part reads without script and in print (which
+// sites to drop on the evidence of the last block, the job, the status grid,
+// per year a picture of the heatmap and the eliminations, the site
+// sections); its one script, embedded with the data it reads, draws the
+// heatmaps of any size on a canvas with hover, zoom, search and a
+// comparison of years. The page opens with the decision of the last block
+// and the status grid of all years and draws every year on one scale, so the
+// writer keeps what it needs of each year and writes the whole page at the
+// end.
 
 #include <memory>
 #include <string_view>
@@ -24,7 +26,13 @@ class Writer final : public outputs::AddedOutput {
   Writer& operator=(const Writer&) = delete;
 
   bool shows_groups() const override { return true; }
+  bool shows_decision() const override { return true; }
+  // The cells of every block, compressed, and the little else the page
+  // keeps of each block until the end, with the buffers of one block's
+  // work; for a PRX file of MAXY blocks, one a year as its header says.
   std::int64_t memory_bytes(const matrices::Dimensions& dims) const override;
+  // What the writer holds now, in bytes: at most memory_bytes() of its job.
+  std::int64_t held_bytes() const;
   // Once per job, before its first year.
   void begin(const job::JobFacts& job) override;
   // Once per year block, after its screening; nothing of the block is kept

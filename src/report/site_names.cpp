@@ -7,12 +7,17 @@
 
 namespace report {
 
-SiteNames::SiteNames(std::span<const record::Name> table, std::int32_t locations) {
-  names_.reserve(static_cast<std::size_t>(std::max<std::int32_t>(locations, 0)));
-  for (std::int32_t i = 0; i < locations; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    names_.emplace_back(k < table.size() ? record::trim_blanks(table[k]) : std::string_view());
+SiteNames::SiteNames(std::span<const record::Name> table, std::span<const std::string> full, std::int32_t locations) {
+  const auto L = static_cast<std::size_t>(std::max<std::int32_t>(locations, 0));
+  const bool use_full = full.size() == L && L > 0;
+  names_.reserve(L);
+  for (std::size_t k = 0; k < L; ++k) {
+    if (use_full)
+      names_.emplace_back(record::trim_blanks(full[k]));
+    else
+      names_.emplace_back(k < table.size() ? record::trim_blanks(table[k]) : std::string_view());
   }
+  for (std::int32_t loc = 1; loc <= size(); ++loc) longest_ = std::max(longest_, record::count_letters(shown(loc)));
 }
 
 std::string SiteNames::shown(std::int32_t loc) const {

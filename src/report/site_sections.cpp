@@ -4,16 +4,13 @@
 
 #include "report/html.hpp"
 #include "report/page_text.hpp"
-#include "sites/closeness.hpp"
 #include "sites/reasons.hpp"
 
 namespace report {
 
 namespace {
 
-// At most this many close pairs and groups are listed; the page says how
-// many there are.
-constexpr std::size_t kMaxPairsListed = 500;
+// At most this many groups are listed; the page says how many there are.
 constexpr std::size_t kMaxGroupsListed = 200;
 
 // A value as the tables show it: r with three decimals, SED with four digits.
@@ -52,7 +49,7 @@ void close_empty_section(std::string& out, std::string_view none, std::string_vi
   out += '\n';
 }
 
-// "; the first 500 are listed" when a list is cut.
+// "; the first 200 are listed" when a list is cut.
 void append_cut(std::string& text, std::size_t found, std::size_t listed) {
   if (found <= listed) return;
   text += "; the first ";
@@ -62,16 +59,20 @@ void append_cut(std::string& text, std::size_t found, std::size_t listed) {
 
 }  // namespace
 
-std::vector<EliminationRow> elimination_rows(const job::Snapshot& y, std::span<const record::Name> names) {
+std::vector<EliminationRow> elimination_rows(const job::Snapshot& y) {
   std::vector<EliminationRow> rows;
   const auto taken = static_cast<std::int32_t>(y.eliminations.size());
   for (std::int32_t k = 0; k < taken; ++k) {
     const screening::Elimination& e = y.eliminations[static_cast<std::size_t>(k)];
-    EliminationRow r{e.location, k + 1, e.g_com, e.l_com, e.y_com, e.empty_cells, {}};
-    sites::append_reason(r.reason, e, names);
-    rows.push_back(std::move(r));
+    rows.push_back({e.location, k + 1, e.g_com, e.l_com, e.y_com, e.empty_cells, e});
   }
   return rows;
+}
+
+std::string reason_text(const EliminationRow& row, const SiteNames& names) {
+  std::string reason;
+  sites::append_reason(reason, row.taken, names.all());
+  return reason;
 }
 
 void append_eliminations(std::string& out, std::span<const EliminationRow> rows, const SiteNames& names) {
@@ -94,7 +95,7 @@ void append_eliminations(std::string& out, std::span<const EliminationRow> rows,
     number_cell(out, e.g_com);
     number_cell(out, e.l_com);
     number_cell(out, e.y_com);
-    element(out, "td", {}, e.reason);
+    element(out, "td", {}, reason_text(e, names));
     end_row(out);
   }
   close_table(out);
@@ -122,22 +123,17 @@ std::vector<std::vector<std::int32_t>> group_lists(const sites::BlockGroups& blo
 namespace {
 
 // How the groups are found, and which year's are listed.
-std::string groups_rule(bool sed, std::string_view last_year) {
-  std::string text = "In each year the retained locations are clustered by average linkage and the tree is cut at ";
-  if (sed) {
-    text += "that year's SED threshold (below, with the close pairs)";
-  } else {
-    text += "a distance 1 - r of ";
-    append_fixed(text, sites::kMaxRDistance, 1);
-    text += " (r of at least ";
-    append_fixed(text, sites::kMinR, 1);
-    text += " on average)";
-  }
-  text += "; an empty cell counts as the largest distance present. Every group of two or more sites is a set of "
-          "candidates for redundancy. Listed are the groups of the last year, ";
+std::string groups_rule(bool measure_r, std::string_view last_year) {
+  std::string text = measure_r
+                         ? "In each year the retained locations are clustered by average linkage on the distance "
+                           "1 − r over their compared pairs, and merging stops at 1 − T (above, with the similar "
+                           "pairs); two groups without a compared pair never merge."
+                         : "In each year the retained locations are clustered by average linkage on the SED.";
+  text += " Listed are the groups of two or more sites of the last year, ";
   text += last_year;
-  text += ", which holds all the evidence, each site with its nearest retained neighbour and the counts behind "
-          "their cell.";
+  text += ", which holds all the evidence, each site with its nearest retained neighbour (by ";
+  text += measure_r ? "r" : "SED";
+  text += ") and the counts behind their cell, and how the group stood in the earlier years.";
   return text;
 }
 
@@ -173,10 +169,10 @@ void append_earlier_standings(std::string& out, const sites::SiteGroup& g, std::
 
 // A group's sites, each with its nearest retained neighbour and the counts
 // behind their cell.
-void append_group_table(std::string& out, const sites::SiteGroup& g, bool sed, const SiteNames& names) {
+void append_group_table(std::string& out, const sites::SiteGroup& g, bool measure_r, const SiteNames& names) {
   open_tag(out, "table", {{"class", "group"}});
   table_head(out, {{"Location", true}, {"Name", false}, {"Nearest", true}, {"Name", false},
-                   {sed ? "SED" : "r", true}, {"n_genotypes", true}, {"n_locations", true}, {"n_years", true}});
+                   {measure_r ? "r" : "SED", true}, {"n_genotypes", true}, {"n_locations", true}, {"n_years", true}});
   for (const sites::GroupSite& site : g.sites) {
     open_tag(out, "tr");
     site_cells(out, names, site.location);
@@ -186,7 +182,7 @@ void append_group_table(std::string& out, const sites::SiteGroup& g, bool sed, c
     } else {
       site_cells(out, names, n.location);
       std::string value;
-      append_value(value, n.value, sed);
+      append_value(value, n.value, !measure_r);
       element(out, "td", {{"class", "n"}}, value);
       number_cell(out, n.n_genotypes);
       number_cell(out, n.n_locations);
@@ -200,12 +196,12 @@ void append_group_table(std::string& out, const sites::SiteGroup& g, bool sed, c
 }  // namespace
 
 void append_groups(std::string& out, std::span<const sites::SiteGroup> groups, std::span<const KeptYear> years,
-                   bool sed, const SiteNames& names) {
+                   bool measure_r, const SiteNames& names) {
   if (years.empty()) return;
   open_tag(out, "section", {{"id", "groups"}});
   out += '\n';
   element(out, "h2", {}, "Groups of similar sites");
-  element(out, "p", {}, groups_rule(sed, years.back().title()));
+  element(out, "p", {}, groups_rule(measure_r, years.back().title()));
   out += '\n';
   if (groups.empty()) {
     close_empty_section(out, "No group", " of two or more sites in the last year.");
@@ -222,66 +218,26 @@ void append_groups(std::string& out, std::span<const sites::SiteGroup> groups, s
     element(out, "h3", {}, heading);
     out += '\n';
     append_earlier_standings(out, g, years);
-    append_group_table(out, g, sed, names);
+    append_group_table(out, g, measure_r, names);
   }
   close_tag(out, "section");
   out += '\n';
 }
 
-void append_close_pairs(std::string& out, std::span<const sites::ClosePair> pairs, std::span<const KeptYear> years,
-                        bool sed, const SiteNames& names) {
-  open_tag(out, "section", {{"id", "close-pairs"}});
+void append_similar_counts(std::string& out, std::span<const sites::SimilarCount> counts,
+                           std::span<const KeptYear> years, std::string_view rule) {
+  open_tag(out, "section", {{"id", "similar-pairs"}});
   out += '\n';
-  element(out, "h2", {}, "Pairs of locations that stay close");
-  std::string text = "Candidates for redundant test sites.";
-  for (const std::string_view sentence : sites::close_pairs_rule(sed)) {
-    text += ' ';
-    text += sentence;
-  }
-  if (sed) text += " The thresholds:";
-  element(out, "p", {}, text);
+  element(out, "h2", {}, "Similar pairs, year by year");
+  element(out, "p", {}, std::string(rule) + " The last year's pairs are listed at the top of the page.");
   out += '\n';
-  if (sed) {
-    open_tag(out, "table", {{"class", "thresholds"}});
-    table_head(out, {{"Year", false}, {"SED at most", true}});
-    for (const KeptYear& y : years) {
-      open_tag(out, "tr");
-      element(out, "td", {}, y.title());
-      std::string t;
-      if (std::isnan(y.threshold))
-        t = "no SEDs";
-      else
-        append_general(t, y.threshold, 4);
-      element(out, "td", {{"class", "n"}}, t);
-      end_row(out);
-    }
-    close_table(out);
-  }
-  if (pairs.empty()) {
-    close_empty_section(out, "No pair", " meets the rule.");
-    return;
-  }
-  text.clear();
-  append_int(text, static_cast<long long>(pairs.size()));
-  text += pairs.size() == 1 ? " pair meets" : " pairs meet";
-  text += " the rule";
-  append_cut(text, pairs.size(), kMaxPairsListed);
-  text += ", most years of evidence first, then the closest.";
-  element(out, "p", {}, text);
-  out += '\n';
-  open_tag(out, "table", {{"class", "pairs"}});
-  table_head(out, {{"Location", true}, {"Name", false}, {"Location", true}, {"Name", false}, {"Years compared", true},
-                   {"Blocks judged", true}, {sed ? "Mean SED" : "Mean r", true}});
-  for (std::size_t k = 0; k < pairs.size() && k < kMaxPairsListed; ++k) {
-    const sites::ClosePair& p = pairs[k];
+  open_tag(out, "table", {{"class", "similar-counts"}});
+  table_head(out, {{"Year", false}, {"Similar pairs", true}, {"Between retained sites", true}});
+  for (std::size_t k = 0; k < counts.size() && k < years.size(); ++k) {
     open_tag(out, "tr");
-    site_cells(out, names, p.loc1);
-    site_cells(out, names, p.loc2);
-    number_cell(out, p.years);
-    number_cell(out, p.judged);
-    std::string mean;
-    append_value(mean, p.mean, sed);
-    element(out, "td", {{"class", "n"}}, mean);
+    element(out, "td", {}, years[k].title());
+    number_cell(out, counts[k].pairs);
+    number_cell(out, counts[k].retained);
     end_row(out);
   }
   close_table(out);

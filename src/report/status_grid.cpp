@@ -1,5 +1,6 @@
 #include "report/status_grid.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "report/html.hpp"
@@ -9,7 +10,14 @@ namespace report {
 
 namespace {
 
-constexpr int kRowH = 16, kColW = 28, kLabelW = 190, kHeadH = 74, kFootH = 18;
+constexpr int kRowH = 16, kColW = 28, kHeadH = 74, kFootH = 18;
+
+// Room for the labels left of the cells: 190 px, or about 7 px a letter of
+// the longest "name (N)".
+int label_width(const SiteNames& names) {
+  const auto letters = static_cast<int>(std::min<std::size_t>(names.longest(), 60));
+  return std::max(190, letters * 7 + 70);
+}
 
 // Where a location stands in a year: retained, without comparisons, or
 // taken by the empty-cell screening (order 0 when its elimination is not
@@ -68,11 +76,11 @@ void append_grid_intro(std::string& out, std::int32_t L, std::size_t shown) {
 }
 
 // The year titles above their columns, slanted to fit.
-void append_year_heads(std::string& out, std::span<const KeptYear> years) {
+void append_year_heads(std::string& out, std::span<const KeptYear> years, int label_w) {
   std::string transform;
   for (std::size_t k = 0; k < years.size(); ++k) {
     transform = "translate(";
-    append_int(transform, kLabelW + static_cast<int>(k) * kColW + kColW / 2 + 4);
+    append_int(transform, label_w + static_cast<int>(k) * kColW + kColW / 2 + 4);
     transform += ' ';
     append_int(transform, kHeadH - 6);
     transform += ") rotate(-60)";
@@ -100,12 +108,13 @@ std::string cell_title(const std::string& label, const KeptYear& y, const Cell& 
 // marked with the order in which it was taken.
 void append_location_row(std::string& out, std::span<const KeptYear> years, const SiteNames& names,
                          std::int32_t loc, int top) {
+  const int label_w = label_width(names);
   const std::string label = names.shown(loc) + " (" + std::to_string(loc) + ")";
-  element(out, "text", {{"data-loc", loc}, {"x", kLabelW - 8}, Attr::fixed("y", top + kRowH / 2.0, 1),
+  element(out, "text", {{"data-loc", loc}, {"x", label_w - 8}, Attr::fixed("y", top + kRowH / 2.0, 1),
                         {"text-anchor", "end"}, {"dominant-baseline", "central"}},
           label);
   for (std::size_t k = 0; k < years.size(); ++k) {
-    const int x = kLabelW + static_cast<int>(k) * kColW;
+    const int x = label_w + static_cast<int>(k) * kColW;
     const Cell c = cell_of(years[k], loc);
     const char* cls = c.status == 1 ? "sr" : c.status == 0 ? "se" : "sn";
     open_tag(out, "rect", {{"data-loc", loc}, {"x", x + 1}, {"y", top + 1}, {"width", kColW - 2},
@@ -125,18 +134,18 @@ void append_location_row(std::string& out, std::span<const KeptYear> years, cons
 
 // Below the rows, each year's counts of retained, eliminated and
 // without-comparison locations.
-void append_year_counts(std::string& out, std::span<const KeptYear> years, int foot) {
+void append_year_counts(std::string& out, std::span<const KeptYear> years, int foot, int label_w) {
   const char* const labels[] = {"retained", "eliminated", "no comparisons"};
   for (int r = 0; r < 3; ++r) {
     const double cy = foot + (r + 0.5) * kFootH;
-    element(out, "text", {{"x", kLabelW - 8}, Attr::fixed("y", cy, 1), {"text-anchor", "end"},
+    element(out, "text", {{"x", label_w - 8}, Attr::fixed("y", cy, 1), {"text-anchor", "end"},
                           {"dominant-baseline", "central"}, {"font-weight", 600}},
             labels[r]);
     for (std::size_t k = 0; k < years.size(); ++k) {
       const KeptYear& y = years[k];
       std::string count;
       append_int(count, r == 0 ? static_cast<long long>(y.retained.size()) : r == 1 ? y.eliminated : y.no_comparisons);
-      element(out, "text", {{"x", kLabelW + static_cast<int>(k) * kColW + kColW / 2}, Attr::fixed("y", cy, 1),
+      element(out, "text", {{"x", label_w + static_cast<int>(k) * kColW + kColW / 2}, Attr::fixed("y", cy, 1),
                             {"text-anchor", "middle"}, {"dominant-baseline", "central"}, {"font-size", 11}},
               count);
     }
@@ -154,15 +163,16 @@ void append_status_grid(std::string& out, std::span<const KeptYear> years, const
 
   const auto Y = static_cast<int>(years.size());
   const auto R = static_cast<int>(rows.size());
-  const int width = kLabelW + Y * kColW + 120, height = kHeadH + R * kRowH + 3 * kFootH + 10;
+  const int label_w = label_width(names);
+  const int width = label_w + Y * kColW + 120, height = kHeadH + R * kRowH + 3 * kFootH + 10;
   open_tag(out, "div", {{"class", "fig"}});
   open_tag(out, "svg", {{"class", "grid"}, {"width", width}, {"height", height}, {"shape-rendering", "crispEdges"},
                         {"role", "img"}, {"aria-label", "status of the locations in every year"}});
   out += '\n';
-  append_year_heads(out, years);
+  append_year_heads(out, years, label_w);
   for (int r = 0; r < R; ++r)
     append_location_row(out, years, names, rows[static_cast<std::size_t>(r)], kHeadH + r * kRowH);
-  append_year_counts(out, years, kHeadH + R * kRowH + 4);
+  append_year_counts(out, years, kHeadH + R * kRowH + 4, label_w);
   close_tag(out, "svg");
   close_tag(out, "div");
   out += '\n';

@@ -8,6 +8,7 @@
 #include "report/html.hpp"
 #include "report/page_assets.hpp"
 #include "report/png.hpp"
+#include "report/site_sections.hpp"
 #include "report/page_text.hpp"
 
 namespace report {
@@ -53,7 +54,7 @@ void append_colour(std::string& out, Rgb c) {
   out += '"';
 }
 
-void append_year(std::string& out, const KeptYear& y) {
+void append_year(std::string& out, const KeptYear& y, const SiteNames& names) {
   out += "{\"block\":";
   append_int(out, y.block);
   append_field(out, "index", y.index);
@@ -81,12 +82,14 @@ void append_year(std::string& out, const KeptYear& y) {
     append_int(out, m.size);
     out += ']';
   });
+  out += ",\"uncompared\":";
+  append_ints(out, y.uncompared);
   out += ",\"widths\":";
   append_ints(out, y.cells.widths);
   out += ",\"max\":";
   append_number(out, y.cells.max);
   out += ",\"eliminations\":";
-  append_array(out, std::span<const EliminationRow>(y.eliminations), [&out](const EliminationRow& e) {
+  append_array(out, std::span<const EliminationRow>(y.eliminations), [&out, &names](const EliminationRow& e) {
     out += "{\"loc\":";
     append_int(out, e.location);
     append_field(out, "order", e.order);
@@ -95,7 +98,7 @@ void append_year(std::string& out, const KeptYear& y) {
     append_field(out, "y", e.y_com);
     append_field(out, "empty_cells", e.empty_cells);
     out += ",\"reason\":";
-    append_json_string(out, e.reason);
+    append_json_string(out, reason_text(e, names));
     out += '}';
   });
   out += ",\"groups\":";
@@ -135,7 +138,7 @@ void append_viewer_json(std::string& out, std::string_view title, bool sed, cons
   out += "},\n\"years\":[";
   for (std::size_t k = 0; k < years.size(); ++k) {
     if (k > 0) out += ",\n";
-    append_year(out, years[k]);
+    append_year(out, years[k], names);
   }
   out += "],\n\"warnings\":";
   append_array(out, warnings, [&out](const std::string& w) { append_json_string(out, w); });

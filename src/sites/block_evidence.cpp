@@ -108,13 +108,13 @@ void BlockEvidence::judge(const job::Snapshot& block) {
   for (std::int32_t i = 2; i <= locations_; ++i) {
     std::size_t c = matrices::row_start(i);
     for (std::int32_t j = 1; j < i; ++j, ++c) {
-      if (block.year_counts[c] < kSimilarMinYears) continue;
-      // The interval's low end is below r itself: a pair whose r is below
-      // the threshold is not similar, and most are not, so its interval is
-      // worked out only where it can tell.
-      const bool similar = correlations_
-                               ? cells_.r[c] >= settings_.similar_r && similar_r(cells_.pair(c), settings_.similar_r)
-                               : similar_sed(block.values[c], block.year_counts[c], *settings_.similar_sed);
+      if (block.year_counts[c] == 0) continue;
+      // The lower end of an interval lies below its r: a pair of r below T,
+      // or of fewer years than the rule asks, is not similar whatever its
+      // interval, which is then not worked out.
+      if (correlations_ && (block.year_counts[c] < kSimilarMinYears || !(cells_.r[c] >= settings_.similar_r))) continue;
+      const bool similar = correlations_ ? similar_r(cells_.pair(c), settings_.similar_r)
+                                         : similar_sed(block.values[c], block.year_counts[c], *settings_.similar_sed);
       similar_[c] = similar ? 1 : 0;
     }
   }

@@ -38,10 +38,18 @@ constexpr std::string_view kStatuses[] = {
 
 void append_int(std::string& out, std::int64_t v) { out += std::to_string(v); }
 
-// "Moree (3)", or "location 3" for a blank name.
-void append_site(std::string& out, std::int32_t loc, std::span<const record::Name> names) {
+// The name of location `loc` in a table by location number - 1, without
+// trailing blanks; empty where the table has none.
+template <class Name>
+std::string_view name_of(std::int32_t loc, std::span<const Name> names) {
   const auto k = static_cast<std::size_t>(loc - 1);
-  const std::string_view name = loc >= 1 && k < names.size() ? record::trim_blanks(names[k]) : std::string_view();
+  return loc >= 1 && k < names.size() ? record::trim_blanks(names[k]) : std::string_view();
+}
+
+// "Moree (3)", or "location 3" for a blank name.
+template <class Name>
+void append_site(std::string& out, std::int32_t loc, std::span<const Name> names) {
+  const std::string_view name = name_of(loc, names);
   if (name.empty()) {
     out += "location ";
     append_int(out, loc);
@@ -58,9 +66,8 @@ void append_others(std::string& out, std::int32_t n) {
   out += n == 1 ? " other" : " others";
 }
 
-}  // namespace
-
-void append_reason(std::string& out, const screening::Elimination& e, std::span<const record::Name> names) {
+template <class Name>
+void reason_of(std::string& out, const screening::Elimination& e, std::span<const Name> names) {
   if (e.y_com == e.fewest_y_com || e.passed_for == 0) {
     out += "fewest year comparisons (";
     append_int(out, e.y_com);
@@ -117,6 +124,16 @@ void append_reason(std::string& out, const screening::Elimination& e, std::span<
     out += "); read without year comparisons, it gained some when the marginals were summed after an earlier "
            "elimination";
   }
+}
+
+}  // namespace
+
+void append_reason(std::string& out, const screening::Elimination& e, std::span<const record::Name> names) {
+  reason_of(out, e, names);
+}
+
+void append_reason(std::string& out, const screening::Elimination& e, std::span<const std::string_view> names) {
+  reason_of(out, e, names);
 }
 
 std::span<const std::string_view> elimination_rule() { return kRule; }

@@ -20,6 +20,8 @@ namespace sites {
 // (by location number - 1), without trailing blanks, as valid UTF-8; a
 // blank name is "location N".
 void append_reason(std::string& out, const screening::Elimination& e, std::span<const record::Name> names);
+// The same with the locations' full names (by location number - 1).
+void append_reason(std::string& out, const screening::Elimination& e, std::span<const std::string_view> names);
 
 // The rule of the screening in plain words, one sentence a step, in order:
 // which locations are candidates, which is taken and why, when it stops.

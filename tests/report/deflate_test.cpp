@@ -41,6 +41,59 @@ std::vector<Case> cases() {
           {"runs of a heatmap", stripes}};
 }
 
+// Bytes in parts, as the viewer's cells are: noise stored, runs compressed.
+struct PartsCase {
+  const char* label;
+  std::vector<std::string> parts;
+};
+
+std::vector<PartsCase> parts_cases() {
+  const std::vector<Case> c = cases();
+  const std::string& noise = c[4].bytes;
+  const std::string& stripes = c[5].bytes;
+  return {{"noise, then runs", {noise, stripes}},
+          {"runs, noise, runs", {stripes, noise.substr(0, 70000), stripes}},
+          {"an empty part between two", {stripes, "", noise}},
+          {"one part of runs", {stripes}},
+          {"no part", {}}};
+}
+
+std::pair<std::string, std::vector<std::size_t>> joined(const PartsCase& c) {
+  std::string bytes;
+  std::vector<std::size_t> sizes;
+  for (const std::string& p : c.parts) {
+    bytes += p;
+    sizes.push_back(p.size());
+  }
+  return {bytes, sizes};
+}
+
+TEST(ReportDeflate, PartsOfNoiseAreStoredAndTheRestCompressed) {
+  for (const PartsCase& c : parts_cases()) {
+    const auto [bytes, sizes] = joined(c);
+    const std::string z = report::zlib_stream(bytes, sizes);
+    std::size_t noise = 0, runs = 0;
+    for (const std::string& p : c.parts) (p.size() == 100000 ? runs : noise) += p.size();
+#ifdef PROXSCREEN_ZLIB
+    // The noise as it is with a few bytes a stored block; the runs shrink
+    // to under a twentieth.
+    EXPECT_LE(z.size(), noise + noise / 6000 + runs / 20 + 64) << c.label;
+    EXPECT_GE(z.size(), noise) << c.label;
+    // Stored: the noise stands in the stream byte for byte (but for the
+    // headers of its stored blocks, and a stretch after a change that zlib
+    // may still code the way before), as no coding of it would leave it.
+    for (const std::string& p : c.parts) {
+      if (p.size() == 100000 || p.empty()) continue;
+      std::size_t found = 0, pieces = p.size() / 1000;
+      for (std::size_t k = 0; k < pieces; ++k) found += z.find(p.substr(k * 1000, 1000)) != std::string::npos;
+      EXPECT_GE(found * 5, pieces * 4) << c.label << ": " << found << " of " << pieces << " pieces verbatim";
+    }
+#else
+    EXPECT_EQ(z, report::zlib_stream(bytes)) << c.label;
+#endif
+  }
+}
+
 TEST(ReportDeflate, TheFormOfThisBuild) {
   for (const Case& c : cases()) {
     const std::string z = report::zlib_stream(c.bytes);
@@ -70,9 +123,17 @@ TEST(ReportDeflate, PythonsZlibGivesBackTheInput) {
   char folder[] = "/tmp/proxscreen-deflate-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string dir = folder;
-  const std::vector<Case> all = cases();
+  std::vector<Case> all = cases();
+  const std::size_t whole = all.size();
+  std::vector<std::vector<std::size_t>> sizes(whole);
+  for (const PartsCase& c : parts_cases()) {
+    auto [bytes, parts] = joined(c);
+    all.push_back({c.label, bytes});
+    sizes.push_back(parts);
+  }
   for (std::size_t k = 0; k < all.size(); ++k) {
-    std::ofstream(dir + "/" + std::to_string(k) + ".z", std::ios::binary) << report::zlib_stream(all[k].bytes);
+    const std::string z = k < whole ? report::zlib_stream(all[k].bytes) : report::zlib_stream(all[k].bytes, sizes[k]);
+    std::ofstream(dir + "/" + std::to_string(k) + ".z", std::ios::binary) << z;
   }
   const std::string command = "/usr/bin/python3 -c \"import sys, zlib\n"
                               "for k in range(int(sys.argv[2])):\n"

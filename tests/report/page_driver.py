@@ -142,12 +142,35 @@ class Browser:
         a.perform()
 
     def cell_centre(self, row, col, panel=0):
-        """Where the cell is in the viewport, bringing the heatmap into view."""
+        """Where the cell is in the viewport, bringing the heatmap and then
+        the cell itself into view (a heatmap as wide as the page may be
+        taller than the window)."""
         self.js("document.getElementById('ps-over').scrollIntoView({block: 'center'})")
-        at = self.js("return window.psPage.cellCentre(arguments[0], arguments[1], arguments[2])", row, col, panel)
+        where = "return window.psPage.cellCentre(arguments[0], arguments[1], arguments[2])"
+        at = self.js(where, row, col, panel)
         if at is None:
             raise AssertionError(f"cell ({row}, {col}) of panel {panel} is not in view: {self.state()}")
+        if self._scroll_to(at["x"], at["y"]):
+            at = self.js(where, row, col, panel)
         return at
+
+    def _scroll_to(self, x, y):
+        """Scrolls the page so that viewport point (x, y) is well inside
+        the window; whether it had to."""
+        w, h = self.js("return [window.innerWidth, window.innerHeight]")
+        dx = 0 if 20 <= x < w - 20 else x - w / 2
+        dy = 0 if 20 <= y < h - 20 else y - h / 2
+        if dx or dy:
+            self.js("window.scrollBy(arguments[0], arguments[1])", dx, dy)
+        return bool(dx or dy)
+
+    def panel_point(self, u, v, panel=0):
+        """The viewport point (x, y) of CSS pixel (u, v) of a panel, the
+        page scrolled to show it."""
+        box = self.panel(panel)
+        if self._scroll_to(box["x"] + u, box["y"] + v):
+            box = self.js("return window.psPage.panel(arguments[0])", panel)
+        return box["x"] + u, box["y"] + v
 
     def hover_cell(self, row, col, panel=0):
         """Moves the pointer onto the cell at leaf positions (row, col) and
@@ -188,8 +211,11 @@ class Browser:
     def drag(self, start, end, panel=0, shift=False):
         """Drags from the cell start = (row, col) to the cell end, with the
         Shift key held when `shift` (which moves a zoomed view)."""
-        a = self.cell_centre(*start, panel)
-        b = self.cell_centre(*end, panel)
+        self.cell_centre(*start, panel)
+        self.cell_centre(*end, panel)
+        # Both in view now: where they stand, without scrolling again.
+        where = "return window.psPage.cellCentre(arguments[0], arguments[1], arguments[2])"
+        a, b = self.js(where, *start, panel), self.js(where, *end, panel)
         chain = ActionChains(self.driver)
         if shift:
             chain.key_down(Keys.SHIFT)
@@ -204,6 +230,13 @@ class Browser:
         builder.perform()
         if shift:
             ActionChains(self.driver).key_up(Keys.SHIFT).perform()
+        self.wait_idle()
+
+    def click(self, element):
+        """Clicks an element of the page as a person would: scrolled into
+        view, the pointer moved onto it, pressed and released."""
+        self.js("arguments[0].scrollIntoView({block: 'center'})", element)
+        ActionChains(self.driver).move_to_element(element).click().perform()
         self.wait_idle()
 
     # ---- controls ----

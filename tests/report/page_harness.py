@@ -142,6 +142,7 @@ class Year:
         self.g, self.l, self.y = [], [], []
         self.eliminations = []
         self.groups = []
+        self.uncompared = []
         self.threshold = None
         self.max = None
 
@@ -261,12 +262,13 @@ class Model:
         # Empty cells between retained locations, and values outside the
         # domain in cells that are not.
         off = [tri(a, b) for a in range(m) for b in range(a)] if m > 1 else []
-        for i in rnd.sample(off, min(len(off), max(1, len(off) // 60))) if off else []:
+        for i in self._emptied(y, off, block):
             values[i], g[i], l[i], yc[i] = 0.0, 0, 0, 0
         full = [i for i in off if yc[i] > 0]
         for v, i in zip(OUTSIDE[self.measure], rnd.sample(full, min(len(full), 3))):
             values[i] = f32(v)
         y.values, y.g, y.l, y.y = values, g, l, yc
+        y.uncompared = self._uncompared(y)
         if self.measure == "sed":
             ok = [values[tri(a, b)] for a in range(m) for b in range(a)
                   if yc[tri(a, b)] > 0 and math.isfinite(values[tri(a, b)]) and values[tri(a, b)] >= 0]
@@ -337,6 +339,38 @@ class Model:
                 stack += [b, a]
         y.leaves = leaves
 
+    def _emptied(self, y, off, block):
+        """The cells of a year left empty: a few at random and, in the first
+        year, every pair across the tree's root, never compared with each
+        other, as in a network whose early and late sites never met."""
+        out = set(self.rnd.sample(off, min(len(off), max(1, len(off) // 60)))) if off else set()
+        if block == 1 and len(y.retained) > 3:
+            a, b = self.sides_of_root(y)
+            out |= {tri(x, z) for x in a for z in b}
+        return sorted(out)
+
+    @staticmethod
+    def sides_of_root(y):
+        """The positions in retained under each side of the year's root."""
+        m = len(y.retained)
+        members = {p: [p] for p in range(m)}
+        for k, (a, b, _, _) in enumerate(y.merges[:-1]):
+            members[m + k] = members.pop(a) + members.pop(b)
+        a, b = y.merges[-1][:2]
+        return members[a], members[b]
+
+    @staticmethod
+    def _uncompared(y):
+        """The merges whose two clusters have no pair with year comparisons."""
+        m = len(y.retained)
+        members = {p: [p] for p in range(m)}
+        out = []
+        for k, (a, b, _, _) in enumerate(y.merges):
+            if not any(y.y[tri(x, z)] > 0 for x in members[a] for z in members[b]):
+                out.append(k)
+            members[m + k] = members.pop(a) + members.pop(b)
+        return out
+
     def _distances(self, y):
         """The packed lower triangle of the height at which the year's tree
         joins each pair."""
@@ -370,7 +404,7 @@ class Model:
             "palette": self.palette,
             "years": [{
                 "block": y.block, "index": y.index, "name": y.name, "status": y.status, "retained": y.retained,
-                "leaves": y.leaves, "merges": y.merges, "widths": y.widths(), "max": y.max,
+                "leaves": y.leaves, "merges": y.merges, "uncompared": y.uncompared, "widths": y.widths(), "max": y.max,
                 "eliminations": y.eliminations, "groups": y.groups, "threshold": y.threshold,
             } for y in self.years],
             "warnings": self.warnings,
@@ -459,6 +493,11 @@ class Model:
             else:
                 out.append("<p>None.</p>\n")
             out.append("</section>\n")
+        out.append('<section id="pairs"><h2>Pairs</h2><table class="similar"><tbody>\n')
+        for a, b in self.pairs_listed():
+            out.append(f'<tr data-pair="{min(a, b)} {max(a, b)}"><td data-loc="{a}">{e(self.display(a))}</td>'
+                       f'<td data-loc="{b}">{e(self.display(b))}</td></tr>\n')
+        out.append("</tbody></table></section>\n")
         out.append('<section id="groups"><h2>Groups of similar sites</h2><ul>\n')
         for y in self.years:
             for grp in y.groups:
@@ -476,6 +515,17 @@ class Model:
                        f'data-encoding="{"deflate" if compress else "none"}">\n{wrapped}\n</script>\n')
         out.append(f"<script>{js}</script>\n</body>\n</html>\n")
         return "".join(out)
+
+    def pairs_listed(self):
+        """Pairs the static part names, as the decision names pairs: the
+        last year's first three merges of two sites, and a pair of which one
+        site is not retained in the last year."""
+        last = self.years[-1]
+        pairs = [self.retained_pair(last, mg) for mg in last.merges if mg[3] == 2][:3]
+        gone = next((loc for loc in range(1, len(self.names) + 1) if last.status[loc - 1] != 1), None)
+        if gone is not None and last.retained:
+            pairs.append([last.retained[0], gone])
+        return pairs
 
     def _grid(self):
         """The status grid: a row a location, a column a year."""

@@ -257,6 +257,7 @@ class PageScript(unittest.TestCase):
     def test_search_finds_by_part_of_a_name_or_by_number_and_marks_the_site(self):
         model = self.open("sed")
         b = self.browser
+        b.pick_year(1)
         loc = model.names.index("Horsham") + 1
         said = b.search("HORS")
         self.assertEqual(b.state()["found"], [loc])
@@ -271,18 +272,21 @@ class PageScript(unittest.TestCase):
         self.assertEqual(self.assert_marked(loc), model.years[2].row_of(loc))
         self.assertEqual(self.hits(), [loc])
 
-        cases = [("7", lambda k, s: k == 7 or "7" in s), ("zür", lambda k, s: "zür" in s.lower()),
-                 ("東京", lambda k, s: "東京" in s), ("a", lambda k, s: "a" in s.lower()),
-                 ("</SCRIPT>", lambda k, s: "</script>" in s.lower())]
-        for query, rule in cases:
+        # A number finds that location first, then the names that hold it;
+        # several numbers find theirs in the order given.
+        cases = [("7", [7], lambda k, s: "7" in s), ("#12", [12], lambda k, s: "#12" in s),
+                 ("3, 16", [3, 16], lambda k, s: False), ("zür", [], lambda k, s: "zür" in s.lower()),
+                 ("東京", [], lambda k, s: "東京" in s), ("a", [], lambda k, s: "a" in s.lower()),
+                 ("</SCRIPT>", [], lambda k, s: "</script>" in s.lower())]
+        for query, first, rule in cases:
             with self.subTest(query=query):
                 said = b.search(query)
-                want = [k for k, s in enumerate(model.names, 1) if rule(k, s)]
+                want = first + [k for k, s in enumerate(model.names, 1) if k not in first and rule(k, s)]
                 self.assertTrue(want)
                 self.assertEqual(b.state()["found"], want)
                 self.assertEqual(self.hits(), sorted(k for k in want if self.static_locs(k)))
                 if len(want) > 1:
-                    self.assertIn(f"{len(want)} sites match", said)
+                    self.assertIn(f"{len(want)} sites match: {label(model, want[0])}, ", said)
                 else:
                     self.assertIn(label(model, want[0]), said)
         self.assertIn("Nothing matches", b.search("no such site"))
@@ -294,6 +298,7 @@ class PageScript(unittest.TestCase):
     def test_zoom_by_wheel_and_drag_keeps_hover_true_and_resets(self):
         model = self.open("sed")
         b = self.browser
+        b.pick_year(1)
         year = model.years[0]
         m = len(year.retained)
         b.wheel(10, 12, 3)
@@ -303,16 +308,20 @@ class PageScript(unittest.TestCase):
         self.check_tip(model, year, 10, 12, b.hover_cell(10, 12))
         b.reset_zoom()
         self.assertEqual(b.state()["zoom"], {"row": 0, "col": 0, "size": m})
-        b.drag((20, 5), (26, 9))
+        # A zoomed view shows at least a 64th of the panel's side in cells:
+        # the rectangle starts where it was dragged from, as long as that
+        # many rows follow.
+        b.drag((10, 5), (16, 9))
         z = b.state()["zoom"]
-        self.assertEqual((z["row"], z["col"]), (20, 5))
+        self.assertEqual((z["row"], z["col"]), (10, 5))
         self.assertGreaterEqual(z["size"], 7)
         self.assertLess(z["size"], m)
-        self.check_tip(model, year, 24, 6, b.hover_cell(24, 6))
+        self.assertLessEqual(z["row"] + z["size"], m)
+        self.check_tip(model, year, 14, 6, b.hover_cell(14, 6))
         # Shift and drag moves the zoomed view.
-        b.drag((22, 7), (25, 7), shift=True)
-        self.assertEqual(b.state()["zoom"]["row"], 17)
-        b.wheel(22, 7, -40)
+        b.drag((12, 7), (15, 7), shift=True)
+        self.assertEqual(b.state()["zoom"]["row"], 7)
+        b.wheel(12, 7, -40)
         self.assertEqual(b.state()["zoom"]["size"], m)
 
     def test_compare_shows_the_earlier_year_in_the_later_years_order(self):
@@ -340,6 +349,97 @@ class PageScript(unittest.TestCase):
         self.assertEqual(b.pixel("#ps-heat", at["x"], at["y"]), model.palette["empty"])
         b.compare(None)
         self.assertIsNone(b.state()["compare"])
+
+    def test_opens_on_the_last_year_as_wide_as_the_page(self):
+        model = self.open("r")
+        b = self.browser
+        self.assertEqual(b.state()["year"], model.years[-1].block)
+        self.assertEqual(b.find("#ps-year").get_attribute("value"), str(len(model.years) - 1))
+        m = len(model.years[-1].retained)
+        # The panel takes the page's width beside the dendrogram and the
+        # names, up to 48 px a cell, whatever the window's height.
+        box = b.panel()
+        left, width = b.js("const a = document.getElementById('ps-app'); "
+                           "return [a.getBoundingClientRect().left, a.clientWidth]")
+        room = width - (box["x"] - left) - 16
+        self.assertGreater(room, 700)
+        self.assertEqual(box["size"], min(int(room), 48 * m))
+        # Over 600 sites in a window narrower than that: still a pixel a cell,
+        # the figure scrolling sideways.
+        model676, text = page_harness.build(676, 1, "r", 12)
+        path = pathlib.Path(self.dir.name) / "676.html"
+        path.write_text(text, encoding="utf-8")
+        try:
+            b.driver.set_window_size(800, 900)
+            b.open(path, timeout=120)
+            box = b.panel()
+            year = model676.years[0]
+            m = len(year.retained)
+            self.assertEqual(b.state()["rows"], m)
+            self.assertGreater(m, 600)
+            self.assertGreaterEqual(box["size"], m)
+            self.assertEqual(box["overview"], 0)
+            self.check_tip(model676, year, m - 1, 300, b.hover_cell(m - 1, 300))
+        finally:
+            b.driver.set_window_size(1400, 1000)
+
+    def test_clicking_a_pair_shows_its_cell_in_the_last_year(self):
+        model = self.open("sed")
+        b = self.browser
+        last = model.years[-1]
+        rows = b.find_all("tr[data-pair]")
+        self.assertEqual(len(rows), len(model.pairs_listed()))
+        for row, (a, c) in zip(rows, model.pairs_listed()):
+            with self.subTest(pair=(a, c)):
+                b.pick_year(1)
+                b.click(row)
+                b.wait_drawn_again()
+                lo, hi = min(a, c), max(a, c)
+                state = b.state()
+                self.assertEqual((state["year"], state["compare"], state["found"]), (last.block, None, [lo, hi]))
+                self.assertEqual(b.find("#ps-search").get_attribute("value"), f"{lo}, {hi}")
+                if last.row_of(lo) < 0 or last.row_of(hi) < 0:
+                    self.assertIsNone(state["cursor"])
+                    self.assertIn(f"1 of them retained in {last.name or 'Year %d' % last.index}", b.find("#ps-found").text)
+                    continue
+                self.assertEqual(state["cursor"], {"row": last.row_of(lo), "col": last.row_of(hi)})
+                self.check_tip(model, last, last.row_of(lo), last.row_of(hi), b.tooltip())
+        b.search("")
+
+    def test_sites_never_compared_are_joined_apart_and_their_cell_is_empty(self):
+        model = self.open("sed")
+        b = self.browser
+        b.pick_year(1)
+        year = model.years[0]
+        self.assertTrue(year.uncompared)
+        drawn = [b.js("return window.psPage.merge(arguments[0])", k) for k in range(len(year.merges))]
+        leftmost = min(d["x"] for d in drawn)
+        for k, d in enumerate(drawn):
+            with self.subTest(merge=k):
+                self.assertEqual(d["dashed"], k in year.uncompared)
+                if d["dashed"]:
+                    self.assertEqual(d["x"], leftmost)
+        # Drawn in a grey of its own, never the tree's dark lines.
+        k = year.uncompared[0]
+        d = drawn[k]
+        shades = [b.pixel("#ps-heat", d["x"] + dx, y) for dx in (-0.5, 0.5)
+                  for y in range(int(d["top"]) + 1, int(d["bottom"]))]
+        # Dashes: the grey and the canvas left clear between them (read as
+        # #000000); nothing of the tree's dark lines.
+        rgb = [tuple(int(s[i:i + 2], 16) for i in (1, 3, 5)) for s in shades]
+        grey = sum(1 for c in rgb if 120 <= min(c) and max(c) - min(c) < 40 and max(c) < 245)
+        clear = sum(1 for c in rgb if c == (0, 0, 0))
+        dark = sorted({s for s, c in zip(shades, rgb) if c != (0, 0, 0) and max(c) < 110})
+        self.assertTrue(grey and clear, f"{grey} grey and {clear} clear pixels")
+        self.assertEqual(dark, [])
+        # Their cell is drawn empty, in a colour that is neither end of the scale.
+        sides = model.sides_of_root(year)
+        self.assertEqual(k, len(year.merges) - 1)
+        a, c = year.retained[sides[0][0]], year.retained[sides[1][0]]
+        at = b.cell_centre(year.row_of(a), year.row_of(c))
+        self.assertEqual(b.pixel("#ps-heat", at["x"], at["y"]), model.palette["empty"])
+        self.assertNotIn(model.palette["empty"], (hexes(model.palette["scale"])[0], hexes(model.palette["scale"])[-1]))
+        self.assertIn("empty cell", b.hover_cell(year.row_of(a), year.row_of(c)))
 
     def test_a_damaged_year_says_so_and_the_others_still_draw(self):
         model, path = self.pages["sed"]
@@ -379,7 +479,7 @@ class PageScript(unittest.TestCase):
         self.assertTrue(0 < side < m, box)
         for u, v in ((0, 0), (side - 1, side - 1), (side // 3, 17), (101, side // 2 + 1), (side // 2, side // 2)):
             row, col = (math.floor((v + 0.5) * m / side), math.floor((u + 0.5) * m / side))
-            x, y = box["x"] + u, box["y"] + v
+            x, y = b.panel_point(u, v)
             with self.subTest(pixel=(u, v), cell=(row, col)):
                 self.check_tip(model, year, row, col, b.hover_point(x, y))
                 value, _, _, yc = year.cell(year.loc_at_row(row), year.loc_at_row(col))
@@ -396,6 +496,7 @@ class PageScript(unittest.TestCase):
         handle = b.before_scripts("delete Uint8Array.fromBase64;")
         try:
             b.open(path)
+            b.pick_year(1)
             self.assertIsNone(b.js("return Uint8Array.fromBase64"))
             for kind, (row, col) in cells:
                 with self.subTest(cell=kind):
@@ -417,6 +518,11 @@ class PageScript(unittest.TestCase):
         path.write_text(text, encoding="utf-8")
         b = self.browser
         b.open(path)
+        # The page opens on the last year, which has none.
+        self.assertEqual((b.state()["year"], b.state()["rows"]), (3, 0))
+        self.assertIn("No location is retained", b.find("#ps-note").text)
+        self.assertIsNone(b.js("return window.psPage.cellCentre(0, 0)"))
+        b.pick_year(1)
         self.assertGreater(b.state()["rows"], 1)
         b.pick_year(2)
         self.assertEqual(b.state()["rows"], 1)
@@ -425,8 +531,6 @@ class PageScript(unittest.TestCase):
         self.assertEqual(b.state()["zoom"]["size"], 1)
         b.pick_year(3)
         self.assertEqual(b.state()["rows"], 0)
-        self.assertIn("No location is retained", b.find("#ps-note").text)
-        self.assertIsNone(b.js("return window.psPage.cellCentre(0, 0)"))
         self.assertIn(f"{label(model, 1)}: eliminated in {model.years[2].name} (taken ", b.search("wagga"))
         b.compare(1)
         self.assertEqual(b.state()["rows"], 0)
@@ -473,7 +577,7 @@ class PageScript(unittest.TestCase):
         order = b.tab_order(30, until="ps-over")
         viewer = ["ps-year", "ps-compare", "ps-view", "ps-scale", "ps-reset", "ps-search", "ps-over"]
         self.assertEqual([x for x in order if x in viewer], viewer, order)
-        year = model.years[0]
+        year = model.years[-1]
         m = len(year.retained)
         self.check_tip(model, year, 0, 0, b.tooltip())
         b.press(page_driver.Keys.ARROW_DOWN, page_driver.Keys.ARROW_DOWN, page_driver.Keys.ARROW_RIGHT)
@@ -500,9 +604,9 @@ class PageScript(unittest.TestCase):
         b.press(page_driver.Keys.ESCAPE)
         self.assertEqual(b.state()["zoom"]["size"], m)
         # The year select answers the keyboard too.
-        b.press(page_driver.Keys.ARROW_DOWN, css="#ps-year")
+        b.press(page_driver.Keys.ARROW_UP, css="#ps-year")
         b.wait_drawn_again()
-        self.assertEqual(b.state()["year"], 2)
+        self.assertEqual(b.state()["year"], model.years[-2].block)
 
 
 @unittest.skipIf(WHY_NOT, WHY_NOT)
@@ -533,7 +637,10 @@ class LargePages(unittest.TestCase):
         self.assertEqual(b.console_errors(), [])
         t = b.timing()
         first = t["firstDraw"]
-        b.wheel(n // 3, n // 3, 4)
+        # A third of the way in, at a cell a pixel shows in an overview.
+        rows, side = b.state()["rows"], b.panel()["overview"]
+        third = (2 * (side // 3) + 1) * rows // (2 * side) if side else rows // 3
+        b.wheel(third, third, 4)
         zoom = b.timing()["draws"][-1]["ms"]
         b.pick_year(2)
         year = b.timing()["draws"][-1]["ms"]
@@ -559,6 +666,7 @@ class LargePages(unittest.TestCase):
                 if n == 6:
                     b.open(path)
                     b.search("Wagga")
+                    b.pick_year(1)
                     b.compare(3)
                     b.hover_cell(1, 2, panel=1)
                     b.screenshot(SHOTS / "page-6.png")

@@ -1,6 +1,6 @@
 // The whole report page of small made-up jobs, checked for its structure:
 // one static heatmap a year (SVG cells with hover titles while few, a small
-// image above), the status grid, escaped names, eliminations and close
+// image above), the status grid, escaped names, eliminations and similar
 // pairs with data-loc, nothing that reaches outside the file; and the
 // viewer's data as a client reads it (tests/report/read_page.py): the
 // policy's hash of the one script, the JSON, and every cell of every year.
@@ -192,7 +192,7 @@ TEST(ReportPage, AboveSixtyLocationsTheGridShowsThoseNotAlwaysRetained) {
             std::string::npos);
 }
 
-TEST(ReportPage, HeadSummaryEliminationsAndClosePairs) {
+TEST(ReportPage, HeadSummaryEliminationsAndSimilarPairs) {
   const std::string page = page_of(small_job());
   EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
   EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
@@ -215,16 +215,27 @@ TEST(ReportPage, HeadSummaryEliminationsAndClosePairs) {
                            "retained"),
             std::string::npos);
   EXPECT_NE(page.find("<summary>How a location is eliminated</summary>"), std::string::npos);
-  // (1, 2) close in both years, with one and then two years of comparisons
-  // behind the cell: r 0.95 and 0.92, mean 0.935; the threshold stated.
-  const auto pairs = elements(page, "<table class=\"pairs\"", "</table>");
-  ASSERT_EQ(pairs.size(), 1u);
-  EXPECT_EQ(count(pairs[0], "<tr><td"), 1u);
-  EXPECT_NE(pairs[0].find("<td class=\"n\" data-loc=\"1\">1</td><td data-loc=\"1\">A&amp;B</td><td class=\"n\" "
-                          "data-loc=\"2\">2</td><td data-loc=\"2\">&lt;x&gt;</td><td class=\"n\">2</td><td "
-                          "class=\"n\">2</td><td class=\"n\">0.935</td>"),
-            std::string::npos);
-  EXPECT_NE(page.find("r at least 0.9"), std::string::npos);
+  // Similar pairs: none in 1996, whose cells hold one year each. In 1997
+  // location 5's cells lose their comparisons, so the file is not
+  // cumulative from there and no year is left out: (1, 2), r 0.92 over 2
+  // years, 37 genotype and 4 location comparisons, has the interval
+  // tanh(atanh 0.92 -+ 1.96 / 5) = [0.833, 0.963], and is similar.
+  const auto similar = elements(page, "<section id=\"similar-pairs\"", "</section>");
+  ASSERT_EQ(similar.size(), 1u);
+  EXPECT_NE(similar[0].find("<tr><td>1996</td><td class=\"n\">0</td><td class=\"n\">0</td></tr>"), std::string::npos);
+  EXPECT_NE(similar[0].find("<tr><td>1997</td><td class=\"n\">1</td><td class=\"n\">1</td></tr>"), std::string::npos)
+      << similar[0];
+  const auto decision = elements(page, "<section id=\"decision\"", "</section>");
+  ASSERT_EQ(decision.size(), 1u);
+  EXPECT_NE(decision[0].find("The PRX file is not cumulative: in block 2 a count"), std::string::npos);
+  EXPECT_NE(decision[0].find("<tr data-pair=\"1 2\"><td class=\"n\" data-loc=\"1\">1</td><td data-loc=\"1\">A&amp;B</td>"
+                             "<td class=\"n\" data-loc=\"2\">2</td><td data-loc=\"2\">&lt;x&gt;</td><td class=\"n\">0.920</td>"
+                             "<td class=\"n\">[0.833, 0.963]</td><td class=\"n\">37</td><td class=\"n\">2</td>"
+                             "<td class=\"n\">NA</td><td class=\"n\">2</td><td>both</td></tr>"),
+            std::string::npos)
+      << decision[0];
+  EXPECT_NE(similar[0].find("its r is at least T = 0.8 (--similar-r)"), std::string::npos);
+  EXPECT_EQ(page.find("close-pairs"), std::string::npos);
   // The last year's one group: 1 and 2 (distance 1 - 0.92 = 0.08, the
   // others 1.1 and 1.2), each the other's nearest over the cell (2, 1) with
   // g 20 + (14 + 3) % 40, l 1 + 3 % 5 and 2 years; alone in 1996 too
@@ -296,15 +307,20 @@ TEST(ReportPage, TheViewersDataAsAClientReadsIt) {
             std::vector<std::string>{"1536 1536 #a0a0a0 #e8e8e8 #000000 #e6007e"});
   const auto years = lines_of(facts, "year");
   ASSERT_EQ(years.size(), 2u);
-  // r: no max; the close pairs' threshold 0.9; 1 to 5, then 1 to 3 retained;
-  // in each year one group, 1 and 2 (distances 0.05, then 0.08; no other
-  // pair within 0.1).
+  // r: no max; the similar pairs' threshold T, 0.8 unless told; 1 to 5,
+  // then 1 to 3 retained; in each year one group, 1 and 2 (distances 0.05,
+  // then 0.08; no other pair within 0.1); every pair of sites compared, so
+  // no merge is without comparisons.
   EXPECT_EQ(years[0].substr(0, years[0].find(" leaves")),
             "1 index 1 name \"1996\" status [1, 1, 1, 1, 1] retained [1, 2, 3, 4, 5]");
   EXPECT_EQ(years[1].substr(0, years[1].find(" leaves")),
             "2 index 2 name \"1997\" status [1, 1, 1, 0, -1] retained [1, 2, 3]");
-  EXPECT_NE(years[0].find("leaves ok merges 4 ok widths [1, 1, 1] max null threshold 0.9 groups [[1, 2]]"), std::string::npos);
-  EXPECT_NE(years[1].find("leaves ok merges 2 ok widths [1, 1, 1] max null threshold 0.9 groups [[1, 2]]"), std::string::npos);
+  EXPECT_NE(years[0].find("leaves ok merges 4 ok widths [1, 1, 1] max null threshold 0.8 groups [[1, 2]] uncompared []"),
+            std::string::npos)
+      << years[0];
+  EXPECT_NE(years[1].find("leaves ok merges 2 ok widths [1, 1, 1] max null threshold 0.8 groups [[1, 2]] uncompared []"),
+            std::string::npos)
+      << years[1];
   EXPECT_EQ(lines_of(facts, "elim"),
             std::vector<std::string>{"2 4 1 300 30 1 2 \"fewest year comparisons (1) among the candidates, fewer than "
                                      "the 3 other locations then retained\""});

@@ -98,7 +98,7 @@ def main(argv):
               "status", json.dumps(y["status"]), "retained", json.dumps(y["retained"]),
               "leaves", "ok" if leaves_ok else "bad", "merges", len(merges), "ok" if ids_ok else "bad",
               "widths", json.dumps(y["widths"]), "max", json.dumps(y["max"]), "threshold", json.dumps(y["threshold"]),
-              "groups", json.dumps(y["groups"]))
+              "groups", json.dumps(y["groups"]), "uncompared", json.dumps(y.get("uncompared")))
         for e in y["eliminations"]:
             print("elim", y["block"], e["loc"], e["order"], e["g"], e["l"], e["y"], e["empty_cells"], json.dumps(e["reason"]))
         a, body = cells[f"ps-cells-{y['block']}"]

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """The program's own reports in a real browser: jobs run by the program with
 --tables --report (the example job, the example network, a job whose names
-and title are hostile, a generated job of 681 locations over 10 years), their
-pages opened in headless Chromium and used as a person would, through
+and title are hostile, a generated job of 681 locations over 10 years, and
+a job prepared from a table with long names and planted twins), their pages
+opened in headless Chromium and used as a person would, through
 tests/report/page_driver.py. What the page shows is checked against
-pairs.csv and locations.csv of the same run. Skips, saying why, when
-Selenium or Chromium is missing.
+pairs.csv and locations.csv of the same run, and its decision against the
+same decision worked out again from the PRX file (decision_check.py).
+Skips, saying why, when Selenium or Chromium is missing.
 
     report_page_test.py PROXSCREEN GENERATE SHOTS_DIR [-v] [-k NAME]
 
@@ -36,6 +38,12 @@ sys.path.insert(0, str(HERE))
 
 import page_driver  # noqa: E402
 
+try:
+    import decision_check  # noqa: E402  (NumPy, through Debian's python3)
+except ImportError as e:
+    decision_check = None
+    WHY_NO_NUMPY = f"NumPy is not installed for {sys.executable} (Debian package python3-numpy): {e}"
+
 WHY_NOT = page_driver.missing()
 if len(sys.argv) < 4:
     sys.exit(__doc__)
@@ -48,6 +56,42 @@ del sys.argv[1:4]
 HOSTILE_NAMES = ["</script", "<script>", "<b>x</b>", "\"'&<>\"'", "<!--", "Zürich", "東京 🌾", "&amp;"]
 HOSTILE_TITLE = "</script><script>alert(1)</script><img src=x>"
 HOSTILE_YEAR = "<i>96</i"
+
+
+# A table of trial results with long names: ten sites, a twin of the first
+# (its genotypes' interaction with the site the same but for a little noise)
+# tested every year, and a near copy of the fourth tested in the last year
+# only. Written by the test, prepared and screened by the program.
+PLANTED_SITES = ["North Coast Experiment Station", "Inland Valley Research Farm", "Southern Tablelands Trial Site",
+                 "Western Plains Station", "Eastern Highlands Field", "Riverina Irrigated Plots",
+                 "Central West Dryland Site", "Far North Tropical Farm", "Coastal Sandplain Station",
+                 "Mallee Border Trial Site"]
+PLANTED_TWIN = "North Coast Experiment Station, second block"
+PLANTED_ONE_YEAR = "One-year copy of Western Plains"
+
+
+def write_planted_table(path, seed=5):
+    rnd = random.Random(seed)
+    genotypes, years = 40, [2011, 2012, 2013, 2014]
+    effect = [rnd.gauss(0, 2) for _ in range(genotypes)]
+    interaction = {n: [rnd.gauss(0, 1) for _ in range(genotypes)] for n in PLANTED_SITES}
+    interaction[PLANTED_TWIN] = [v + rnd.gauss(0, 0.1) for v in interaction[PLANTED_SITES[0]]]
+    interaction[PLANTED_ONE_YEAR] = [v + rnd.gauss(0, 0.25) for v in interaction[PLANTED_SITES[3]]]
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write("year,location,genotype,yield\n")
+        for y in years:
+            for site in PLANTED_SITES + [PLANTED_TWIN, PLANTED_ONE_YEAR]:
+                if site == PLANTED_ONE_YEAR and y != years[-1]:
+                    continue
+                level = rnd.gauss(50, 8)
+                for k in range(genotypes):
+                    f.write(f'{y},"{site}",G{k + 1},{level + effect[k] + interaction[site][k] + rnd.gauss(0, 0.3):.4f}\n')
+
+
+def full_names(path):
+    """The locations' full names of a names.csv, by number."""
+    with open(path, newline="", encoding="utf-8") as f:
+        return {int(r["number"]): r["name"] for r in csv.DictReader(f) if r["table"] == "location"}
 
 
 def run_job(folder, job, *args):
@@ -140,6 +184,11 @@ class ProgramReports(unittest.TestCase):
                         str(cls.dir / "big")], check=True, capture_output=True, timeout=600)
         # Its 300 genotypes are more than the present workspace holds.
         run_job(cls.dir, "big", "--workspace", "auto")
+        # The planted table, prepared with its correlations kept.
+        write_planted_table(cls.dir / "planted.csv")
+        subprocess.run([str(PROGRAM), "prepare", "--measure", "r", "planted.csv", "planted"], cwd=cls.dir, check=True,
+                       capture_output=True, timeout=120)
+        cls.planted_stderr = run_job(cls.dir, "planted")
         cls.browser = page_driver.Browser(width=1400, height=1100)
 
     @classmethod
@@ -317,6 +366,194 @@ class ProgramReports(unittest.TestCase):
                 b.click_scale()
                 self.assertEqual(b.console_errors(), [])
 
+    # ---- the decision ----
+    READ_DECISION = """
+        const d = document.getElementById('decision');
+        const text = (e) => e.textContent.trim();
+        const steps = [...d.querySelectorAll('svg.drop-order rect.step')].map((r) => ({
+          step: +r.dataset.step, kept: +r.dataset.kept, coverage: r.dataset.coverage,
+          smallest: r.dataset.smallest, loc: +r.dataset.loc}));
+        const rows = [...d.querySelectorAll('table.drop-order tr[data-step]')].map((r) => ({
+          step: +r.dataset.step, pair: r.dataset.pair || null, cells: [...r.cells].map(text)}));
+        const pairs = [...d.querySelectorAll('table.similar tr[data-pair]')].map((r) => ({
+          pair: r.dataset.pair, cells: [...r.cells].map(text)}));
+        const mark = d.querySelector('svg.drop-order .mark-text');
+        return {steps, rows, pairs, text: d.textContent.replace(/\\s+/g, ' '), mark: mark ? mark.textContent : null};
+    """
+
+    def last_block_sites(self, job):
+        """The last block's retained locations and every location's g_com
+        there, from locations.csv of the same run."""
+        rows = read_locations(self.dir / f"{job}.locations.csv")
+        last = max(int(r["block"]) for r in rows)
+        mine = [r for r in rows if int(r["block"]) == last]
+        g = "g_com" if "g_com" in mine[0] else "n_genotypes"
+        return last, [int(r["loc"]) for r in mine if r["status"] == "retained"], {int(r["loc"]): int(r[g]) for r in mine}
+
+    def check_steps(self, shown, raw, retained, g_com):
+        """The drop order's picture and table against the same worked out
+        again from the PRX file."""
+        want = decision_check.drop_order(raw, retained, g_com)
+        R = decision_check.last_r(raw)
+        b = raw.B - 1
+        self.assertEqual(len(shown["steps"]), len(want))
+        self.assertEqual(len(shown["rows"]), len(want))
+        first_not_similar = None
+        for k, (band, row, (site, near, coverage, smallest)) in enumerate(zip(shown["steps"], shown["rows"], want), 1):
+            with self.subTest(step=k):
+                self.assertEqual((band["step"], band["loc"], band["kept"]), (k, site, len(retained) - k))
+                self.assertAlmostEqual(float(band["coverage"]), coverage, delta=1e-12)
+                self.assertAlmostEqual(float(band["smallest"]), smallest, delta=1e-12)
+                self.assertEqual(int(row["cells"][1]), site)
+                if near is None:
+                    self.assertIsNone(row["pair"])
+                    continue
+                self.assertEqual(int(row["cells"][3]), near)
+                self.assertEqual(row["cells"][5], f"{R[site, near]:.3f}")
+                self.assertEqual((int(row["cells"][7]), int(row["cells"][8])), (raw.e[b, site, near], raw.k[b, site, near]))
+                similar = decision_check.is_similar(raw, site, near)
+                self.assertEqual(row["cells"][9], "yes" if similar else "no")
+                if not similar and first_not_similar is None:
+                    first_not_similar = k
+        if first_not_similar is None:
+            self.assertIsNone(shown["mark"])
+        else:
+            self.assertTrue(shown["mark"].startswith(f"step {first_not_similar}: "), shown["mark"])
+        return want
+
+    def check_pairs(self, shown, raw, job, last):
+        """The similar pairs listed against those worked out again, and
+        against the counts of pairs.csv."""
+        want = decision_check.similar_pairs(raw)
+        if not want:
+            self.assertIn("No pair of the last block is similar.", shown["text"])
+            self.assertEqual(shown["pairs"], [])
+            return want
+        self.assertIn(f"{len(want)} {'pair' if len(want) == 1 else 'pairs'} of the last block", shown["text"])
+        listed = {tuple(int(v) for v in row["pair"].split()): row["cells"] for row in shown["pairs"]}
+        self.assertEqual(len(listed), min(len(want), 500))
+        self.assertLessEqual(set(listed), set(want))
+        table = read_pairs(self.dir / f"{job}.pairs.csv", {(last, a, b) for a, b in listed})
+        for (a, b), cells in listed.items():
+            with self.subTest(pair=(a, b)):
+                w = want[(a, b)]
+                self.assertEqual(cells[4:9], [f"{w.r:.3f}", f"[{w.low:.3f}, {w.high:.3f}]", str(w.n), str(w.y),
+                                              "NA" if math.isnan(w.loo) else f"{w.loo:.3f}"])
+                row = table[(last, a, b)]
+                self.assertEqual((cells[6], cells[7]), (row["n_genotypes"], row["n_years"]))
+                if "r" in row:
+                    self.assertEqual(cells[4], f"{float(row['r']):.3f}")
+        return want
+
+    @unittest.skipIf(decision_check is None, "NumPy is missing" if decision_check is None else "")
+    def test_the_decision_against_the_same_worked_out_from_the_prx_file(self):
+        for job in ("trial", "network", "planted", "big"):
+            with self.subTest(job=job):
+                self.open(job)
+                b = self.browser
+                self.assertEqual(b.find("h1 + section").get_attribute("id"), "decision")
+                shown = b.js(self.READ_DECISION)
+                raw = decision_check.read_prx(self.dir / f"{job}.PRX")
+                last, retained, g_com = self.last_block_sites(job)
+                self.assertIn(f"its {len(retained)} retained sites", shown["text"])
+                steps = self.check_steps(shown, raw, retained, g_com)
+                pairs = self.check_pairs(shown, raw, job, last)
+                if job != "planted":
+                    continue
+                # The twins are similar and one of them goes first; the near
+                # copy of one year is never similar, however close.
+                names = {v: k for k, v in full_names(self.dir / "planted.names.csv").items()}
+                twin, first, lone = names[PLANTED_TWIN], names[PLANTED_SITES[0]], names[PLANTED_ONE_YEAR]
+                self.assertIn((first, twin), pairs)
+                self.assertEqual({steps[0][0], steps[0][1]}, {first, twin})
+                self.assertEqual(shown["rows"][0]["cells"][9], "yes")
+                self.assertFalse([p for p in pairs if lone in p])
+                gone = next(row for row in shown["rows"] if int(row["cells"][1]) == lone)
+                self.assertEqual(gone["cells"][9], "no")
+                self.assertGreater(float(gone["cells"][5]), 0.9)
+
+    def test_clicking_a_step_shows_its_pair_in_the_heatmap(self):
+        for job in ("planted", "network"):
+            with self.subTest(job=job):
+                data = self.open(job)
+                b = self.browser
+                details = b.find("#decision details")
+                if details.get_attribute("open") is None:
+                    b.click(b.find("#decision details summary"))
+                row = b.find("#decision table.drop-order tr[data-pair]")
+                a, c = (int(v) for v in row.get_attribute("data-pair").split())
+                b.pick_year(data["years"][0]["block"])
+                b.click(row)
+                b.wait_drawn_again()
+                last = data["years"][-1]
+                state = b.state()
+                self.assertEqual((state["year"], state["found"]), (last["block"], [a, c]))
+                self.assertIsNotNone(state["cursor"])
+                self.assertEqual((loc_at(last, state["cursor"]["row"]), loc_at(last, state["cursor"]["col"])), (a, c))
+                pairs = read_pairs(self.dir / f"{job}.pairs.csv", {(last["block"], a, c)})
+                own = read_own(self.dir / f"{job}.locations.csv")
+                text = b.tooltip()
+                names = full_names(self.dir / f"{job}.names.csv") if job == "planted" else None
+                if names:
+                    self.assertTrue(text.startswith(f"{names[a]} ({a}) × {names[c]} ({c})"), text)
+                else:
+                    self.check_tip(text, last, state["cursor"]["row"], state["cursor"]["col"], pairs, data["measure"],
+                                   own)
+                want = pairs[(last["block"], a, c)]
+                self.assertIn(f"comparisons: {want['n_genotypes']} genotype, {want['n_locations']} location, "
+                              f"{want['n_years']} year", text)
+                b.search("")
+
+    def test_typing_a_number_finds_that_location_first(self):
+        data = self.open("network")
+        b = self.browser
+        names = data["locations"]
+        holding = [k for k, s in enumerate(names, 1) if "1" in s and k != 1]
+        self.assertTrue(holding)
+        said = b.search("1")
+        self.assertEqual(b.state()["found"], [1] + holding)
+        self.assertTrue(said.startswith(f"{1 + len(holding)} sites match: {names[0]} (1), "), said)
+        said = b.search(str(len(names)))
+        self.assertEqual(b.state()["found"][0], len(names))
+        # Every element of the decision that names a site found is marked.
+        marked = {int(e.get_attribute("data-loc")) for e in b.find_all("#decision .ps-hit")}
+        self.assertLessEqual(marked, set(b.state()["found"]))
+        b.search("")
+
+    def test_full_names_wherever_the_page_names_a_site(self):
+        data = self.open("planted")
+        b = self.browser
+        self.assertEqual(self.planted_stderr, "")
+        names = full_names(self.dir / "planted.names.csv")
+        self.assertEqual(data["locations"], [names[k] for k in sorted(names)])
+        with open(self.dir / "planted.names.csv", newline="", encoding="utf-8") as f:
+            codes = [r["code"] for r in csv.DictReader(f) if r["table"] == "location"]
+        text = b.find("body").text
+        # No code of the NAQ file where it is not the start of a full name
+        # (the codes "North ~2" and "One-year" of the two planted sites).
+        self.assertNotIn("North ~2", text)
+        self.assertEqual(text.count("One-year"), text.count(PLANTED_ONE_YEAR))
+        self.assertIn(f"{PLANTED_TWIN} (11)", b.find("#decision").text)
+        self.assertIn("North ~2", codes)
+        # Hover and search name them in full.
+        last = data["years"][-1]
+        row, col = last["leaves"].index(last["retained"].index(1)), last["leaves"].index(last["retained"].index(11))
+        tip = b.hover_cell(row, col)
+        self.assertTrue(tip.startswith(f"{names[1]} (1) × {names[11]} (11)"), tip)
+        said = b.search("experiment")
+        self.assertEqual(b.state()["found"], [1, 11])
+        self.assertIn(f"{names[1]} (1), {names[11]} (11)", said)
+        b.search("")
+
+    def test_the_heatmap_opens_on_the_last_block_a_pixel_a_cell(self):
+        data = self.open("big")
+        b = self.browser
+        state, box = b.state(), b.panel()
+        self.assertEqual(state["year"], data["years"][-1]["block"])
+        self.assertEqual(state["rows"], 676)
+        self.assertGreaterEqual(box["size"], 676)
+        self.assertEqual(box["overview"], 0)
+
     # ---- hostile names ----
     def test_hostile_names_run_nothing_and_show_literally(self):
         data = self.open("hostile")
@@ -362,11 +599,17 @@ class ProgramReports(unittest.TestCase):
         b = self.browser
         SHOTS.mkdir(parents=True, exist_ok=True)
         data = self.open("trial")
+        b.js("document.getElementById('decision').scrollIntoView()")
+        b.screenshot(SHOTS / "report-example-decision.png")
         b.search("Moree")
         b.pick_year(2)
         b.hover_cell(1, 3)
         b.screenshot(SHOTS / "report-example.png")
         b.screenshot(SHOTS / "report-example-page.png", full_page=True)
+        self.open("planted")
+        b.screenshot(SHOTS / "report-planted-decision.png")
+        b.hover_cell(0, 1)
+        b.screenshot(SHOTS / "report-planted.png")
         data = self.open("network")
         b.search("")
         b.pick_year(data["years"][-1]["block"])
@@ -378,8 +621,10 @@ class ProgramReports(unittest.TestCase):
         t = b.timing()
         first = t["firstDraw"]
         m = b.state()["rows"]
+        b.js("document.getElementById('decision').scrollIntoView()")
+        b.screenshot(SHOTS / "report-681-decision.png")
         b.search(data["locations"][99])
-        b.hover_point(b.panel()["x"] + 100, b.panel()["y"] + 100)
+        b.hover_point(*b.panel_point(100, 100))
         b.screenshot(SHOTS / "report-681.png")
         b.drag((300, 300), (330, 330))
         zoom = b.timing()["draws"][-1]["ms"]

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #endif
 
+#include "outputs/pipeline.hpp"
 #include "record/out_stream.hpp"
 #include "report/report.hpp"
 #include "synthetic_years.hpp"
@@ -22,17 +24,49 @@ namespace report_support {
 inline constexpr const char* kPython = "/usr/bin/python3";
 inline constexpr const char* kChromium = "/usr/bin/chromium";
 
+// What a page is made of beyond the job's years: the job's facts as the
+// driver would give them (its options, the full names beside it), the
+// evidence settings of the command line and a proposed network.
+struct PageSetting {
+  std::optional<matrices::Options> options;  // else the synthetic job's
+  std::vector<std::string> full_names;
+  sites::EvidenceSettings evidence = {};
+  std::optional<sites::KeepRequest> keep;
+  // Where to leave what the writer holds once it has taken in every block,
+  // and the most it says it holds for the job.
+  std::int64_t* held = nullptr;
+  std::int64_t* bound = nullptr;
+};
+
 // The page the writer makes of the job's years, ended with `end` (the
-// job's warning lines).
-inline std::string page_of(const synthetic::Job& job, const outputs::JobEnd& end = {}) {
+// job's warning lines), shown the years as the pipeline shows them (one
+// evidence taken through every block) and the decision of the last block.
+inline std::string page_of(const synthetic::Job& job, const outputs::JobEnd& end = {},
+                           const PageSetting& setting = {}) {
   record::OutStream html(record::Role::Report, 4096);
   std::string text;
   html.capture(&text);
   report::Writer w(html);
-  const job::JobFacts facts = job.facts();
+  job::JobFacts facts = job.facts();
+  if (setting.options) facts.options = *setting.options;
+  facts.location_names = setting.full_names;
   w.begin(facts);
-  for (const synthetic::Year& y : job.years) synthetic::show(w, y.view(job.sed), facts);
-  w.end(end);
+  outputs::BlockWork work(facts, setting.evidence);
+  outputs::AddedOutput* const one[] = {&w};
+  std::vector<job::Snapshot> shown;
+  for (const synthetic::Year& y : job.years) {
+    shown.push_back(y.view(job.sed));
+    outputs::show_block(one, shown.back(), facts, work);
+  }
+  if (setting.held != nullptr) *setting.held = w.held_bytes();
+  if (setting.bound != nullptr) *setting.bound = w.memory_bytes(facts.dims);
+  std::optional<sites::Decision> decision;
+  outputs::JobEnd ended = end;
+  if (!shown.empty()) {
+    decision = sites::decide(facts, shown.back(), work.evidence, setting.keep);
+    ended.decision = &*decision;
+  }
+  w.end(ended);
   html.flush();
   return text;
 }

@@ -351,11 +351,13 @@ def case_example(page, work, args):
     from selenium.webdriver.common.by import By
     heading = page.driver.find_element(By.TAG_NAME, "h1").text
     titles = page.driver.execute_script("return document.querySelectorAll('svg title').length")
-    summaries = page.driver.find_elements(By.TAG_NAME, "summary")
+    # A folded one: the decision's steps of a small job stand open already.
+    summaries = page.driver.find_elements(By.CSS_SELECTOR, "details:not([open]) > summary")
     opened = False
     if summaries:
+        page.driver.execute_script("arguments[0].scrollIntoView()", summaries[0])
         summaries[0].click()
-        opened = page.driver.execute_script("return document.querySelector('details').open")
+        opened = page.driver.execute_script("return arguments[0].parentElement.open", summaries[0])
     page.driver.switch_to.default_content()
     check(heading == "Wheat quality trials, southern and northern zones", "the report in the page: %r" % heading)
     check(titles > 0, "the report's heatmap cells have hover titles (%d)" % titles)

@@ -72,6 +72,9 @@
         throw new PageError(what + ": widths are not three of 1, 2 and 4");
       const merges = Array.isArray(y.merges) ? y.merges : [];
       if (m > 0 && merges.length !== m - 1) throw new PageError(what + ": there are not m - 1 merges");
+      const uncompared = intArray(y.uncompared ?? [], what + " uncompared");
+      if (uncompared.some((k) => k < 0 || k >= merges.length))
+        throw new PageError(what + ": uncompared names a merge the tree does not have");
       // Where each location stands in this year: its position in retained
       // and its row in the leaf order, -1 when not retained.
       const pos = new Int32Array(L + 1).fill(-1), row = new Int32Array(L + 1).fill(-1);
@@ -86,6 +89,7 @@
         retained,
         leaves,
         merges,
+        uncompared: new Set(uncompared),
         widths,
         max: typeof y.max === "number" && y.max > 0 ? y.max : null,
         eliminations: Array.isArray(y.eliminations) ? y.eliminations : [],

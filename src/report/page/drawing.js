@@ -3,7 +3,7 @@
 // when the page is idle (later) and the bitmap of a year made ready for a
 // change of year (warm).
 // Takes layout, computeLayout, panels, sizeCanvas and the label sizes
-// from layout, bitmapOf and bitmapMs from colours, fit and nameOf from
+// from layout, bitmapOf and bitmapMs from colours, fit and fitName from
 // canvas_text, drawDendrogram, drawHighlights and drawOverlay from their
 // parts, drawLegend from legend, refreshTip from zoom, cellsOf and state
 // from state, ui from elements, timing from opening.
@@ -105,7 +105,7 @@
       ctx.translate(cx, y + L.S + 4);
       ctx.rotate(Math.PI / 2);
       ctx.fillStyle = "#1f2328";
-      ctx.fillText(fit(ctx, nameOf(loc), L.height - y - L.S - 8), 0, 0);
+      ctx.fillText(fitName(ctx, loc, L.height - y - L.S - 8), 0, 0);
       ctx.restore();
     }
     ctx.restore();
@@ -149,7 +149,7 @@
     ctx.clip();
     for (let i = firstLabel(L.r0, step); i < L.r0 + L.k; i += step) {
       const loc = L.order.retained[L.order.leaves[i]];
-      ctx.fillText(fit(ctx, nameOf(loc), L.LW - 8), L.D + 4, L.y0 + (i - L.r0 + 0.5) * L.p);
+      ctx.fillText(fitName(ctx, loc, L.LW - 8), L.D + 4, L.y0 + (i - L.r0 + 0.5) * L.p);
     }
     ctx.restore();
   }

@@ -1,7 +1,7 @@
 // The viewer's controls, legend, note and canvases built into #ps-app
 // (ui, build), and the note left in their place when the viewer cannot
 // run (fail).
-// Takes app, el and PageError from opening, data from state.
+// Takes app, el and PageError from opening, data and state from state.
 
   // ---- the viewer's elements ----
   const ui = {};
@@ -9,6 +9,7 @@
     const yearOptions = () =>
       data.years.map((y, k) => el("option", { value: k, text: `Year ${y.index}: ${y.title}` }));
     ui.year = el("select", { id: "ps-year", "aria-label": "year" }, ...yearOptions());
+    ui.year.value = String(state.year);
     ui.compare = el(
       "select",
       { id: "ps-compare", "aria-label": "compare with year" },

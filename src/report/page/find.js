@@ -1,6 +1,6 @@
-// Finding a site by name or number: the sites that match, marked in the
-// static part of the page (class ps-hit) and told in the year shown
-// (find, setFound, describeFound).
+// Finding a site by name or number, a number matching its location first:
+// the sites that match, marked in the static part of the page (class
+// ps-hit) and told in the year shown (find, setFound, describeFound).
 // Takes app from opening, data and state from state, ui from elements,
 // panels from layout, fullName from canvas_text.
 
@@ -13,13 +13,22 @@
     staticByLoc.get(loc).push(e);
   }
 
+  // The locations a query names: a number (or several, "3, 6") first the
+  // locations of those numbers, in the order given; then every location
+  // whose name holds the query.
   function find(query) {
     const q = query.trim().normalize("NFC").toLowerCase();
     if (!q) return [];
-    const number = /^#?\d+$/.test(q) ? Number(q.replace("#", "")) : NaN;
     const out = [];
+    if (/^#?\d+(?:[\s,]+#?\d+)*$/.test(q)) {
+      for (const part of q.split(/[\s,]+/)) {
+        const loc = Number(part.replace("#", ""));
+        if (loc >= 1 && loc <= data.names.length && !out.includes(loc)) out.push(loc);
+      }
+    }
+    const first = new Set(out);
     for (let loc = 1; loc <= data.names.length; ++loc) {
-      if (loc === number || data.names[loc - 1].normalize("NFC").toLowerCase().includes(q)) out.push(loc);
+      if (!first.has(loc) && data.names[loc - 1].normalize("NFC").toLowerCase().includes(q)) out.push(loc);
     }
     return out;
   }

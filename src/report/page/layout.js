@@ -1,13 +1,18 @@
 // Where everything stands: the panels shown (one year, or two compared in
-// the later one's leaf order: panels), the cell size, the zoomed window
-// and whether an overview is drawn (layout, computeLayout), canvases sized
-// for the screen (sizeCanvas), the label font and sizes.
-// Takes app from opening, data and state from state.
+// the later one's leaf order: panels), the cell size (the panels take the
+// page's width), the zoomed window and whether an overview is drawn
+// (layout, computeLayout), canvases sized for the screen (sizeCanvas), the
+// label font and sizes.
+// Takes app from opening, data and state from state, labelRoom from
+// canvas_text.
 
   // ---- layout ----
   const kFont = 'px system-ui,-apple-system,"Segoe UI",Roboto,"Noto Sans","DejaVu Sans",sans-serif';
   const kLabelPx = 11; // label text; rows thinner than this are labelled every few
   const kMaxCell = 48; // the whole matrix is drawn with cells at most this big
+  // Up to this many rows a cell is at least a pixel, however narrow the
+  // window (the figure then scrolls sideways).
+  const kPixelRowsUpTo = 1000;
   const kMinCellsShown = 3;
 
   function panels() {
@@ -23,10 +28,10 @@
     const { order, list } = panels();
     const M = order.retained.length;
     const width = Math.max(app.clientWidth, 480);
-    const D = M > 1 ? 110 : 0, LW = 130, gap = 28, TH = 22, CH = 96;
+    const D = M > 1 ? 110 : 0, LW = labelRoom(), gap = 28, TH = 22, CH = 96;
+    // The width of the page, whatever the height of the window.
     const room = (width - D - LW - 16 - (list.length - 1) * gap) / list.length;
-    const tall = Math.max(320, window.innerHeight - 260);
-    const S = Math.max(160, Math.floor(Math.min(room, tall, 1000, Math.max(M, 1) * kMaxCell)));
+    const S = Math.max(160, Math.floor(Math.min(room, Math.max(M, 1) * kMaxCell)), Math.min(M, kPixelRowsUpTo));
     const z = state.zoom;
     const k = z.k > 0 && z.k < M ? z.k : M;
     const x0 = D + LW;

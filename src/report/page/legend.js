@@ -1,5 +1,6 @@
 // The legend above the figure: the scale bars or year swatches of the
-// panels shown and the keys of the special colours (drawLegend).
+// panels shown, the keys of the special colours and of the tree's dashed
+// merges (drawLegend).
 // Takes el from opening, data and state from state, ui from elements,
 // panels from layout, scaleOf from colours.
 
@@ -55,6 +56,8 @@
     if (data.sed && state.view === "values") keys.append(swatch(P.diagonal.hex, "diagonal (own r)"));
     keys.append(swatch(P.outside.hex, "outside the domain"));
     if (state.found.length) keys.append(swatch(P.highlight.hex, "found"));
+    if (panels().order.uncompared.size)
+      keys.append(el("span", { class: "ps-key" }, el("span", { class: "ps-dash" }), "tree: joined without a pair compared"));
     ui.legend.replaceChildren(...parts, keys);
     ui.scale.setAttribute("aria-pressed", state.shared ? "true" : "false");
   }

@@ -1,7 +1,7 @@
 // What is drawn over the cells: the sites found, framed and their leaves
 // labelled (drawHighlights, on the heatmap), and the cursor or the hovered
 // cell and the rectangle being dragged (drawOverlay, on the overlay).
-// Takes layout and the label sizes from layout, fit and nameOf from
+// Takes layout and the label sizes from layout, fit and fitName from
 // canvas_text, data and state from state, ui from elements, drag from
 // pointer.
 
@@ -32,7 +32,7 @@
         }
       }
       if (inRows) {
-        const text = fit(ctx, nameOf(loc), L.LW - 8);
+        const text = fitName(ctx, loc, L.LW - 8);
         const h = kLabelPx + 5;
         ctx.fillStyle = hi;
         ctx.fillRect(L.D, cy - h / 2, Math.min(L.LW, ctx.measureText(text).width + 8), h);

@@ -23,14 +23,17 @@ inside its script element below: then no other script can run, whatever
 a name holds, and no browser asks a server for an icon.
 
 The body is the static part, readable without script and in print: a
-warnings panel when the job warned, the title, the options, a table of years,
-then
+warnings panel when the job warned, the title, the decision (which sites
+to drop, on the evidence of the last block), the options, a table of
+years, then
   <div id="ps-app" hidden></div>
 where the script builds the viewer, then the status grid, per year a section
 with a static picture of the heatmap inside an element of class "ps-static"
 (an <img> or an SVG) and the eliminated locations with their reasons, the
-groups of similar sites and the close pairs. Every element that stands for
-one location carries data-loc="N", N its number in the PRX file, from 1.
+groups of similar sites and the similar pairs of each year. Every element
+that stands for one location carries data-loc="N", N its number in the PRX
+file, from 1; every element that stands for a pair data-pair="I J", which
+the viewer shows in the last year when it is clicked.
 The script unhides #ps-app and adds class "ps-live" to <html>, under which
 page.css hides .ps-static on screen; print shows the static pictures and
 hides the viewer. Without script, or when the data cannot be read, the page
@@ -45,7 +48,8 @@ At the end of <body>, in this order:
     title: the job title (may be empty)
     measure: "r" or "sed"
     locations: the names by location number (index 0 is location 1),
-      trailing blanks removed; an empty name shows as "#N"
+      trailing blanks removed, each location's full name where the job
+      has them; an empty name shows as "#N"
     palette: {
       scale: 256 colours as one string of 6-hex-digit groups, sampled
         evenly by the writer from its own colour functions: for r over
@@ -72,6 +76,9 @@ At the end of <body>, in this order:
       merges: m - 1 rows [a, b, height, size] as SciPy's linkage gives them
         over the positions 0 .. m-1; cluster m + k is the one merge k made;
         the leaf order is the walk from the root taking a before b
+      uncompared: the merges (by k) whose two clusters have no pair with
+        year comparisons: their height is no distance between compared
+        sites, and they are drawn apart (may be absent: none)
       widths: [wg, wl, wy], bytes per genotype, location and year count:
         1, 2 or 4 (signed little-endian)
       max: for SED, the largest SED between two distinct retained locations
@@ -82,7 +89,8 @@ At the end of <body>, in this order:
       eliminations: [{loc, order, g, l, y, empty_cells, reason}]
       groups: arrays of location numbers, each a group of two or more
         similar sites
-      threshold: the closeness threshold used in that block, or null
+      threshold: the threshold of similar pairs (T for r, the SED D for
+        SEDs as read), or null when there is none
     warnings: the job's warning lines (may be empty)
 
   <script type="application/octet-stream" id="ps-cells-B"

@@ -23,6 +23,7 @@ set(PROXSCREEN_PAGE_SCRIPT_PARTS
   keyboard.js
   find.js
   wiring.js
+  pairs.js
   probe.js
   closing.js
 )

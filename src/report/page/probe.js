@@ -1,7 +1,7 @@
 // window.psPage, for tools and tests: what the viewer shows and where its
-// cells, panels and leaves are on the screen.
+// cells, panels, leaves and merges are on the screen.
 // Takes timing from opening, data and state from state, ui from elements,
-// layout from layout.
+// layout from layout, mergesDrawn from dendrogram.
 
   window.psPage = {
     // What the viewer shows now.
@@ -47,6 +47,14 @@
     // The row of a location in the shown leaf order, -1 when not retained.
     rowOf(loc) {
       return layout ? layout.order.row[loc] : -1;
+    },
+    // Where merge k of the shown leaf order's tree has its upright, in CSS
+    // px of the viewport, and whether it is drawn dashed; null when not drawn.
+    merge(k) {
+      const d = mergesDrawn[k];
+      if (!d) return null;
+      const r = ui.over.getBoundingClientRect();
+      return { x: r.left + d.x, top: r.top + d.y0, bottom: r.top + d.y1, dashed: d.dashed };
     },
     // Where the dendrogram's leaf of a row ends, as cellCentre.
     leafMark(row) {

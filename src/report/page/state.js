@@ -15,7 +15,8 @@
   timing.parsed = performance.now();
 
   const state = {
-    year: 0, // index into data.years
+    // Index into data.years: the last block, which holds all the evidence.
+    year: data.years.length - 1,
     compare: -1, // the other year's index, -1 when none
     view: "values", // or "years"
     shared: true, // one colour scale for all years

@@ -54,12 +54,14 @@
     if (la === lb) lines.push(el("div", { class: "ps-tip-counts", text: "the diagonal" }));
     ui.tip.replaceChildren(...lines);
     ui.tip.hidden = false;
-    // Beside the cell, kept inside the figure.
+    // Beside the cell, kept inside the part of the figure in view (a figure
+    // wider than the window scrolls sideways).
     const x = L.xs[panel] + (col - L.c0 + 1) * L.p + 12, y = L.y0 + (row - L.r0 + 1) * L.p + 12;
     const w = ui.tip.offsetWidth, h = ui.tip.offsetHeight;
-    const fx = x + w > L.width && x - w - 24 - L.p > 0 ? x - w - 24 - L.p : x;
+    const left = ui.figure.scrollLeft, right = Math.min(L.width, left + ui.figure.clientWidth);
+    const fx = x + w > right && x - w - 24 - L.p > left ? x - w - 24 - L.p : x;
     const fy = y + h > L.height && y - h - 24 - L.p > 0 ? y - h - 24 - L.p : y;
-    ui.tip.style.left = Math.max(0, fx) + "px";
+    ui.tip.style.left = Math.max(left, Math.min(fx, right - w)) + "px";
     ui.tip.style.top = Math.max(0, fy) + "px";
   }
 
