@@ -9,6 +9,7 @@
 #include "record/out_stream.hpp"
 #include "report/heatmap_picture.hpp"
 #include "report/png.hpp"
+#include "outputs/pipeline.hpp"
 #include "report/report.hpp"
 #include "sites/clustering.hpp"
 #include "synthetic_years.hpp"
@@ -50,14 +51,18 @@ BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond);
 // compressed, the picture's sample.
 void BM_ReportYear(benchmark::State& state) {
   const job::JobFacts facts = job().facts();
-  const job::Snapshot y = job().years[1].view();
+  const job::Snapshot y = job().years[1].view(job().sed);
+  // What the pipeline makes of the block for every output, once.
+  outputs::BlockWork work(facts, {});
+  work.evidence.add(y);
+  const outputs::Block block{y, work.evidence, work.grouper.group(y, work.evidence, job().sed), work.texts};
   for (auto _ : state) {
     record::OutStream html(record::Role::Report, 1 << 16);
     std::string sink;
     html.capture(&sink);
     report::Writer w(html);
     w.begin(facts);
-    w.year(y);
+    w.year(block);
     benchmark::DoNotOptimize(&w);
   }
 }

@@ -110,7 +110,10 @@ using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
 // same whatever the width of the registers. On Linux with GCC the widest
 // registers of the processor at hand are used (one copy of the loop for
 // each, chosen when the program starts).
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+// The sanitizers' run-time does not take the resolver that picks a copy, and
+// their builds are for finding faults, not for speed: one copy there.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) && \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 #define PREPARE_WIDER_REGISTERS __attribute__((target_clones("avx512f", "avx2", "default")))
 #define PREPARE_INLINE [[gnu::always_inline]] inline
 #else

@@ -214,7 +214,8 @@ TEST(PrepareCsv, FieldsWrittenForEveryReader) {
     prepare::append_csv_field(out, c.text);
     EXPECT_EQ(out, c.field) << c.text;
     // What the field writes reads back as the text.
-    prepare::TextSource source("x\n" + out + "\n");
+    const std::string table = "x\n" + out + "\n";  // the source reads it in place
+    prepare::TextSource source(table);
     const Read r = read_all(source);
     if (*c.text != '\0') {
       EXPECT_EQ(r.rows.at(1).at(0), c.text);
