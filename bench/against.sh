@@ -36,7 +36,7 @@ for side in this other; do
   src=$ROOT
   [ $side = other ] && src=$BUILD/other-src
   cmake -S "$src" -B "$BUILD/$side" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROXSCREEN_BENCH=ON -DPROXSCREEN_TESTS=OFF >/dev/null
-  cmake --build "$BUILD/$side" -j2 --target proxscreen bench_generate bench_micro >/dev/null
+  cmake --build "$BUILD/$side" -j2 --target proxscreen generate bench_micro >/dev/null
 done
 echo "== machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -60,10 +60,11 @@ done
 echo "== whole runs: 681 locations, $YEARS years, --tables --report, $RUNS pairs"
 work=$BUILD/job
 mkdir -p "$work"
-"$BUILD/this/bench/generate" --maxl 681 --years "$YEARS" --mode few --out "$work/job" >/dev/null
+"$BUILD/this/tools/generate" --maxl 681 --years "$YEARS" --genotypes 100 --mode few --out "$work/job" >/dev/null
 run() {  # side: prints the wall and cpu seconds of one run
   rm -f "$work"/job.ELM "$work"/job.EMA "$work"/job.MAE "$work"/job.*.csv "$work"/job.html
-  (cd "$work" && /usr/bin/time -f '%e %U %S' -o "$work/.time" "$BUILD/$1/proxscreen" -q --tables --report job 2>/dev/null) || true
+  (cd "$work" && /usr/bin/time -f '%e %U %S' -o "$work/.time" "$BUILD/$1/proxscreen" -q --tables --report job 2>/dev/null) ||
+    { echo "against.sh: the $1 build's run of the job failed" >&2; exit 1; }
   cat "$work/.time"
 }
 run this >/dev/null

@@ -421,6 +421,10 @@ void BM_TablesYear(benchmark::State& state) {
   sy.year = 2;
   sy.year_name = y.years[1];
   sy.values = y.PII;  // before screening, as the tables show them
+  // The evidence of the pairs reads the block's sums and correlations
+  // beside its values; the generated year's proximities stand for both.
+  sy.sums = y.PII;
+  sy.correlations = y.PII;
   sy.genotype_counts = y.EII;
   sy.location_counts = y.ZII;
   sy.year_counts = y.KII;
