@@ -37,7 +37,7 @@ CPUS=${CPUS:-}
 PIN=()
 if [ -n "$CPUS" ]; then PIN=(taskset -c "$CPUS"); fi
 mkdir -p "$WORK"
-echo "== machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), runs ${CPUS:+pinned to $CPUS}${CPUS:-unpinned}"
+echo "== machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), runs $([ -n "${CPUS:-}" ] && echo "pinned to $CPUS" || echo unpinned)"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) exit; if (NR % 2) printf "%.3g\n", v[(NR + 1) / 2]; else printf "%.3g\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 minmax() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.3g to %.3g", lo, hi }'; }

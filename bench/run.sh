@@ -24,7 +24,7 @@ while [ $# -gt 0 ]; do
     --years) YEARS=$2; shift 2 ;;
     --elim-years) ELIM_YEARS=$2; shift 2 ;;
     --no-micro) MICRO=0; shift ;;
-    -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,8p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
