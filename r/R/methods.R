@@ -26,7 +26,13 @@ reduced_matrix <- function(x, place) {
   list(locations = l$loc, labels = l$label, values = m)
 }
 
-as.dist.proxscreen <- function(m, diag = FALSE, upper = FALSE, block = NULL) {
+# stats::as.dist() takes no further arguments; this generic takes the block
+# and hands every other object to it.
+as.dist <- function(m, diag = FALSE, upper = FALSE, ...) UseMethod("as.dist")
+
+as.dist.default <- function(m, diag = FALSE, upper = FALSE, ...) stats::as.dist(m, diag = diag, upper = upper)
+
+as.dist.proxscreen <- function(m, diag = FALSE, upper = FALSE, block = NULL, ...) {
   place <- block_place(m, block)
   r <- reduced_matrix(m, place)
   d <- if (m$measure == "sed") r$values else 1 - r$values

@@ -111,8 +111,9 @@ Rcpp::List run_job(Rcpp::CharacterVector files, std::string base, bool report, d
   for (std::size_t k = 0; k < names.size(); ++k) names[k] = Rcpp::as<std::string>(files[k]);
   const job::WorkspaceSetting setting = workspace_setting(workspace);
   tables::TableCollector collector;
-  app::Console console;
+  // The console's records go to the text, which outlives the console.
   std::string console_text;
+  app::Console console;
   console.out.capture(&console_text);
   app::Outcome outcome;
   try {
