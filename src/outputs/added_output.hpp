@@ -67,8 +67,7 @@ class AddedOutput {
   // made only when some output reads it.
   virtual bool shows_groups() const { return false; }
   // Whether year() reads, of the groups, the average-linkage tree of every
-  // retained site and what "close" means in the block (BlockGroups::tree
-  // and closeness), which take a linkage of their own.
+  // retained site (BlockGroups::tree), which takes a linkage of its own.
   virtual bool shows_tree() const { return shows_groups(); }
   virtual bool writes_values() const { return false; }
   // Whether end() reads the decision of the last block.

@@ -20,6 +20,9 @@ struct EliminationRow {
   std::int32_t location = 0, order = 0;          // number in the PRX file; taken order-th, from 1
   std::int32_t g_com = 0, l_com = 0, y_com = 0;  // the marginals that decided it
   std::int32_t empty_cells = 0;
+  // False when the year's counts went beyond 32 bits: the marginals the
+  // screening saw had wrapped, and the page shows NA for them.
+  bool counts_known = true;
   screening::Elimination taken;
 };
 

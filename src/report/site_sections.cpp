@@ -64,7 +64,7 @@ std::vector<EliminationRow> elimination_rows(const job::Snapshot& y) {
   const auto taken = static_cast<std::int32_t>(y.eliminations.size());
   for (std::int32_t k = 0; k < taken; ++k) {
     const screening::Elimination& e = y.eliminations[static_cast<std::size_t>(k)];
-    rows.push_back({e.location, k + 1, e.g_com, e.l_com, e.y_com, e.empty_cells, e});
+    rows.push_back({e.location, k + 1, e.g_com, e.l_com, e.y_com, e.empty_cells, !y.screening_wrapped, e});
   }
   return rows;
 }
@@ -92,9 +92,12 @@ void append_eliminations(std::string& out, std::span<const EliminationRow> rows,
     number_cell(out, e.location);
     name_cell(out, names, e.location);
     number_cell(out, e.empty_cells);
-    number_cell(out, e.g_com);
-    number_cell(out, e.l_com);
-    number_cell(out, e.y_com);
+    for (const std::int32_t count : {e.g_com, e.l_com, e.y_com}) {
+      if (e.counts_known)
+        number_cell(out, count);
+      else
+        element(out, "td", {{"class", "n"}}, "NA");
+    }
     element(out, "td", {}, reason_text(e, names));
     end_row(out);
   }

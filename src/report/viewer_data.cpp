@@ -93,9 +93,13 @@ void append_year(std::string& out, const KeptYear& y, const SiteNames& names) {
     out += "{\"loc\":";
     append_int(out, e.location);
     append_field(out, "order", e.order);
-    append_field(out, "g", e.g_com);
-    append_field(out, "l", e.l_com);
-    append_field(out, "y", e.y_com);
+    if (e.counts_known) {
+      append_field(out, "g", e.g_com);
+      append_field(out, "l", e.l_com);
+      append_field(out, "y", e.y_com);
+    } else {
+      out += ",\"g\":null,\"l\":null,\"y\":null";  // wrapped beyond 32 bits
+    }
     append_field(out, "empty_cells", e.empty_cells);
     out += ",\"reason\":";
     append_json_string(out, reason_text(e, names));

@@ -1,6 +1,6 @@
 #include "sites/decision.hpp"
 
-#include "sites/closeness.hpp"
+#include "sites/cells.hpp"
 #include "record/text.hpp"
 #include "sites/keep_list.hpp"
 

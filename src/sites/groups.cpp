@@ -10,8 +10,8 @@
 
 namespace sites {
 
-void block_distances(const job::Snapshot& year, const Closeness& closeness,
-                     std::span<const std::int32_t> retained, std::vector<double>& out) {
+void block_distances(const job::Snapshot& year, bool sed, std::span<const std::int32_t> retained,
+                     std::vector<double>& out) {
   const auto m = static_cast<std::int64_t>(retained.size());
   const std::size_t cells = m > 1 ? matrices::strict_cell(m, 0) : 0;
   sys::reserve_discarding(out, cells);
@@ -23,66 +23,21 @@ void block_distances(const job::Snapshot& year, const Closeness& closeness,
     const std::size_t row = matrices::row_start(retained[static_cast<std::size_t>(a)]) - 1;
     for (std::int64_t b = 0; b < a; ++b) {
       const std::size_t c = row + static_cast<std::size_t>(retained[static_cast<std::size_t>(b)]);
-      *d++ = has_value(year, c) ? closeness.distance(year.values[c]) : std::numeric_limits<double>::quiet_NaN();
+      *d++ = has_value(year, c) ? distance(year.values[c], sed) : std::numeric_limits<double>::quiet_NaN();
     }
   }
-}
-
-std::vector<std::int32_t> cut_tree(const Dendrogram& tree, std::int32_t n, double cut) {
-  const auto N = static_cast<std::size_t>(std::max(n, 0));
-  std::vector<std::int32_t> parent(N);
-  for (std::size_t i = 0; i < N; ++i) parent[i] = static_cast<std::int32_t>(i);
-  auto root = [&](std::int32_t p) {
-    while (parent[static_cast<std::size_t>(p)] != p) {
-      parent[static_cast<std::size_t>(p)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(p)])];
-      p = parent[static_cast<std::size_t>(p)];
-    }
-    return p;
-  };
-  // Each cluster's first point and the highest merge within it: a merge
-  // joins its two clusters into one group when that height is at most the
-  // cut. Rounding can leave a merge a hair below one beneath it, so the
-  // height that counts is the highest of the subtree, as fcluster takes it.
-  std::vector<std::int32_t> point(N + tree.merges.size());
-  // A point alone has no merge: nothing to take the highest of.
-  std::vector<double> highest(N + tree.merges.size(), -std::numeric_limits<double>::infinity());
-  for (std::size_t i = 0; i < N; ++i) point[i] = static_cast<std::int32_t>(i);
-  for (std::size_t k = 0; k < tree.merges.size(); ++k) {
-    const Merge& m = tree.merges[k];
-    const auto a = static_cast<std::size_t>(m.a), b = static_cast<std::size_t>(m.b);
-    highest[N + k] = std::max({m.height, highest[a], highest[b]});
-    point[N + k] = point[a];
-    if (highest[N + k] <= cut) parent[static_cast<std::size_t>(root(point[b]))] = root(point[a]);
-  }
-  std::vector<std::int32_t> label(N, 0), number(N, 0);
-  std::int32_t groups = 0;
-  for (std::size_t i = 0; i < N; ++i) {
-    const auto r = static_cast<std::size_t>(root(static_cast<std::int32_t>(i)));
-    if (number[r] == 0) number[r] = ++groups;
-    label[i] = number[r];
-  }
-  return label;
 }
 
 const BlockGroups& Grouper::group(const job::Snapshot& year, const BlockEvidence& evidence, bool sed, bool tree) {
   BlockGroups& g = groups_;
   retained_locations(year, g.locations);
-  // The distances first: for SEDs they are the values the threshold is the
-  // percentile of, so the triangle is walked once.
-  g.closeness = Closeness{sed, kMinR};
   const auto n = static_cast<std::int32_t>(g.locations.size());
   const bool sed_groups = !evidence.correlations() && evidence.settings().similar_sed;
-  if (tree || sed_groups) block_distances(year, g.closeness, g.locations, distances_);
+  if (tree || sed_groups) block_distances(year, sed, g.locations, distances_);
   if (!tree) {
     g.tree = {};
     similar_labels(evidence, n);
     return g;
-  }
-  if (sed) {
-    sys::clear_and_reserve(scratch_, distances_.size());
-    for (const double d : distances_)
-      if (!std::isnan(d)) scratch_.push_back(d);
-    g.closeness.threshold = quantile(scratch_, kSedQuantile);
   }
   g.tree = average_linkage(n, distances_, square_);
   similar_labels(evidence, n);

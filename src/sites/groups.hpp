@@ -10,8 +10,7 @@
 //
 // Each block also keeps the average-linkage tree of every retained location
 // (an empty cell counting as the largest distance present), which orders
-// the report's heatmap, and what "close" means in the block for the pairs
-// that stay close (sites/closeness.hpp).
+// the report's heatmap.
 //
 // For the report, GroupHistory keeps each block's groups (one number per
 // location) and, for the last block, each site's nearest neighbour with the
@@ -24,7 +23,7 @@
 #include <vector>
 
 #include "job/snapshot.hpp"
-#include "sites/closeness.hpp"
+#include "sites/cells.hpp"
 #include "sites/block_evidence.hpp"
 #include "sites/clustering.hpp"
 
@@ -36,7 +35,6 @@ struct BlockGroups {
   // groups' lowest-numbered locations; 0 for a site alone.
   std::vector<std::int32_t> group;
   std::int32_t count = 0;  // groups of two or more sites
-  Closeness closeness;
   // The average-linkage tree of every retained location, which orders the
   // report's rows; points are the indexes into `locations`.
   Dendrogram tree;
@@ -45,15 +43,8 @@ struct BlockGroups {
 // The distances between the retained locations for the clustering, the
 // pair (a, b), b < a, of `retained` at matrices::strict_cell(a, b): the SED
 // or 1 - r, NaN for an empty cell.
-void block_distances(const job::Snapshot& year, const Closeness& closeness,
-                     std::span<const std::int32_t> retained, std::vector<double>& out);
-
-// The flat clusters of a tree of n points cut at `cut`, as SciPy's
-// fcluster(Z, cut, 'distance'): the largest subtrees whose highest merge
-// (taking the highest of every merge below it) is at most `cut` are the
-// clusters. Numbered from 1 in the order of their first point; a NaN cut
-// leaves every point on its own.
-std::vector<std::int32_t> cut_tree(const Dendrogram& tree, std::int32_t n, double cut);
+void block_distances(const job::Snapshot& year, bool sed, std::span<const std::int32_t> retained,
+                     std::vector<double>& out);
 
 // The groups of block after block in the same working memory, for the
 // outputs that group every block of a job.
@@ -61,14 +52,14 @@ class Grouper {
  public:
   // The block's groups, valid until the next call; `evidence` has taken in
   // the same block. Without `tree` the groups hold no tree of all retained
-  // sites and no closeness threshold.
+  // sites.
   const BlockGroups& group(const job::Snapshot& year, const BlockEvidence& evidence, bool sed, bool tree = true);
 
  private:
   void similar_labels(const BlockEvidence& evidence, std::int32_t n);
 
   BlockGroups groups_;
-  std::vector<double> distances_, scratch_, square_;
+  std::vector<double> distances_, square_;
 };
 
 // A retained location's nearest retained partner in a block: the highest r

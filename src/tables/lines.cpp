@@ -36,4 +36,12 @@ void LinePiece::grow(std::size_t need) {
   cap_ = cap;
 }
 
+void LinePiece::reserve(std::size_t bytes) {
+  if (cap_ >= bytes) return;
+  std::unique_ptr<char[]> room(new char[bytes]);
+  if (len_ > 0) std::memcpy(room.get(), buf_.get(), len_);
+  buf_ = std::move(room);
+  cap_ = bytes;
+}
+
 }  // namespace tables

@@ -73,6 +73,8 @@ class LinePiece {
   }
   void end_line(const char* end) { len_ = static_cast<std::size_t>(end - buf_.get()); }
   void clear() { len_ = 0; }
+  // Room for `bytes` in all, taken at once and no more.
+  void reserve(std::size_t bytes);
   std::string_view text() const { return {buf_.get(), len_}; }
 
  private:

@@ -6,7 +6,7 @@
 
 #include "matrices/triangle.hpp"
 #include "record/text.hpp"
-#include "sites/closeness.hpp"
+#include "sites/cells.hpp"
 #include "sites/reasons.hpp"
 
 namespace tables {

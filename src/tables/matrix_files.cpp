@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "sites/closeness.hpp"
+#include "sites/cells.hpp"
 #include "tables/csv.hpp"
 
 namespace tables {

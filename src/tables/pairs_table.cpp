@@ -27,9 +27,15 @@ constexpr std::string_view kHeader =
 constexpr std::size_t kRealText = 25;
 constexpr std::size_t kRowRest = kRealText + 3 * 12 + 2 + 5 * kRealText + 3 + 1;
 
-// The rows of a block in pieces of about this many rows, made side by side
-// where there are processors to spare.
-constexpr std::size_t kRowsPerPiece = 16384;
+// The rows of a block in pieces of at most about this many bytes (each
+// piece's rows counted at the longest a row of the block can be), made side
+// by side where there are processors to spare.
+constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
+
+// The longest a row can be whatever the names: two location fields and the
+// block's leading fields, each at most 256 characters of 4 bytes, and the
+// rest of the row.
+constexpr std::int64_t kLongestRow = 2 * (2 * 256 * 4 + 64) + static_cast<std::int64_t>(kRowRest);
 
 // A real, or NA where there is none.
 char* put_real(char* p, double v) {
@@ -59,13 +65,11 @@ std::int64_t PairsTable::memory_bytes(const matrices::Dimensions& dims) const {
   const std::int64_t L = std::max<std::int64_t>(dims.maxl, 0);
   // The fields, the piece of rows gathering with its longest line, the
   // leading fields of a block and of a row of the triangle, and the pieces
-  // made side by side: as many rows as a piece holds and a triangle row
-  // more, each at most two fields and the rest of a row long, with a piece
-  // grown to twice what it held.
-  const std::int64_t line = 2 * (2 * 256 * 4 + 64) + static_cast<std::int64_t>(kRowRest);
-  const std::int64_t piece = 2 * (static_cast<std::int64_t>(kRowsPerPiece) + L) * line;
-  return LocationFields::memory_bytes(L) + static_cast<std::int64_t>(Lines::kPiece + 2 * kSlack) + 3 * line +
-         static_cast<std::int64_t>(outputs::pieces_at_once()) * piece;
+  // made side by side: each the rows that fill kPieceBytes and a triangle
+  // row more.
+  const std::int64_t piece = static_cast<std::int64_t>(kPieceBytes + kSlack) + L * kLongestRow;
+  return LocationFields::memory_bytes(L) + static_cast<std::int64_t>(Lines::kPiece + 2 * kSlack) +
+         3 * kLongestRow + static_cast<std::int64_t>(outputs::pieces_at_once()) * piece;
 }
 
 // The evidence of cell c after its in_reduced: r, its interval, year_r,
@@ -109,11 +113,14 @@ void PairsTable::year(const outputs::Block& block) {
   const std::size_t prefix_length = prefix.size();
   prefix.append(kSlack, '\0');
   const std::string_view block_fields(prefix.data(), prefix_length);
-  // Each piece: the rows of the triangle from one row to the next piece's.
+  // Each piece: the rows of the triangle from one row to the next piece's,
+  // its room taken at once for its rows at their longest.
+  const std::size_t longest_row = block_fields.size() + 2 * longest_field_ + 4 + kRowRest;
+  const std::size_t rows_per_piece = std::max<std::size_t>(1, kPieceBytes / longest_row);
   std::vector<std::int32_t> starts;
-  std::size_t rows = kRowsPerPiece;
+  std::size_t rows = rows_per_piece;
   for (std::int32_t i = 2; i <= maxl_; rows += static_cast<std::size_t>(i - 1), ++i) {
-    if (rows >= kRowsPerPiece) {
+    if (rows >= rows_per_piece) {
       starts.push_back(i);
       rows = 0;
     }
@@ -121,7 +128,12 @@ void PairsTable::year(const outputs::Block& block) {
   starts.push_back(maxl_ + 1);
   outputs::make_in_order<LinePiece>(
       starts.size() - 1, outputs::pieces_at_once(),
-      [&](std::size_t k, LinePiece& piece) { append_rows(piece, block, block_fields, starts[k], starts[k + 1]); },
+      [&](std::size_t k, LinePiece& piece) {
+        const auto rows_before = [](std::size_t i) { return (i - 1) * (i - 2) / 2; };
+        const std::size_t first = static_cast<std::size_t>(starts[k]), end = static_cast<std::size_t>(starts[k + 1]);
+        piece.reserve((rows_before(end) - rows_before(first)) * longest_row + kSlack);
+        append_rows(piece, block, block_fields, starts[k], starts[k + 1]);
+      },
       [&](const LinePiece& piece) { lines_.put_lines(piece.text()); });
   lines_.flush();
 }

@@ -501,7 +501,7 @@ TEST(InputFaults, CountsSummingBeyond32Bits) {
   dir.write("trial.PRX", prx);
   dir.write("trial.NAQ", naq);
   RunOptions o;
-  o.args = {"-q", "--strict", "--tables", "trial"};
+  o.args = {"-q", "--strict", "--tables", "--report", "trial"};
   const RunResult r = testing_support::run_program(dir.path(), "", o);
   EXPECT_EQ(r.status, 4);
   // First; the tables then also say that block 2, whose EII(2,1) is the
@@ -516,6 +516,20 @@ TEST(InputFaults, CountsSummingBeyond32Bits) {
   EXPECT_NE(locations.find("\n1994,1,1,1,Wagga,retained,NA,NA,NA,NA,NA,NA,2147483658,"), std::string::npos) << locations;
   EXPECT_NE(locations.find("\n1994,1,1,2,Narrabri,retained,NA,NA,NA,NA,NA,NA,2147483654,"), std::string::npos);
   EXPECT_EQ(locations.find(",-2147"), std::string::npos) << "a wrapped sum in the table";
+  // The report's list of eliminated locations shows the counts that decided
+  // Esperanc's elimination as unknown, as the table does, not wrapped.
+  ASSERT_TRUE(dir.exists("trial.html"));
+  const std::string page = dir.read("trial.html");
+  const auto count = [&page](std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t at = page.find(text); at != std::string::npos; at = page.find(text, at + 1)) ++n;
+    return n;
+  };
+  // The warning's own words are the only place a wrapped sum shows.
+  EXPECT_EQ(count("-2147"), count("wrapped around (-2147483638)")) << "a wrapped sum in the report";
+  EXPECT_NE(page.find("<td>Esperanc</td><td class=\"n\">3</td><td class=\"n\">NA</td><td class=\"n\">NA</td>"
+                      "<td class=\"n\">NA</td>"),
+            std::string::npos);
 }
 
 }  // namespace

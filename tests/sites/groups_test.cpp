@@ -1,7 +1,6 @@
 // Groups of similar sites: average linkage over compared pairs up to the
 // similar threshold (SciPy's fcluster where no cell is empty), numbered by
-// their first site with a site alone in none; the tree that orders the
-// report, cut as fcluster cuts it; and how the last block's groups stood in
+// their first site with a site alone in none; and how the last block's groups stood in
 // the earlier blocks.
 
 #include "sites/groups.hpp"
@@ -25,44 +24,6 @@
 namespace {
 
 using Labels = std::vector<std::int32_t>;
-
-std::vector<double> on_a_line(const std::vector<double>& x) {
-  const auto n = static_cast<std::int64_t>(x.size());
-  std::vector<double> d(static_cast<std::size_t>(n * (n - 1) / 2));
-  for (std::int64_t i = 1; i < n; ++i)
-    for (std::int64_t j = 0; j < i; ++j)
-      d[matrices::strict_cell(i, j)] = std::abs(x[static_cast<std::size_t>(i)] - x[static_cast<std::size_t>(j)]);
-  return d;
-}
-
-TEST(SitesGroups, TreeCutAtAHeight) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  struct Case {
-    const char* what;
-    std::vector<double> x;
-    double cut;
-    Labels labels;
-  };
-  const Case cases[] = {
-      // {0, 0.05} at 0.05, {0.3, 0.32} at 0.02, the two pairs at 0.285.
-      {"two pairs and a single site", {0, 0.05, 0.3, 0.32, 1}, 0.1, {1, 1, 2, 2, 3}},
-      {"numbered by their first point", {1, 0.3, 0, 0.32, 0.05}, 0.1, {1, 2, 3, 2, 3}},
-      {"a merge exactly at the cut joins", {0, 0.25, 1}, 0.25, {1, 1, 2}},
-      {"everything below the cut is one group", {0, 0.05, 0.3, 0.32, 1}, 5, {1, 1, 1, 1, 1}},
-      {"a NaN cut leaves every site alone", {0, 0.05, 0.3}, nan, {1, 2, 3}},
-      {"one site", {3}, 0.1, {1}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto n = static_cast<std::int32_t>(c.x.size());
-    EXPECT_EQ(sites::cut_tree(sites::average_linkage(n, on_a_line(c.x)), n, c.cut), c.labels);
-  }
-  // A merge a hair above the cut beneath one at the cut: fcluster takes the
-  // highest merge of a subtree, so neither joins.
-  sites::Dendrogram t;
-  t.merges = {{0, 1, 0.1 + 1e-15, 2}, {2, 3, 0.1, 3}};
-  EXPECT_EQ(sites::cut_tree(t, 3, 0.1), (Labels{1, 2, 3}));
-}
 
 // The groups of one block as the outputs are handed them: the block taken
 // into the evidence first, as the pipeline does.
@@ -94,13 +55,10 @@ TEST(SitesGroups, GroupsOfABlock) {
   EXPECT_EQ(g.count, 2);
   // A stricter threshold, r 0.93: 4 and 5 stay apart.
   EXPECT_EQ(groups_of(y, false, {0.93, std::nullopt}).group, (Labels{1, 1, 1, 0, 0}));
-  // The same correlations converted to SEDs 2 - 2r group on r all the same;
-  // the SEDs' tenth percentile is still told: of the ten SEDs (0.1 three
-  // times, 0.16, 1.6 six times) 0.1 + 0.9 (0.1 - 0.1) = 0.1.
+  // The same correlations converted to SEDs 2 - 2r group on r all the same.
   synthetic::Year s = y;
   for (double& v : s.values) v = 2 - 2 * v;
   const sites::BlockGroups gs = groups_of(s, true);
-  EXPECT_NEAR(gs.closeness.threshold, 0.1, 1e-12);
   EXPECT_EQ(gs.group, (Labels{1, 1, 1, 2, 2}));
 }
 
