@@ -1,11 +1,14 @@
 #include "tables_frames.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <future>
 #include <vector>
 
+#include "outputs/pieces.hpp"
 #include "sites/groups.hpp"
 
 namespace proxscreen_r {
@@ -85,42 +88,94 @@ Rcpp::CharacterVector year_texts(const tables::CollectedTables& t) {
   return texts(years);
 }
 
-Rcpp::List pairs_frame(const tables::CollectedTables& t, const Rcpp::CharacterVector& names,
-                       const Rcpp::CharacterVector& years) {
-  const tables::PairColumns& p = t.pairs;
-  const auto n = static_cast<R_xlen_t>(p.value.size());
-  BlockColumns lead(n);
-  Rcpp::IntegerVector loc1(n), loc2(n), n_genotypes(n), n_locations(n), n_years(n), in_reduced(n), similar(n);
-  Rcpp::CharacterVector loc1_name(n), loc2_name(n), measure(n);
-  Rcpp::NumericVector value(n), r(n), r_low(n), r_high(n), year_r(n), loo_min_r(n);
-  const Rcpp::String word(t.sed ? "sed" : "r");
-  R_xlen_t row = 0;
-  for (std::size_t b = 0; b < t.blocks.size(); ++b) {
-    for (std::int32_t i = 2; i <= t.dims.maxl; ++i) {
-      for (std::int32_t j = 1; j < i; ++j, ++row) {
-        lead.set(row, t.blocks[b], elt(years, static_cast<R_xlen_t>(b)));
-        loc1[row] = j;
-        loc2[row] = i;
-        SET_STRING_ELT(loc1_name, row, elt(names, j - 1));
-        SET_STRING_ELT(loc2_name, row, elt(names, i - 1));
-        SET_STRING_ELT(measure, row, word.get_sexp());
-        const auto k = static_cast<std::size_t>(row);
-        value[row] = p.n_years[k] == 0 ? NA_REAL : p.value[k];
-        n_genotypes[row] = p.n_genotypes[k];
-        n_locations[row] = p.n_locations[k];
-        n_years[row] = p.n_years[k];
-        in_reduced[row] = p.in_reduced[k];
-        r[row] = na_for_nan(p.r[k]);
-        r_low[row] = na_for_nan(p.r_low[k]);
-        r_high[row] = na_for_nan(p.r_high[k]);
-        year_r[row] = na_for_nan(p.year_r[k]);
-        loo_min_r[row] = na_for_nan(p.loo_min_r[k]);
-        similar[row] = p.similar[k] < 0 ? NA_INTEGER : p.similar[k];
+// The pairs' numbers of rows first to end - 1 into R's columns, whose
+// memory was taken on R's thread: no call into R here, so that other
+// threads can fill rows beside it.
+struct PairNumbers {
+  int *year_index, *block, *loc1, *loc2, *n_genotypes, *n_locations, *n_years, *in_reduced, *similar;
+  double *value, *r, *r_low, *r_high, *year_r, *loo_min_r;
+
+  void fill(const tables::CollectedTables& t, std::size_t first, std::size_t end) const {
+    const tables::PairColumns& p = t.pairs;
+    const std::size_t per_block = static_cast<std::size_t>(t.dims.maxl) * static_cast<std::size_t>(t.dims.maxl - 1) / 2;
+    for (std::size_t b = first / per_block; b * per_block < end; ++b) {
+      const std::size_t block_end = std::min(end, (b + 1) * per_block);
+      std::size_t k = std::max(first, b * per_block);
+      // The triangle's row i and column j of the block's first row here.
+      std::size_t in_block = k - b * per_block;
+      auto i = static_cast<std::int32_t>((1 + std::sqrt(1 + 8 * static_cast<double>(in_block))) / 2) + 1;
+      while (static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(i - 2) / 2 > in_block) --i;
+      while (static_cast<std::size_t>(i) * static_cast<std::size_t>(i - 1) / 2 <= in_block) ++i;
+      auto j = static_cast<std::int32_t>(in_block - static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(i - 2) / 2) + 1;
+      for (; k < block_end; ++k) {
+        year_index[k] = t.blocks[b].year;
+        block[k] = t.blocks[b].block;
+        loc1[k] = j;
+        loc2[k] = i;
+        value[k] = p.n_years[k] == 0 ? NA_REAL : p.value[k];
+        n_genotypes[k] = p.n_genotypes[k];
+        n_locations[k] = p.n_locations[k];
+        n_years[k] = p.n_years[k];
+        in_reduced[k] = p.in_reduced[k];
+        r[k] = na_for_nan(p.r[k]);
+        r_low[k] = na_for_nan(p.r_low[k]);
+        r_high[k] = na_for_nan(p.r_high[k]);
+        year_r[k] = na_for_nan(p.year_r[k]);
+        loo_min_r[k] = na_for_nan(p.loo_min_r[k]);
+        similar[k] = p.similar[k] < 0 ? NA_INTEGER : p.similar[k];
+        if (++j == i) {
+          j = 1;
+          ++i;
+        }
       }
     }
   }
+};
+
+Rcpp::List pairs_frame(const tables::CollectedTables& t, const Rcpp::CharacterVector& names,
+                       const Rcpp::CharacterVector& years) {
+  const auto n = static_cast<R_xlen_t>(t.pairs.value.size());
+  Rcpp::CharacterVector year(n), loc1_name(n), loc2_name(n), measure(n);
+  // The numbers' columns are taken as they come, not cleared: every row is
+  // filled below, each part of them by the thread that fills it.
+  const auto integers = [n] { return Rcpp::IntegerVector(Rf_allocVector(INTSXP, n)); };
+  const auto reals = [n] { return Rcpp::NumericVector(Rf_allocVector(REALSXP, n)); };
+  Rcpp::IntegerVector year_index = integers(), block = integers(), loc1 = integers(), loc2 = integers(),
+                      n_genotypes = integers(), n_locations = integers(), n_years = integers(),
+                      in_reduced = integers(), similar = integers();
+  Rcpp::NumericVector value = reals(), r = reals(), r_low = reals(), r_high = reals(), year_r = reals(),
+                      loo_min_r = reals();
+  const PairNumbers numbers{year_index.begin(), block.begin(),       loc1.begin(),      loc2.begin(),
+                            n_genotypes.begin(), n_locations.begin(), n_years.begin(),   in_reduced.begin(),
+                            similar.begin(),    value.begin(),       r.begin(),         r_low.begin(),
+                            r_high.begin(),     year_r.begin(),      loo_min_r.begin()};
+  // The numbers on threads of their own while R's thread, the only one that
+  // may touch R's texts, sets the names.
+  const auto rows = static_cast<std::size_t>(n);
+  const std::size_t parts = n == 0 ? 0 : std::max<std::size_t>(1, std::min(outputs::pieces_at_once(), rows / 65536));
+  std::vector<std::future<void>> filled;
+  for (std::size_t k = 0; k < parts; ++k) {
+    filled.push_back(outputs::on_own_thread([&, k] { numbers.fill(t, k * rows / parts, (k + 1) * rows / parts); }));
+  }
+  const SEXP word = Rf_mkCharCE(t.sed ? "sed" : "r", CE_UTF8);
+  R_xlen_t row = 0;
+  for (std::size_t b = 0; b < t.blocks.size(); ++b) {
+    const SEXP year_text = STRING_ELT(years, static_cast<R_xlen_t>(b));
+    for (std::int32_t i = 2; i <= t.dims.maxl; ++i) {
+      const SEXP second = STRING_ELT(names, i - 1);
+      for (std::int32_t j = 1; j < i; ++j, ++row) {
+        SET_STRING_ELT(year, row, year_text);
+        SET_STRING_ELT(loc1_name, row, STRING_ELT(names, j - 1));
+        SET_STRING_ELT(loc2_name, row, second);
+        SET_STRING_ELT(measure, row, word);
+      }
+    }
+  }
+  for (std::future<void>& f : filled) f.get();
   Frame f(n);
-  lead.add_to(f);
+  f.add("year", year);
+  f.add("year_index", year_index);
+  f.add("block", block);
   f.add("loc1", loc1);
   f.add("loc1_name", loc1_name);
   f.add("loc2", loc2);

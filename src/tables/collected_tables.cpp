@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "matrices/triangle.hpp"
+#include "outputs/pieces.hpp"
 #include "record/text.hpp"
 #include "sites/block_evidence.hpp"
 #include "tables/csv.hpp"
@@ -12,9 +13,19 @@ namespace tables {
 
 namespace {
 
-template <class T>
-void grow_by(std::vector<T>& v, std::size_t n) {
-  v.resize(v.size() + n);
+// The pairs of the triangle's rows before row i (each row i holds i - 1).
+std::size_t pairs_before(std::int32_t i) {
+  return static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(i - 2) / 2;
+}
+
+template <class... Columns>
+void reserve_each(std::size_t n, Columns&... columns) {
+  (columns.reserve(n), ...);
+}
+
+template <class... Columns>
+void grow_each(std::size_t n, Columns&... columns) {
+  (columns.resize(columns.size() + n), ...);
 }
 
 }  // namespace
@@ -22,13 +33,13 @@ void grow_by(std::vector<T>& v, std::size_t n) {
 std::int64_t TableCollector::memory_bytes(const matrices::Dimensions& dims) const {
   const std::int64_t L = std::max<std::int64_t>(dims.maxl, 0);
   const std::int64_t blocks = std::max<std::int64_t>(dims.maxy, 1);
-  // Each pair's six reals, three counts and two flags, in vectors that grow
-  // block by block (up to twice what they hold while one grows); each
-  // location's row, label, retained place and leaf; the reasons; the names.
+  // Each pair's six reals, three counts and two flags, in vectors that hold
+  // every block from the start; each location's row, label, retained place
+  // and leaf; the reasons; the names.
   const std::int64_t pair = 6 * 8 + 3 * 4 + 2;
   const std::int64_t cells = L * (L - 1) / 2;
   const std::int64_t per_location = static_cast<std::int64_t>(sizeof(LocationRow)) + 2 * (32 + 2 * 256) + 2 * 4 + 512;
-  return 2 * blocks * cells * pair + blocks * L * per_location + 2 * LocationFields::memory_bytes(L) +
+  return blocks * cells * pair + blocks * L * per_location + 2 * LocationFields::memory_bytes(L) +
          sites::GroupHistory::bytes_for(dims.maxl, blocks);
 }
 
@@ -45,6 +56,15 @@ void TableCollector::begin(const job::JobFacts& job) {
   for (std::int32_t k = 1; k <= L; ++k) t.names.push_back(fields_.plain(k));
   rows_.begin(L, t.sed);
   history_.emplace(L, t.sed);
+  // Room for the pairs of every block at once: a job has at most MAXY
+  // blocks, and columns that grow block by block would copy what they hold.
+  const std::size_t all = static_cast<std::size_t>(std::max(job.dims.maxy, 1)) * static_cast<std::size_t>(L) *
+                          static_cast<std::size_t>(std::max(L - 1, 0)) / 2;
+  PairColumns& p = t.pairs;
+  reserve_each(all, p.value, p.r, p.r_low, p.r_high, p.year_r, p.loo_min_r);
+  reserve_each(all, p.n_genotypes, p.n_locations, p.n_years);
+  reserve_each(all, p.in_reduced);
+  reserve_each(all, p.similar);
 }
 
 void TableCollector::year(const outputs::Block& block) {
@@ -63,24 +83,34 @@ void TableCollector::year(const outputs::Block& block) {
 }
 
 void TableCollector::take_pairs(const outputs::Block& block) {
-  const job::Snapshot& y = block.snapshot;
   const std::int32_t L = std::max(tables_.dims.maxl, 0);
   PairColumns& p = tables_.pairs;
   const std::size_t from = p.value.size();
-  const std::size_t cells = static_cast<std::size_t>(L) * static_cast<std::size_t>(L - 1) / 2;
-  grow_by(p.value, cells);
-  grow_by(p.n_genotypes, cells);
-  grow_by(p.n_locations, cells);
-  grow_by(p.n_years, cells);
-  grow_by(p.in_reduced, cells);
-  grow_by(p.r, cells);
-  grow_by(p.r_low, cells);
-  grow_by(p.r_high, cells);
-  grow_by(p.year_r, cells);
-  grow_by(p.loo_min_r, cells);
-  grow_by(p.similar, cells);
-  std::size_t row = from;
+  const std::size_t cells = static_cast<std::size_t>(L) * static_cast<std::size_t>(std::max(L - 1, 0)) / 2;
+  grow_each(cells, p.value, p.r, p.r_low, p.r_high, p.year_r, p.loo_min_r);
+  grow_each(cells, p.n_genotypes, p.n_locations, p.n_years);
+  grow_each(cells, p.in_reduced);
+  grow_each(cells, p.similar);
+  // The triangle's rows in parts of about as many cells each, side by side:
+  // every part fills rows of its own.
+  const std::size_t parts = std::max<std::size_t>(1, std::min(outputs::pieces_at_once(), cells / 65536));
+  std::vector<std::int32_t> starts{2};
   for (std::int32_t i = 2; i <= L; ++i) {
+    if (starts.size() < parts && i > starts.back() && pairs_before(i) >= starts.size() * cells / parts) {
+      starts.push_back(i);
+    }
+  }
+  starts.push_back(L + 1);
+  outputs::run_parts(starts.size() - 1,
+                     [&](std::size_t k) { take_pair_rows(block, from, starts[k], starts[k + 1]); });
+}
+
+void TableCollector::take_pair_rows(const outputs::Block& block, std::size_t from, std::int32_t first,
+                                    std::int32_t end) {
+  const job::Snapshot& y = block.snapshot;
+  PairColumns& p = tables_.pairs;
+  std::size_t row = from + pairs_before(first);
+  for (std::int32_t i = first; i < end; ++i) {
     const bool i_retained = y.status[static_cast<std::size_t>(i - 1)] > 0;
     std::size_t c = matrices::row_start(i);
     for (std::int32_t j = 1; j < i; ++j, ++c, ++row) {

@@ -9,8 +9,10 @@
 // evidence and history come along.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "outputs/added_output.hpp"
@@ -26,12 +28,36 @@ namespace tables {
 // block, each block's in the order of the pairs table (by the second
 // location, then the first): entry r of a block is the pair of the packed
 // triangle's strict cell r.
+// Columns that grow by a block's rows at a time, filled in parts side by
+// side: they leave their new room uncleared, for the part that fills it.
+template <class T>
+struct UnclearedRoom : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnclearedRoom<U>;
+  };
+  UnclearedRoom() = default;
+  template <class U>
+  UnclearedRoom(const UnclearedRoom<U>&) {}
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+template <class T>
+using PairColumn = std::vector<T, UnclearedRoom<T>>;
+
 struct PairColumns {
-  std::vector<double> value;  // as after averaging; empty cells are those with n_years 0
-  std::vector<std::int32_t> n_genotypes, n_locations, n_years;
-  std::vector<std::uint8_t> in_reduced;
-  std::vector<double> r, r_low, r_high, year_r, loo_min_r;  // NaN for NA
-  std::vector<std::int8_t> similar;                         // -1 for NA
+  PairColumn<double> value;  // as after averaging; empty cells are those with n_years 0
+  PairColumn<std::int32_t> n_genotypes, n_locations, n_years;
+  PairColumn<std::uint8_t> in_reduced;
+  PairColumn<double> r, r_low, r_high, year_r, loo_min_r;  // NaN for NA
+  PairColumn<std::int8_t> similar;                         // -1 for NA
 };
 
 // One row of the locations table.
@@ -96,6 +122,9 @@ class TableCollector final : public outputs::AddedOutput {
 
  private:
   void take_pairs(const outputs::Block& block);
+  // The pairs of the triangle's rows first to end - 1, from row `from` of
+  // the columns on.
+  void take_pair_rows(const outputs::Block& block, std::size_t from, std::int32_t first, std::int32_t end);
   void take_locations(const outputs::Block& block, CollectedBlock& to);
 
   CollectedTables tables_;
