@@ -93,7 +93,7 @@ void TableCollector::take_pairs(const outputs::Block& block) {
   grow_each(cells, p.similar);
   // The triangle's rows in parts of about as many cells each, side by side:
   // every part fills rows of its own.
-  const std::size_t parts = std::max<std::size_t>(1, std::min(outputs::pieces_at_once(), cells / 65536));
+  const std::size_t parts = std::max<std::size_t>(1, std::min(outputs::pieces_at_once(), cells / 16384));
   std::vector<std::int32_t> starts{2};
   for (std::int32_t i = 2; i <= L; ++i) {
     if (starts.size() < parts && i > starts.back() && pairs_before(i) >= starts.size() * cells / parts) {
