@@ -140,7 +140,10 @@ Job::Job(Console& console, std::vector<outputs::AddedOutput*> outputs, std::FILE
 
 Outcome Job::run(const FileNames& names, const AddedOutputs& asked, const job::WorkspaceSetting& setting) {
   OutputSet added(asked, outputs_, names);
-  names_file_ = asked.tables || asked.report ? asked.base + ".names.csv" : std::string();
+  // The outputs given to the job (the R package's) show full names too
+  // where the job has a base to find them by.
+  const bool shown = asked.tables || asked.report || (!outputs_.empty() && !asked.base.empty());
+  names_file_ = shown ? asked.base + ".names.csv" : std::string();
   evidence_ = asked.evidence;
   keep_ = asked.keep;
   // After a fatal fault: no added output stays, under any name.

@@ -66,11 +66,10 @@ std::string default_title(std::string_view table) {
   return "Prepared from " + std::string(slash == std::string_view::npos ? table : table.substr(slash + 1));
 }
 
-Summary prepare_job(ByteSource& source, const Settings& settings) {
-  Summary summary;
-  std::optional<TrialTable> read = read_table(source, settings, summary);
-  if (!read) return summary;
-  const TrialTable& table = *read;
+namespace {
+
+// The job's three files from the table's trials.
+void write_job(const TrialTable& table, const Settings& settings, Summary& summary) {
   summary.rows = table.rows;
   summary.missing = table.missing;
   summary.years = table.years.size();
@@ -89,6 +88,20 @@ Summary prepare_job(ByteSource& source, const Settings& settings) {
                        table.years, table.locations, table.genotypes,
                        codes.years, codes.locations, codes.genotypes};
   files.complete(names);
+}
+
+}  // namespace
+
+Summary prepare_job(ByteSource& source, const Settings& settings) {
+  Summary summary;
+  std::optional<TrialTable> read = read_table(source, settings, summary);
+  if (read) write_job(*read, settings, summary);
+  return summary;
+}
+
+Summary prepare_job(const ColumnTable& table, const Settings& settings) {
+  Summary summary;
+  write_job(read_trials(table), settings, summary);
   return summary;
 }
 

@@ -13,6 +13,7 @@
 #include "prepare/columns.hpp"
 #include "prepare/csv_table.hpp"
 #include "prepare/job_files.hpp"
+#include "prepare/trials.hpp"
 
 namespace prepare {
 
@@ -48,6 +49,9 @@ struct Summary {
 // of the table or of a file is a fatal RecordError, and nothing is left
 // under the job's names that was not there before.
 Summary prepare_job(ByteSource& source, const Settings& settings);
+
+// The same from a table of columns, named in messages by its own name.
+Summary prepare_job(const ColumnTable& table, const Settings& settings);
 
 // The same with the table read from the file `settings.table`.
 Summary prepare_job(const Settings& settings);

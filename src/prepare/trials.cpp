@@ -1,6 +1,8 @@
 #include "prepare/trials.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
@@ -261,6 +263,70 @@ TrialTable read_trials(CsvReader& reader, const Columns& columns) {
     throw RecordError(Fault::EndOfFile, Role::Table, reader.file(), last_line + 1, {},
                       "the table has its header and no rows; a job is prepared from one row for each plot or "
                       "genotype mean");
+  }
+  order_years(table);
+  return table;
+}
+
+namespace {
+
+// The number of a name of row `row` of a table of columns.
+std::uint32_t column_number(const ColumnTable& t, std::int64_t row, Column column, std::string_view text,
+                            NameIndex& index) {
+  const std::string shown = "column \"" + record::shown_text(t.headers[static_cast<std::size_t>(column)]) + '"';
+  if (text.empty()) {
+    throw RecordError(Fault::MissingField, Role::Table, t.name, row, {},
+                      shown + " is empty; every row names its " + std::string(column_word(column)));
+  }
+  bool added = false;
+  const std::uint32_t n = index.find_or_add(text, added);
+  if (added && !valid_utf8(text)) {
+    throw RecordError(Fault::Unreadable, Role::Table, t.name, row, text, shown + ": not UTF-8 text");
+  }
+  return n;
+}
+
+void check_columns(const ColumnTable& t) {
+  const std::size_t n = t.value.size();
+  const bool trial_fits = t.trial.empty() || t.trial.size() == n;
+  if (t.year.size() != n || t.location.size() != n || t.genotype.size() != n || !trial_fits) {
+    throw std::logic_error("the columns of a table differ in length");
+  }
+}
+
+}  // namespace
+
+TrialTable read_trials(const ColumnTable& t) {
+  check_columns(t);
+  TrialTable table;
+  std::vector<std::string> trial_texts;
+  Indexes ix{NameIndex(table.years), NameIndex(table.locations), NameIndex(table.genotypes), NameIndex(trial_texts),
+             TrialIndex(table.trials)};
+  for (std::size_t k = 0; k < t.value.size(); ++k) {
+    const auto row = static_cast<std::int64_t>(k + 1);
+    ++table.rows;
+    const std::uint32_t year = column_number(t, row, Column::Year, t.year[k], ix.years);
+    const std::uint32_t location = column_number(t, row, Column::Location, t.location[k], ix.locations);
+    const std::uint32_t trial_text =
+        t.trial.empty() ? 0 : column_number(t, row, Column::Trial, t.trial[k], ix.trial_texts);
+    const std::uint32_t genotype = column_number(t, row, Column::Genotype, t.genotype[k], ix.genotypes);
+    const std::uint32_t trial = ix.trials.find_or_add(year, location, trial_text);
+    const double value = t.value[k];
+    if (std::isnan(value)) {
+      ++table.missing;
+      continue;
+    }
+    if (!std::isfinite(value)) {
+      throw RecordError(Fault::OutOfRange, Role::Table, t.name, row, value < 0 ? "-Inf" : "Inf",
+                        "column \"" + record::shown_text(t.headers[static_cast<std::size_t>(Column::Value)]) +
+                            "\": a value is a finite number, or NA where it is missing");
+    }
+    if (year >= table.observations.size()) table.observations.resize(year + 1);
+    table.observations[year].push_back({trial, genotype, value});
+  }
+  if (table.rows == 0) {
+    throw RecordError(Fault::EndOfFile, Role::Table, t.name, 0, {},
+                      "the table has no rows; a job is prepared from one row for each plot or genotype mean");
   }
   order_years(table);
   return table;

@@ -8,6 +8,7 @@
 // they first appear. A trial is one location in one year, or, with a trial
 // column, each of its trials there.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -53,6 +54,21 @@ struct TrialTable {
 // a value that is not a number are fatal errors naming the line and the
 // column; so is a table without rows.
 TrialTable read_trials(CsvReader& reader, const Columns& columns);
+
+// A table handed over as columns rather than read as CSV (a data frame of
+// the R package): each row's year, location, trial and genotype as text and
+// its value as a 64-bit real, NaN where it is missing. Messages name the
+// table, a row by its number (from 1) and a column by its name.
+struct ColumnTable {
+  std::string name;
+  std::array<std::string, kColumns> headers;  // each column's name, by Column
+  std::span<const std::string_view> year, location, trial, genotype;  // trial: empty for none
+  std::span<const double> value;
+};
+
+// The same trials from a table of columns; the faults of read_trials, and a
+// value that is not finite, are fatal errors naming the row and the column.
+TrialTable read_trials(const ColumnTable& table);
 
 // The order of years: by number when every year is an integer (optionally
 // signed digits), else as given. The result lists positions in `years`.

@@ -8,11 +8,15 @@
 
 namespace tables {
 
-std::string csv_name(std::string_view raw) {
+std::string cell_name(std::string_view raw) {
   std::string text;
   record::append_valid_utf8(text, record::trim_blanks(raw));
+  return record::cell_text(text);
+}
+
+std::string csv_name(std::string_view raw) {
   std::string field;
-  append_csv_text(field, record::cell_text(text));
+  append_csv_text(field, cell_name(raw));
   return field;
 }
 

@@ -14,6 +14,12 @@ namespace tables {
 // The longest text append_real and append_int write.
 inline constexpr std::size_t kMaxNumber = record::kMaxNumberText;
 
+// A name as the tables show it, before it is made a CSV field: trailing
+// blanks dropped, bytes that are not valid UTF-8 replaced as
+// record::append_valid_utf8 does, written as a spreadsheet cell
+// (record::cell_text).
+std::string cell_name(std::string_view raw);
+
 // A name as a CSV field: trailing blanks dropped, bytes that are not valid
 // UTF-8 replaced as record::append_valid_utf8 does, written as a
 // spreadsheet cell (record::cell_text), and quoted as append_csv_text

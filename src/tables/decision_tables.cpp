@@ -45,10 +45,16 @@ std::int64_t CoverRows::memory_bytes(const matrices::Dimensions& dims) const {
 
 void CoverRows::year(const outputs::Block& block) { prefix_ = block_prefix(block.snapshot); }
 
-void CoverRows::write(std::string_view header, const std::vector<sites::CoverRow>& rows, bool steps,
-                      std::int32_t retained, std::int32_t kept) {
+std::int32_t sites_kept(const sites::Decision& d, const sites::CoverRow& row, bool steps) {
+  if (steps) return static_cast<std::int32_t>(d.retained.size()) - row.step;
+  return d.kept ? static_cast<std::int32_t>(d.kept->size()) : 0;
+}
+
+void CoverRows::write(std::string_view header, const sites::Decision* d, bool steps) {
   out_.write_bytes(header);
-  for (const sites::CoverRow& row : rows) append_row(row, steps, steps ? retained - row.step : kept);
+  if (d != nullptr && (steps || d->kept.has_value())) {
+    for (const sites::CoverRow& row : steps ? d->order : d->keep) append_row(row, steps, sites_kept(*d, row, steps));
+  }
   lines_.flush();
 }
 
@@ -73,18 +79,8 @@ void CoverRows::append_row(const sites::CoverRow& row, bool steps, std::int32_t 
   lines_.put_line(text);
 }
 
-void DropOrderTable::end(const outputs::JobEnd& end) {
-  static const std::vector<sites::CoverRow> kNone;
-  const sites::Decision* d = end.decision;
-  write(kDropOrderHeader, d != nullptr ? d->order : kNone, true,
-        d != nullptr ? static_cast<std::int32_t>(d->retained.size()) : 0, 0);
-}
+void DropOrderTable::end(const outputs::JobEnd& end) { write(kDropOrderHeader, end.decision, true); }
 
-void KeepTable::end(const outputs::JobEnd& end) {
-  static const std::vector<sites::CoverRow> kNone;
-  const sites::Decision* d = end.decision;
-  const bool rows = d != nullptr && d->kept.has_value();
-  write(kKeepHeader, rows ? d->keep : kNone, false, 0, rows ? static_cast<std::int32_t>(d->kept->size()) : 0);
-}
+void KeepTable::end(const outputs::JobEnd& end) { write(kKeepHeader, end.decision, false); }
 
 }  // namespace tables

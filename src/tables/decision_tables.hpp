@@ -19,6 +19,10 @@
 
 namespace tables {
 
+// The sites kept after a step of the drop order (`steps`: the retained
+// sites less the step), or with the network proposed.
+std::int32_t sites_kept(const sites::Decision& d, const sites::CoverRow& row, bool steps);
+
 // What both tables share: the fields of the locations, the last block's
 // leading fields, and the rows of sites with the site that covers them.
 class CoverRows : public outputs::AddedOutput {
@@ -32,11 +36,10 @@ class CoverRows : public outputs::AddedOutput {
   void year(const outputs::Block& block) override;
 
  protected:
-  // The header, then the rows, each led by its step in the drop order
-  // (`steps`), and each with the sites kept after it: `retained` less the
-  // step, or `kept`.
-  void write(std::string_view header, const std::vector<sites::CoverRow>& rows, bool steps,
-             std::int32_t retained, std::int32_t kept);
+  // The header, then the rows of the decision `d` (none for a job without
+  // blocks): the drop order's, each led by its step (`steps`), or the
+  // proposed network's; each with the sites kept after it.
+  void write(std::string_view header, const sites::Decision* d, bool steps);
 
  private:
   void append_row(const sites::CoverRow& row, bool steps, std::int32_t sites_kept);

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "outputs/added_output.hpp"
 #include "record/out_stream.hpp"
 #include "tables/lines.hpp"
 #include "tables/location_fields.hpp"
+#include "tables/location_rows.hpp"
 
 namespace tables {
 
@@ -32,18 +32,6 @@ class LocationsTable final : public outputs::AddedOutput {
   void end(const outputs::JobEnd& end) override;
 
  private:
-  // What a location's row shows of the retained locations it shares a
-  // non-empty cell with, gathered in one pass over the triangle.
-  struct Partners {
-    std::int32_t count = 0;
-    double sum = 0, min = 0, max = 0, best = 0;
-    std::int32_t nearest = 0;  // 0: none yet
-  };
-
-  void gather_partners(const job::Snapshot& y);
-  void number_groups(const sites::BlockGroups& groups);
-  void number_eliminations(const job::Snapshot& y);
-  void label_retained(const job::Snapshot& y);
   void append_row(const job::Snapshot& y, std::int32_t k);
   void append_elimination(const screening::Elimination& e, std::int32_t order);
   void append_partners(const Partners& p);
@@ -55,13 +43,10 @@ class LocationsTable final : public outputs::AddedOutput {
   std::int32_t maxl_ = 0;
   bool sed_ = false;
   bool header_written_ = false;
-  // Per block, reused: the elimination order, partners, group and place of
-  // the label (from 1; 0 when not retained) by location, the retained
-  // locations and their labels, and the block's leading fields.
-  std::vector<std::int32_t> order_, group_, label_at_, retained_;
-  std::vector<std::string> labels_;
-  std::vector<Partners> partners_;
-  std::string prefix_, sentence_, row_;
+  // Per block, reused: what the block says of each location, and the
+  // block's leading fields.
+  LocationRows rows_;
+  std::string prefix_, row_;
 };
 
 }  // namespace tables

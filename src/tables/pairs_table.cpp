@@ -11,6 +11,7 @@
 #include "matrices/triangle.hpp"
 #include "outputs/pieces.hpp"
 #include "tables/csv.hpp"
+#include "tables/pair_fields.hpp"
 
 namespace tables {
 
@@ -76,12 +77,11 @@ std::int64_t PairsTable::memory_bytes(const matrices::Dimensions& dims) const {
 // comma, which r shares where it is the value itself.
 char* PairsTable::append_evidence(char* p, const outputs::Block& block, std::size_t c,
                                   std::string_view value) const {
-  const sites::BlockEvidence& e = block.evidence;
-  if (!e.correlations()) {
+  const PairFields f = pair_fields(block.evidence, c);
+  if (!block.evidence.correlations()) {
     p = put(p, ",NA,NA,NA,NA,NA,");
-    if (!e.judged()) return put(p, "NA\n");
   } else {
-    const sites::PairEvidence pair = e.cells().pair(c);
+    const sites::PairEvidence& pair = f.evidence;
     *p++ = ',';
     char* const r_text = p;
     if (!std::isnan(pair.r) && pair.r == block.snapshot.values[c]) {
@@ -96,7 +96,8 @@ char* PairsTable::append_evidence(char* p, const outputs::Block& block, std::siz
     p = !std::isnan(pair.year_r) && pair.year_r == pair.r ? put(p, r_field) : put_real(p, pair.year_r);
     p = put_real(p, pair.loo_min_r);
   }
-  *p++ = e.similar()[c] != 0 ? '1' : '0';
+  if (f.similar < 0) return put(p, "NA\n");
+  *p++ = f.similar != 0 ? '1' : '0';
   *p++ = '\n';
   return p;
 }

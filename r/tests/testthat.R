@@ -1,0 +1,4 @@
+library(testthat)
+library(proxscreen)
+
+test_check("proxscreen")
