@@ -5,9 +5,13 @@
 #include <Rcpp.h>
 
 #include <cstdio>
+#include <functional>
 #include <limits>
+#include <exception>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/console.hpp"
@@ -19,6 +23,7 @@
 #include "record/record_error.hpp"
 #include "report/heatmap_scale.hpp"
 #include "tables/collected_tables.hpp"
+#include "pairs_as_they_come.hpp"
 #include "tables_frames.hpp"
 
 namespace {
@@ -80,6 +85,57 @@ Rcpp::List ended(const char* how, const std::string& message, std::FILE* warning
                             Rcpp::Named("warnings") = warning_lines(warnings));
 }
 
+// Runs the job on a thread of its own while R's thread makes the pairs'
+// data frame from the blocks as they come (none for a report); where no
+// thread can be had, the job runs here and the frame is made after it. A
+// fault of the job is thrown here once it has ended.
+void run_beside(const std::function<app::Outcome()>& run, app::Outcome& outcome, tables::TableCollector& collector,
+                proxscreen_r::PairsAsTheyCome* pairs) {
+  proxscreen_r::PairsWatch watch;
+  std::exception_ptr fault;
+  std::thread running;
+  if (pairs != nullptr) {
+    collector.watch(&watch);
+    try {
+      running = std::thread([&] {
+        try {
+          outcome = run();
+        } catch (...) {
+          fault = std::current_exception();
+        }
+        watch.ended();
+      });
+    } catch (const std::system_error&) {
+      collector.watch(nullptr);
+    }
+  }
+  if (!running.joinable()) {
+    outcome = run();
+    return;
+  }
+  try {
+    bool begun = false, columns = false;
+    for (;;) {
+      const proxscreen_r::PairsWatch::Next next = watch.wait(begun);
+      if (next.begun && !begun) {
+        begun = true;
+        columns = pairs->begin(next.dims, collector.tables().sed, collector.names());
+      }
+      if (columns) {
+        for (const auto& b : next.blocks) pairs->fill(b, collector);
+      }
+      if (next.ended && next.blocks.empty()) break;
+    }
+  } catch (...) {
+    running.join();
+    collector.watch(nullptr);
+    throw;
+  }
+  running.join();
+  collector.watch(nullptr);
+  if (fault) std::rethrow_exception(fault);
+}
+
 struct ClosedFile {
   std::FILE* file;
   ~ClosedFile() {
@@ -111,6 +167,7 @@ Rcpp::List run_job(Rcpp::CharacterVector files, std::string base, bool report, d
   for (std::size_t k = 0; k < names.size(); ++k) names[k] = Rcpp::as<std::string>(files[k]);
   const job::WorkspaceSetting setting = workspace_setting(workspace);
   tables::TableCollector collector;
+  proxscreen_r::PairsAsTheyCome pairs;
   // The console's records go to the text, which outlives the console.
   std::string console_text;
   app::Console console;
@@ -118,7 +175,7 @@ Rcpp::List run_job(Rcpp::CharacterVector files, std::string base, bool report, d
   app::Outcome outcome;
   try {
     app::Job job(console, {&collector}, warnings.file);
-    outcome = job.run(names, asked, setting);
+    run_beside([&] { return job.run(names, asked, setting); }, outcome, collector, report ? nullptr : &pairs);
     console.out.flush();
   } catch (const record::RecordError& e) {
     return ended("fatal", e.what(), warnings.file);
@@ -136,7 +193,10 @@ Rcpp::List run_job(Rcpp::CharacterVector files, std::string base, bool report, d
   Rcpp::List out = ended(outcome.completed() ? "ok" : "refused",
                          outcome.completed() ? std::string() : outcome.refusal->line, warnings.file);
   out["console"] = Rcpp::String(console_text, CE_UTF8);
-  if (!report) out["tables"] = proxscreen_r::tables_list(collector.tables());
+  if (!report) {
+    const tables::CollectedTables& t = collector.tables();
+    out["tables"] = proxscreen_r::tables_list(t, pairs.frame(t.blocks.size()));
+  }
   return out;
 }
 

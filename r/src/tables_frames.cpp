@@ -486,7 +486,7 @@ Rcpp::List leaf_orders(const tables::CollectedTables& t) {
 
 }  // namespace
 
-Rcpp::List tables_list(const tables::CollectedTables& t) {
+Rcpp::List tables_list(const tables::CollectedTables& t, const Rcpp::RObject& pairs) {
   const Rcpp::CharacterVector names = texts(t.names);
   const Rcpp::CharacterVector years = year_texts(t);
   Rcpp::List out;
@@ -499,7 +499,11 @@ Rcpp::List tables_list(const tables::CollectedTables& t) {
                                             Rcpp::Named("genotypes") = t.dims.maxg);
   out["names"] = names;
   out["blocks"] = blocks_frame(t, years);
-  out["pairs"] = pairs_frame(t, names, years);
+  if (!pairs.isNULL()) {
+    out["pairs"] = pairs;
+  } else {
+    out["pairs"] = pairs_frame(t, names, years);
+  }
   out["locations"] = locations_frame(t, names, years);
   out["leaves"] = leaf_orders(t);
   const bool decided = t.decision.has_value() && !t.blocks.empty();

@@ -10,9 +10,10 @@
 
 namespace proxscreen_r {
 
-// A list of the job's facts, its blocks, and the data frames `pairs`,
-// `locations`, `drop_order`, `keep` (NULL without a proposed network) and
-// `groups`, with each block's leaf order.
-Rcpp::List tables_list(const tables::CollectedTables& t);
+// A list of the job's facts, its blocks, and the data frames `pairs`
+// (`pairs` where it was made already, else NULL), `locations`,
+// `drop_order`, `keep` (NULL without a proposed network) and `groups`, with
+// each block's leaf order.
+Rcpp::List tables_list(const tables::CollectedTables& t, const Rcpp::RObject& pairs = Rcpp::RObject());
 
 }  // namespace proxscreen_r

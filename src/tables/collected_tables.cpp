@@ -61,10 +61,12 @@ void TableCollector::begin(const job::JobFacts& job) {
   const std::size_t all = static_cast<std::size_t>(std::max(job.dims.maxy, 1)) * static_cast<std::size_t>(L) *
                           static_cast<std::size_t>(std::max(L - 1, 0)) / 2;
   PairColumns& p = t.pairs;
+  reserved_pairs_ = all;
   reserve_each(all, p.value, p.r, p.r_low, p.r_high, p.year_r, p.loo_min_r);
   reserve_each(all, p.n_genotypes, p.n_locations, p.n_years);
   reserve_each(all, p.in_reduced);
   reserve_each(all, p.similar);
+  if (watch_ != nullptr) watch_->begun(t.dims);
 }
 
 void TableCollector::year(const outputs::Block& block) {
@@ -80,6 +82,7 @@ void TableCollector::year(const outputs::Block& block) {
   b.leaves = block.groups.tree.leaves;
   history_->add(y, block.groups, block.evidence);
   tables_.blocks.push_back(std::move(b));
+  if (watch_ != nullptr) watch_->taken(tables_.blocks.back());
 }
 
 void TableCollector::take_pairs(const outputs::Block& block) {
@@ -87,10 +90,16 @@ void TableCollector::take_pairs(const outputs::Block& block) {
   PairColumns& p = tables_.pairs;
   const std::size_t from = p.value.size();
   const std::size_t cells = static_cast<std::size_t>(L) * static_cast<std::size_t>(std::max(L - 1, 0)) / 2;
-  grow_each(cells, p.value, p.r, p.r_low, p.r_high, p.year_r, p.loo_min_r);
-  grow_each(cells, p.n_genotypes, p.n_locations, p.n_years);
-  grow_each(cells, p.in_reduced);
-  grow_each(cells, p.similar);
+  {
+    // Columns that must move (a job of more blocks than its header's years)
+    // move while no reader takes rows from them.
+    std::unique_lock<std::mutex> moving(columns_lock_, std::defer_lock);
+    if (from + cells > reserved_pairs_) moving.lock();
+    grow_each(cells, p.value, p.r, p.r_low, p.r_high, p.year_r, p.loo_min_r);
+    grow_each(cells, p.n_genotypes, p.n_locations, p.n_years);
+    grow_each(cells, p.in_reduced);
+    grow_each(cells, p.similar);
+  }
   // The triangle's rows in parts of about as many cells each, side by side:
   // every part fills rows of its own.
   const std::size_t parts = std::max<std::size_t>(1, std::min(outputs::pieces_at_once(), cells / 16384));

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -106,6 +107,16 @@ struct CollectedTables {
   std::string refusal;
 };
 
+// Told, on the outputs' thread, of the job's dimensions once begin() has
+// them and of each block once its pairs are in the columns, so that a
+// reader on another thread can take a block's rows while later blocks come.
+class CollectionWatch {
+ public:
+  virtual ~CollectionWatch() = default;
+  virtual void begun(const matrices::Dimensions& dims) = 0;
+  virtual void taken(const CollectedBlock& block) = 0;
+};
+
 // The added output that collects them.
 class TableCollector final : public outputs::AddedOutput {
  public:
@@ -120,6 +131,15 @@ class TableCollector final : public outputs::AddedOutput {
   // Complete once end() has returned.
   const CollectedTables& tables() const { return tables_; }
 
+  void watch(CollectionWatch* watch) { watch_ = watch; }
+  // The names, complete once the watch is told the job has begun.
+  const std::vector<std::string>& names() const { return tables_.names; }
+  // The pairs' columns, for the watch's reader: a block's rows, once it has
+  // been taken, while holding columns_lock(), under which a block that needs
+  // more room than the columns were given moves them.
+  const PairColumns& pair_columns() const { return tables_.pairs; }
+  std::mutex& columns_lock() { return columns_lock_; }
+
  private:
   void take_pairs(const outputs::Block& block);
   // The pairs of the triangle's rows first to end - 1, from row `from` of
@@ -132,6 +152,9 @@ class TableCollector final : public outputs::AddedOutput {
   LocationFields fields_;
   LocationRows rows_;
   std::optional<sites::GroupHistory> history_;
+  CollectionWatch* watch_ = nullptr;
+  std::mutex columns_lock_;
+  std::size_t reserved_pairs_ = 0;  // the pairs every column has room for
 };
 
 }  // namespace tables

@@ -56,3 +56,17 @@ test_that("the prepared California table's data frames are the command line's ta
   expect_identical(x$groups$loc, last$loc[order(last$group, last$loc)])
   expect_identical(x$groups$group, sort(last$group))
 })
+
+test_that("a job whose PRX file holds fewer blocks than its header's years gives the command line's tables", {
+  # The pairs of a job are made into R's columns block by block while it
+  # runs, for as many blocks as its header has years; a PRX file that ends
+  # after block 2 of 3 runs to its end all the same.
+  dir <- job_folder("trial")
+  prx <- readLines(file.path(dir, "trial.PRX"))
+  block_3 <- grep("^ *3 *$", prx)[1]
+  writeLines(prx[seq_len(block_3 - 1L)], file.path(dir, "trial.PRX"))
+  x <- screen_both(dir, "trial")
+  expect_identical(nrow(x$blocks), 2L)
+  expect_identical(nrow(x$pairs), 2L * 15L)
+  for (table in c("pairs", "locations")) expect_table(x, file.path(dir, "trial"), table)
+})
