@@ -1,8 +1,9 @@
 #include "pairs_as_they_come.hpp"
 
-#include <cmath>
-#include <cstring>
+#include <algorithm>
 #include <utility>
+
+#include "pair_numbers.hpp"
 
 namespace proxscreen_r {
 
@@ -28,8 +29,6 @@ template <class Work>
 bool within_r(Work& work) {
   return R_ToplevelExec([](void* data) { (*static_cast<Work*>(data))(); }, &work) == TRUE;
 }
-
-double na_for_nan(double v) { return std::isnan(v) ? NA_REAL : v; }
 
 }  // namespace
 
@@ -111,21 +110,10 @@ void PairsAsTheyCome::fill(const PairsWatch::BlockFacts& block, tables::TableCol
   }
   // The text is held by the year column from its first row on.
   SEXP year = columns_[0], loc1_name = columns_[4], loc2_name = columns_[6], measure = columns_[7];
-  int* const year_index = INTEGER(columns_[1]);
-  int* const block_number = INTEGER(columns_[2]);
-  int* const loc1 = INTEGER(columns_[3]);
-  int* const loc2 = INTEGER(columns_[5]);
-  double* const value = REAL(columns_[8]);
-  int* const n_genotypes = INTEGER(columns_[9]);
-  int* const n_locations = INTEGER(columns_[10]);
-  int* const n_years = INTEGER(columns_[11]);
-  int* const in_reduced = INTEGER(columns_[12]);
-  double* const r = REAL(columns_[13]);
-  double* const r_low = REAL(columns_[14]);
-  double* const r_high = REAL(columns_[15]);
-  double* const year_r = REAL(columns_[16]);
-  double* const loo_min_r = REAL(columns_[17]);
-  int* const similar = INTEGER(columns_[18]);
+  const PairNumbers numbers{INTEGER(columns_[1]),  INTEGER(columns_[2]),  INTEGER(columns_[3]),  INTEGER(columns_[5]),
+                            INTEGER(columns_[9]),  INTEGER(columns_[10]), INTEGER(columns_[11]), INTEGER(columns_[12]),
+                            INTEGER(columns_[18]), REAL(columns_[8]),     REAL(columns_[13]),    REAL(columns_[14]),
+                            REAL(columns_[15]),    REAL(columns_[16]),    REAL(columns_[17])};
   const std::lock_guard<std::mutex> hold(collector.columns_lock());
   const tables::PairColumns& p = collector.pair_columns();
   std::size_t k = filled_ * cells_;
@@ -137,21 +125,7 @@ void PairsAsTheyCome::fill(const PairsWatch::BlockFacts& block, tables::TableCol
       SET_STRING_ELT(loc1_name, row, STRING_ELT(names_, j - 1));
       SET_STRING_ELT(loc2_name, row, second);
       SET_STRING_ELT(measure, row, word_);
-      year_index[k] = block.year;
-      block_number[k] = block.block;
-      loc1[k] = j;
-      loc2[k] = i;
-      value[k] = p.n_years[k] == 0 ? NA_REAL : p.value[k];
-      n_genotypes[k] = p.n_genotypes[k];
-      n_locations[k] = p.n_locations[k];
-      n_years[k] = p.n_years[k];
-      in_reduced[k] = p.in_reduced[k];
-      r[k] = na_for_nan(p.r[k]);
-      r_low[k] = na_for_nan(p.r_low[k]);
-      r_high[k] = na_for_nan(p.r_high[k]);
-      year_r[k] = na_for_nan(p.year_r[k]);
-      loo_min_r[k] = na_for_nan(p.loo_min_r[k]);
-      similar[k] = p.similar[k] < 0 ? NA_INTEGER : p.similar[k];
+      numbers.set(p, k, block.year, block.block, i, j);
     }
   }
   ++filled_;

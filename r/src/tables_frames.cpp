@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <limits>
 #include <string>
-#include <future>
 #include <vector>
 
 #include "outputs/pieces.hpp"
+#include "pair_numbers.hpp"
 #include "sites/groups.hpp"
 
 namespace proxscreen_r {
@@ -48,8 +49,6 @@ Rcpp::CharacterVector texts(const std::vector<std::string>& strings) {
 
 SEXP elt(const Rcpp::CharacterVector& v, R_xlen_t k) { return STRING_ELT(v, k); }
 
-double na_for_nan(double v) { return std::isnan(v) ? NA_REAL : v; }
-
 // A count of the tables as an integer, or NA; a column of counts beyond
 // R's integers holds reals.
 SEXP counts_column(const std::vector<std::int64_t>& values, const std::vector<bool>& missing) {
@@ -88,49 +87,27 @@ Rcpp::CharacterVector year_texts(const tables::CollectedTables& t) {
   return texts(years);
 }
 
-// The pairs' numbers of rows first to end - 1 into R's columns, whose
-// memory was taken on R's thread: no call into R here, so that other
-// threads can fill rows beside it.
-struct PairNumbers {
-  int *year_index, *block, *loc1, *loc2, *n_genotypes, *n_locations, *n_years, *in_reduced, *similar;
-  double *value, *r, *r_low, *r_high, *year_r, *loo_min_r;
-
-  void fill(const tables::CollectedTables& t, std::size_t first, std::size_t end) const {
-    const tables::PairColumns& p = t.pairs;
-    const std::size_t per_block = static_cast<std::size_t>(t.dims.maxl) * static_cast<std::size_t>(t.dims.maxl - 1) / 2;
-    for (std::size_t b = first / per_block; b * per_block < end; ++b) {
-      const std::size_t block_end = std::min(end, (b + 1) * per_block);
-      std::size_t k = std::max(first, b * per_block);
-      // The triangle's row i and column j of the block's first row here.
-      std::size_t in_block = k - b * per_block;
-      auto i = static_cast<std::int32_t>((1 + std::sqrt(1 + 8 * static_cast<double>(in_block))) / 2) + 1;
-      while (static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(i - 2) / 2 > in_block) --i;
-      while (static_cast<std::size_t>(i) * static_cast<std::size_t>(i - 1) / 2 <= in_block) ++i;
-      auto j = static_cast<std::int32_t>(in_block - static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(i - 2) / 2) + 1;
-      for (; k < block_end; ++k) {
-        year_index[k] = t.blocks[b].year;
-        block[k] = t.blocks[b].block;
-        loc1[k] = j;
-        loc2[k] = i;
-        value[k] = p.n_years[k] == 0 ? NA_REAL : p.value[k];
-        n_genotypes[k] = p.n_genotypes[k];
-        n_locations[k] = p.n_locations[k];
-        n_years[k] = p.n_years[k];
-        in_reduced[k] = p.in_reduced[k];
-        r[k] = na_for_nan(p.r[k]);
-        r_low[k] = na_for_nan(p.r_low[k]);
-        r_high[k] = na_for_nan(p.r_high[k]);
-        year_r[k] = na_for_nan(p.year_r[k]);
-        loo_min_r[k] = na_for_nan(p.loo_min_r[k]);
-        similar[k] = p.similar[k] < 0 ? NA_INTEGER : p.similar[k];
-        if (++j == i) {
-          j = 1;
-          ++i;
-        }
+// The pairs' numbers of rows first to end - 1 into R's columns.
+void fill_numbers(const PairNumbers& numbers, const tables::CollectedTables& t, std::size_t first, std::size_t end) {
+  const std::size_t per_block = static_cast<std::size_t>(t.dims.maxl) * static_cast<std::size_t>(t.dims.maxl - 1) / 2;
+  for (std::size_t b = first / per_block; b * per_block < end; ++b) {
+    const std::size_t block_end = std::min(end, (b + 1) * per_block);
+    std::size_t k = std::max(first, b * per_block);
+    // The triangle's row i and column j of the block's first row here.
+    const std::size_t in_block = k - b * per_block;
+    auto i = static_cast<std::int32_t>((1 + std::sqrt(1 + 8 * static_cast<double>(in_block))) / 2) + 1;
+    while (static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(i - 2) / 2 > in_block) --i;
+    while (static_cast<std::size_t>(i) * static_cast<std::size_t>(i - 1) / 2 <= in_block) ++i;
+    auto j = static_cast<std::int32_t>(in_block - static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(i - 2) / 2) + 1;
+    for (; k < block_end; ++k) {
+      numbers.set(t.pairs, k, t.blocks[b].year, t.blocks[b].block, i, j);
+      if (++j == i) {
+        j = 1;
+        ++i;
       }
     }
   }
-};
+}
 
 Rcpp::List pairs_frame(const tables::CollectedTables& t, const Rcpp::CharacterVector& names,
                        const Rcpp::CharacterVector& years) {
@@ -155,7 +132,8 @@ Rcpp::List pairs_frame(const tables::CollectedTables& t, const Rcpp::CharacterVe
   const std::size_t parts = n == 0 ? 0 : std::max<std::size_t>(1, std::min(outputs::pieces_at_once(), rows / 65536));
   std::vector<std::future<void>> filled;
   for (std::size_t k = 0; k < parts; ++k) {
-    filled.push_back(outputs::on_own_thread([&, k] { numbers.fill(t, k * rows / parts, (k + 1) * rows / parts); }));
+    filled.push_back(
+        outputs::on_own_thread([&, k] { fill_numbers(numbers, t, k * rows / parts, (k + 1) * rows / parts); }));
   }
   const SEXP word = Rf_mkCharCE(t.sed ? "sed" : "r", CE_UTF8);
   R_xlen_t row = 0;
