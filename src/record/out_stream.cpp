@@ -53,10 +53,10 @@ void OutStream::flush() {
   // The outputs are written all along: an interrupt stops the job at its
   // next write.
   if (fd_ >= 0 && !broken_ && !discard_) stop_if_interrupted();
-  hand_on();
+  write_buffered();
 }
 
-void OutStream::hand_on() {
+void OutStream::write_buffered() {
   // A broken stream, or one that keeps nothing, drops its records: a run
   // may go on writing to it (the next job of several) without the buffer
   // ever filling.
@@ -116,7 +116,7 @@ void OutStream::close_quietly() noexcept {
   // After an interrupt too, as after any fatal error, the records the job
   // made reach the file.
   try {
-    hand_on();
+    write_buffered();
   } catch (...) {
   }
   if (fd_ >= 0 && owned_) sys::close(fd_);

@@ -88,9 +88,9 @@ class OutStream {
   void end_record(bool open);
   char* field(int width);  // the next `width` columns at the current column
   void put(const char* text, std::size_t n);
-  // Hands the complete records on, as flush() does, whether or not an
-  // interrupt came.
-  void hand_on();
+  // Writes the complete records held in the buffer to the file (or the
+  // captured text), as flush() does, whether or not an interrupt came.
+  void write_buffered();
   [[noreturn]] void write_failed(int err);
   void cut_to_whole_records(std::size_t sent);
 
