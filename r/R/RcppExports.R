@@ -13,8 +13,8 @@
     .Call(`_proxscreen_resolve_columns`, header, choice)
 }
 
-.run_job <- function(files, base, report, similar_r, similar_sed, keep_file, keep_lines, workspace) {
-    .Call(`_proxscreen_run_job`, files, base, report, similar_r, similar_sed, keep_file, keep_lines, workspace)
+.run_job <- function(files, base, report, settings) {
+    .Call(`_proxscreen_run_job`, files, base, report, settings)
 }
 
 .scale_colours <- function(sed) {

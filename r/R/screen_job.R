@@ -41,6 +41,12 @@ keep_arguments <- function(keep) {
   list(file = NULL, lines = enc2utf8(if (is.numeric(keep)) format(keep, scientific = FALSE, trim = TRUE) else keep))
 }
 
+# What the job is run with, as the library takes it.
+job_settings <- function(similar_r, similar_sed, keep_args, workspace) {
+  list(similar_r = as.double(similar_r), similar_sed = if (is.null(similar_sed)) NULL else as.double(similar_sed),
+       keep_file = keep_args$file, keep_lines = keep_args$lines, workspace = workspace)
+}
+
 condition_of <- function(class, message) {
   structure(class = c(class, "error", "condition"), list(message = message, call = NULL))
 }
@@ -81,9 +87,7 @@ screen_job <- function(job, similar_r = 0.8, keep = NULL, workspace = "auto", si
   keep_args <- keep_arguments(keep)
   output <- output_folder(output)
   files <- five_files(base, output)
-  done <- .run_job(enc2utf8(files), enc2utf8(base), FALSE, as.double(similar_r),
-                   if (is.null(similar_sed)) NULL else as.double(similar_sed), keep_args$file, keep_args$lines,
-                   workspace)
+  done <- .run_job(enc2utf8(files), enc2utf8(base), FALSE, job_settings(similar_r, similar_sed, keep_args, workspace))
   raise_ending(done)
   t <- done$tables
   pairs <- t$pairs
@@ -120,9 +124,7 @@ report <- function(x, file) {
   s <- x$settings
   keep_args <- keep_arguments(s$keep)
   files <- c(paste0(x$job, c(".PRX", ".NAQ")), paste0(base, c(".ELM", ".EMA", ".MAE")))
-  done <- .run_job(enc2utf8(files), enc2utf8(base), TRUE, as.double(s$similar_r),
-                   if (is.null(s$similar_sed)) NULL else as.double(s$similar_sed), keep_args$file, keep_args$lines,
-                   s$workspace)
+  done <- .run_job(enc2utf8(files), enc2utf8(base), TRUE, job_settings(s$similar_r, s$similar_sed, keep_args, s$workspace))
   suppressWarnings(raise_ending(done))
   if (!file.copy(paste0(base, ".html"), file, overwrite = TRUE)) {
     stop(sprintf("the report could not be written to %s", file), call. = FALSE)

@@ -50,20 +50,16 @@ BEGIN_RCPP
 END_RCPP
 }
 // run_job
-Rcpp::List run_job(Rcpp::CharacterVector files, std::string base, bool report, double similar_r, SEXP similar_sed, SEXP keep_file, SEXP keep_lines, SEXP workspace);
-RcppExport SEXP _proxscreen_run_job(SEXP filesSEXP, SEXP baseSEXP, SEXP reportSEXP, SEXP similar_rSEXP, SEXP similar_sedSEXP, SEXP keep_fileSEXP, SEXP keep_linesSEXP, SEXP workspaceSEXP) {
+Rcpp::List run_job(Rcpp::CharacterVector files, std::string base, bool report, Rcpp::List settings);
+RcppExport SEXP _proxscreen_run_job(SEXP filesSEXP, SEXP baseSEXP, SEXP reportSEXP, SEXP settingsSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
     Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type files(filesSEXP);
     Rcpp::traits::input_parameter< std::string >::type base(baseSEXP);
     Rcpp::traits::input_parameter< bool >::type report(reportSEXP);
-    Rcpp::traits::input_parameter< double >::type similar_r(similar_rSEXP);
-    Rcpp::traits::input_parameter< SEXP >::type similar_sed(similar_sedSEXP);
-    Rcpp::traits::input_parameter< SEXP >::type keep_file(keep_fileSEXP);
-    Rcpp::traits::input_parameter< SEXP >::type keep_lines(keep_linesSEXP);
-    Rcpp::traits::input_parameter< SEXP >::type workspace(workspaceSEXP);
-    rcpp_result_gen = Rcpp::wrap(run_job(files, base, report, similar_r, similar_sed, keep_file, keep_lines, workspace));
+    Rcpp::traits::input_parameter< Rcpp::List >::type settings(settingsSEXP);
+    rcpp_result_gen = Rcpp::wrap(run_job(files, base, report, settings));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -83,7 +79,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_proxscreen_prepare_file", (DL_FUNC) &_proxscreen_prepare_file, 3},
     {"_proxscreen_prepare_columns", (DL_FUNC) &_proxscreen_prepare_columns, 4},
     {"_proxscreen_resolve_columns", (DL_FUNC) &_proxscreen_resolve_columns, 2},
-    {"_proxscreen_run_job", (DL_FUNC) &_proxscreen_run_job, 8},
+    {"_proxscreen_run_job", (DL_FUNC) &_proxscreen_run_job, 4},
     {"_proxscreen_scale_colours", (DL_FUNC) &_proxscreen_scale_colours, 1},
     {NULL, NULL, 0}
 };

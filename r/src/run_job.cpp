@@ -147,25 +147,26 @@ struct ClosedFile {
 
 // Runs the job on its five files (PRX, NAQ, ELM, EMA, MAE) with the base
 // of its added outputs (where its names.csv is found, and the report goes
-// with `report`), collecting the tables' rows. Returns the status ("ok",
+// with `report`), collecting the tables' rows; `settings` holds similar_r,
+// similar_sed, keep_file, keep_lines and workspace. Returns the status ("ok",
 // "refused", "fatal", "keep" or "interrupted"), the message, the warning
 // lines, the console's records and, when the job ran, its tables.
 // [[Rcpp::export(.run_job)]]
-Rcpp::List run_job(Rcpp::CharacterVector files, std::string base, bool report, double similar_r, SEXP similar_sed,
-                   SEXP keep_file, SEXP keep_lines, SEXP workspace) {
+Rcpp::List run_job(Rcpp::CharacterVector files, std::string base, bool report, Rcpp::List settings) {
   app::AddedOutputs asked;
   asked.base = base;
   asked.report = report;
-  asked.evidence.similar_r = similar_r;
-  if (!Rf_isNull(similar_sed)) asked.evidence.similar_sed = Rcpp::as<double>(similar_sed);
+  asked.evidence.similar_r = Rcpp::as<double>(settings["similar_r"]);
+  if (SEXP sed = settings["similar_sed"]; !Rf_isNull(sed)) asked.evidence.similar_sed = Rcpp::as<double>(sed);
   const ClosedFile warnings{std::tmpfile()};
   if (warnings.file == nullptr) Rcpp::stop("proxscreen: no temporary file for the job's warnings");
-  if (const std::string unread = keep_request(keep_file, keep_lines, asked.keep); !unread.empty()) {
+  if (const std::string unread = keep_request(settings["keep_file"], settings["keep_lines"], asked.keep);
+      !unread.empty()) {
     return ended("keep", unread, warnings.file);
   }
   app::FileNames names;
   for (std::size_t k = 0; k < names.size(); ++k) names[k] = Rcpp::as<std::string>(files[k]);
-  const job::WorkspaceSetting setting = workspace_setting(workspace);
+  const job::WorkspaceSetting setting = workspace_setting(settings["workspace"]);
   tables::TableCollector collector;
   proxscreen_r::PairsAsTheyCome pairs;
   // The console's records go to the text, which outlives the console.
