@@ -124,7 +124,8 @@ report <- function(x, file) {
   s <- x$settings
   keep_args <- keep_arguments(s$keep)
   files <- c(paste0(x$job, c(".PRX", ".NAQ")), paste0(base, c(".ELM", ".EMA", ".MAE")))
-  done <- .run_job(enc2utf8(files), enc2utf8(base), TRUE, job_settings(s$similar_r, s$similar_sed, keep_args, s$workspace))
+  done <- .run_job(enc2utf8(files), enc2utf8(base), TRUE,
+                   job_settings(s$similar_r, s$similar_sed, keep_args, s$workspace))
   suppressWarnings(raise_ending(done))
   if (!file.copy(paste0(base, ".html"), file, overwrite = TRUE)) {
     stop(sprintf("the report could not be written to %s", file), call. = FALSE)

@@ -43,7 +43,9 @@ Rcpp::List summary_list(const prepare::Summary& s) {
 }
 
 Rcpp::List failed(const record::RecordError& e) {
-  return Rcpp::List::create(Rcpp::Named("status") = "fatal", Rcpp::Named("message") = Rcpp::String(std::string(e.what()) + "; nothing was prepared", CE_UTF8));
+  return Rcpp::List::create(Rcpp::Named("status") = "fatal",
+                            Rcpp::Named("message") = Rcpp::String(std::string(e.what()) + "; nothing was prepared",
+                                                                  CE_UTF8));
 }
 
 // The texts of a character vector as views into R's strings, which stay

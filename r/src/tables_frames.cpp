@@ -98,7 +98,8 @@ void fill_numbers(const PairNumbers& numbers, const tables::CollectedTables& t, 
     auto i = static_cast<std::int32_t>((1 + std::sqrt(1 + 8 * static_cast<double>(in_block))) / 2) + 1;
     while (static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(i - 2) / 2 > in_block) --i;
     while (static_cast<std::size_t>(i) * static_cast<std::size_t>(i - 1) / 2 <= in_block) ++i;
-    auto j = static_cast<std::int32_t>(in_block - static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(i - 2) / 2) + 1;
+    const std::size_t before_i = static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(i - 2) / 2;
+    auto j = static_cast<std::int32_t>(in_block - before_i) + 1;
     for (; k < block_end; ++k) {
       numbers.set(t.pairs, k, t.blocks[b].year, t.blocks[b].block, i, j);
       if (++j == i) {
@@ -184,7 +185,8 @@ struct ScreeningColumns {
         decided_y_com(n), g_com(n), l_com(n), y_com(n) {}
 
   void set(R_xlen_t row, const tables::LocationRow& l, const Rcpp::CharacterVector& reasons) {
-    static const Rcpp::CharacterVector kStatus = Rcpp::CharacterVector::create("no_comparisons", "eliminated", "retained");
+    static const Rcpp::CharacterVector kStatus =
+        Rcpp::CharacterVector::create("no_comparisons", "eliminated", "retained");
     SET_STRING_ELT(status, row, elt(kStatus, l.status > 0 ? 2 : l.status + 1));
     const bool taken = l.elimination_order > 0;
     const bool decided = taken && l.decided_known;
