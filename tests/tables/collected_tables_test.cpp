@@ -38,8 +38,9 @@ void write_job(const TempDir& dir, const bench::JobShape& shape) {
 
 tables::CollectedTables collected(const TempDir& dir) {
   tables::TableCollector collector;
-  app::Console console;
+  // The console's records go to the text, which outlives the console.
   std::string console_text;
+  app::Console console;
   console.out.capture(&console_text);
   app::Job job(console, {&collector});
   app::FileNames names{dir.file("job.PRX"), dir.file("job.NAQ"), dir.file("memory.ELM"), dir.file("memory.EMA"),
