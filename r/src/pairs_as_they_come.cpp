@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "pair_numbers.hpp"
+#include "tables_frames.hpp"
 
 namespace proxscreen_r {
 
@@ -110,10 +110,21 @@ void PairsAsTheyCome::fill(const PairsWatch::BlockFacts& block, tables::TableCol
   }
   // The text is held by the year column from its first row on.
   SEXP year = columns_[0], loc1_name = columns_[4], loc2_name = columns_[6], measure = columns_[7];
-  const PairNumbers numbers{INTEGER(columns_[1]),  INTEGER(columns_[2]),  INTEGER(columns_[3]),  INTEGER(columns_[5]),
-                            INTEGER(columns_[9]),  INTEGER(columns_[10]), INTEGER(columns_[11]), INTEGER(columns_[12]),
-                            INTEGER(columns_[18]), REAL(columns_[8]),     REAL(columns_[13]),    REAL(columns_[14]),
-                            REAL(columns_[15]),    REAL(columns_[16]),    REAL(columns_[17])};
+  int* const year_index = INTEGER(columns_[1]);
+  int* const block_number = INTEGER(columns_[2]);
+  int* const loc1 = INTEGER(columns_[3]);
+  int* const loc2 = INTEGER(columns_[5]);
+  double* const value = REAL(columns_[8]);
+  int* const n_genotypes = INTEGER(columns_[9]);
+  int* const n_locations = INTEGER(columns_[10]);
+  int* const n_years = INTEGER(columns_[11]);
+  int* const in_reduced = INTEGER(columns_[12]);
+  double* const r = REAL(columns_[13]);
+  double* const r_low = REAL(columns_[14]);
+  double* const r_high = REAL(columns_[15]);
+  double* const year_r = REAL(columns_[16]);
+  double* const loo_min_r = REAL(columns_[17]);
+  int* const similar = INTEGER(columns_[18]);
   const std::lock_guard<std::mutex> hold(collector.columns_lock());
   const tables::PairColumns& p = collector.pair_columns();
   std::size_t k = filled_ * cells_;
@@ -125,7 +136,21 @@ void PairsAsTheyCome::fill(const PairsWatch::BlockFacts& block, tables::TableCol
       SET_STRING_ELT(loc1_name, row, STRING_ELT(names_, j - 1));
       SET_STRING_ELT(loc2_name, row, second);
       SET_STRING_ELT(measure, row, word_);
-      numbers.set(p, k, block.year, block.block, i, j);
+      year_index[k] = block.year;
+      block_number[k] = block.block;
+      loc1[k] = j;
+      loc2[k] = i;
+      value[k] = p.n_years[k] == 0 ? NA_REAL : p.value[k];
+      n_genotypes[k] = p.n_genotypes[k];
+      n_locations[k] = p.n_locations[k];
+      n_years[k] = p.n_years[k];
+      in_reduced[k] = p.in_reduced[k];
+      r[k] = na_for_nan(p.r[k]);
+      r_low[k] = na_for_nan(p.r_low[k]);
+      r_high[k] = na_for_nan(p.r_high[k]);
+      year_r[k] = na_for_nan(p.year_r[k]);
+      loo_min_r[k] = na_for_nan(p.loo_min_r[k]);
+      similar[k] = p.similar[k] < 0 ? NA_INTEGER : p.similar[k];
     }
   }
   ++filled_;
@@ -143,6 +168,19 @@ Rcpp::RObject PairsAsTheyCome::frame(std::size_t blocks) const {
   frame.attr("class") = "data.frame";
   frame.attr("row.names") =
       Rcpp::IntegerVector::create(NA_INTEGER, -static_cast<int>(cells_ * capacity_blocks_));
+  return frame;
+}
+
+Rcpp::RObject pairs_after_job(tables::TableCollector& collector) {
+  const tables::CollectedTables& t = collector.tables();
+  matrices::Dimensions taken = t.dims;
+  taken.maxy = static_cast<std::int32_t>(t.blocks.size());
+  PairsAsTheyCome pairs;
+  if (pairs.begin(taken, t.sed, t.names)) {
+    for (const tables::CollectedBlock& b : t.blocks) pairs.fill({b.block, b.year, b.year_name}, collector);
+  }
+  Rcpp::RObject frame = pairs.frame(t.blocks.size());
+  if (frame.isNULL()) Rcpp::stop("proxscreen: R cannot hold the pairs' data frame of this job (out of memory)");
   return frame;
 }
 

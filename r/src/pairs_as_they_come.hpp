@@ -3,8 +3,9 @@
 // runs on a thread of its own: R's columns are taken once the job's
 // dimensions are known, for as many blocks as its header has years, and
 // each block's rows are filled as soon as the tables collector has taken
-// them. Where that cannot be (no memory for the columns, a job whose blocks
-// are not its header's years), the frame is made after the job instead.
+// them. Where that cannot be (no thread, no memory for the columns, a job
+// whose blocks are not its header's years), the same frame is made from the
+// collector's columns after the job (pairs_after_job).
 
 #include <Rcpp.h>
 
@@ -67,5 +68,9 @@ class PairsAsTheyCome {
   Rcpp::CharacterVector names_;
   SEXP word_ = R_NilValue;
 };
+
+// The pairs' data frame of the blocks the collector has taken, made after
+// the job; an R error where R has no memory for it.
+Rcpp::RObject pairs_after_job(tables::TableCollector& collector);
 
 }  // namespace proxscreen_r

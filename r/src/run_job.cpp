@@ -196,7 +196,9 @@ Rcpp::List run_job(Rcpp::CharacterVector files, std::string base, bool report, R
   out["console"] = Rcpp::String(console_text, CE_UTF8);
   if (!report) {
     const tables::CollectedTables& t = collector.tables();
-    out["tables"] = proxscreen_r::tables_list(t, pairs.frame(t.blocks.size()));
+    Rcpp::RObject made = pairs.frame(t.blocks.size());
+    if (made.isNULL()) made = proxscreen_r::pairs_after_job(collector);
+    out["tables"] = proxscreen_r::tables_list(t, made);
   }
   return out;
 }

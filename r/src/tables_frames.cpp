@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <future>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "outputs/pieces.hpp"
-#include "pair_numbers.hpp"
 #include "sites/groups.hpp"
 
 namespace proxscreen_r {
@@ -85,93 +82,6 @@ Rcpp::CharacterVector year_texts(const tables::CollectedTables& t) {
   std::vector<std::string> years;
   for (const tables::CollectedBlock& b : t.blocks) years.push_back(b.year_name);
   return texts(years);
-}
-
-// The pairs' numbers of rows first to end - 1 into R's columns.
-void fill_numbers(const PairNumbers& numbers, const tables::CollectedTables& t, std::size_t first, std::size_t end) {
-  const std::size_t per_block = static_cast<std::size_t>(t.dims.maxl) * static_cast<std::size_t>(t.dims.maxl - 1) / 2;
-  for (std::size_t b = first / per_block; b * per_block < end; ++b) {
-    const std::size_t block_end = std::min(end, (b + 1) * per_block);
-    std::size_t k = std::max(first, b * per_block);
-    // The triangle's row i and column j of the block's first row here.
-    const std::size_t in_block = k - b * per_block;
-    auto i = static_cast<std::int32_t>((1 + std::sqrt(1 + 8 * static_cast<double>(in_block))) / 2) + 1;
-    while (static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(i - 2) / 2 > in_block) --i;
-    while (static_cast<std::size_t>(i) * static_cast<std::size_t>(i - 1) / 2 <= in_block) ++i;
-    const std::size_t before_i = static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(i - 2) / 2;
-    auto j = static_cast<std::int32_t>(in_block - before_i) + 1;
-    for (; k < block_end; ++k) {
-      numbers.set(t.pairs, k, t.blocks[b].year, t.blocks[b].block, i, j);
-      if (++j == i) {
-        j = 1;
-        ++i;
-      }
-    }
-  }
-}
-
-Rcpp::List pairs_frame(const tables::CollectedTables& t, const Rcpp::CharacterVector& names,
-                       const Rcpp::CharacterVector& years) {
-  const auto n = static_cast<R_xlen_t>(t.pairs.value.size());
-  Rcpp::CharacterVector year(n), loc1_name(n), loc2_name(n), measure(n);
-  // The numbers' columns are taken as they come, not cleared: every row is
-  // filled below, each part of them by the thread that fills it.
-  const auto integers = [n] { return Rcpp::IntegerVector(Rf_allocVector(INTSXP, n)); };
-  const auto reals = [n] { return Rcpp::NumericVector(Rf_allocVector(REALSXP, n)); };
-  Rcpp::IntegerVector year_index = integers(), block = integers(), loc1 = integers(), loc2 = integers(),
-                      n_genotypes = integers(), n_locations = integers(), n_years = integers(),
-                      in_reduced = integers(), similar = integers();
-  Rcpp::NumericVector value = reals(), r = reals(), r_low = reals(), r_high = reals(), year_r = reals(),
-                      loo_min_r = reals();
-  const PairNumbers numbers{year_index.begin(), block.begin(),       loc1.begin(),      loc2.begin(),
-                            n_genotypes.begin(), n_locations.begin(), n_years.begin(),   in_reduced.begin(),
-                            similar.begin(),    value.begin(),       r.begin(),         r_low.begin(),
-                            r_high.begin(),     year_r.begin(),      loo_min_r.begin()};
-  // The numbers on threads of their own while R's thread, the only one that
-  // may touch R's texts, sets the names.
-  const auto rows = static_cast<std::size_t>(n);
-  const std::size_t parts = n == 0 ? 0 : std::max<std::size_t>(1, std::min(outputs::pieces_at_once(), rows / 65536));
-  std::vector<std::future<void>> filled;
-  for (std::size_t k = 0; k < parts; ++k) {
-    filled.push_back(
-        outputs::on_own_thread([&, k] { fill_numbers(numbers, t, k * rows / parts, (k + 1) * rows / parts); }));
-  }
-  const SEXP word = Rf_mkCharCE(t.sed ? "sed" : "r", CE_UTF8);
-  R_xlen_t row = 0;
-  for (std::size_t b = 0; b < t.blocks.size(); ++b) {
-    const SEXP year_text = STRING_ELT(years, static_cast<R_xlen_t>(b));
-    for (std::int32_t i = 2; i <= t.dims.maxl; ++i) {
-      const SEXP second = STRING_ELT(names, i - 1);
-      for (std::int32_t j = 1; j < i; ++j, ++row) {
-        SET_STRING_ELT(year, row, year_text);
-        SET_STRING_ELT(loc1_name, row, STRING_ELT(names, j - 1));
-        SET_STRING_ELT(loc2_name, row, second);
-        SET_STRING_ELT(measure, row, word);
-      }
-    }
-  }
-  for (std::future<void>& f : filled) f.get();
-  Frame f(n);
-  f.add("year", year);
-  f.add("year_index", year_index);
-  f.add("block", block);
-  f.add("loc1", loc1);
-  f.add("loc1_name", loc1_name);
-  f.add("loc2", loc2);
-  f.add("loc2_name", loc2_name);
-  f.add("measure", measure);
-  f.add("value", value);
-  f.add("n_genotypes", n_genotypes);
-  f.add("n_locations", n_locations);
-  f.add("n_years", n_years);
-  f.add("in_reduced", in_reduced);
-  f.add("r", r);
-  f.add("r_low", r_low);
-  f.add("r_high", r_high);
-  f.add("year_r", year_r);
-  f.add("loo_min_r", loo_min_r);
-  f.add("similar", similar);
-  return f.done();
 }
 
 // The columns of the locations table from `elimination_order` to
@@ -479,11 +389,7 @@ Rcpp::List tables_list(const tables::CollectedTables& t, const Rcpp::RObject& pa
                                             Rcpp::Named("genotypes") = t.dims.maxg);
   out["names"] = names;
   out["blocks"] = blocks_frame(t, years);
-  if (!pairs.isNULL()) {
-    out["pairs"] = pairs;
-  } else {
-    out["pairs"] = pairs_frame(t, names, years);
-  }
+  out["pairs"] = pairs;
   out["locations"] = locations_frame(t, names, years);
   out["leaves"] = leaf_orders(t);
   const bool decided = t.decision.has_value() && !t.blocks.empty();
