@@ -3,7 +3,9 @@
 // shortest text that reads back to the same value. Nothing here allocates
 // except csv_name, which runs once per name and job.
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -37,5 +39,22 @@ char* append_int(char* out, std::int64_t value);
 // the locale); Inf, -Inf and NaN for the values that are not finite, as R
 // and pandas read them. Returns the end.
 char* append_real(char* out, double value);
+
+// A real field and the comma after it: NA where there is none (NaN),
+// else as append_real writes it. Returns the end.
+inline char* append_real_field(char* out, double value) {
+  if (std::isnan(value)) {
+    std::memcpy(out, "NA,", 3);
+    return out + 3;
+  }
+  out = append_real(out, value);
+  *out++ = ',';
+  return out;
+}
+
+inline void append_real_field(std::string& text, double value) {
+  char field[kMaxNumber + 1];
+  text.append(field, append_real_field(field, value));
+}
 
 }  // namespace tables

@@ -21,16 +21,6 @@ constexpr std::string_view kKeepHeader =
     "year,year_index,block,loc,loc_name,nearest,nearest_name,r,r_low,r_high,n_genotypes,n_years,similar,"
     "coverage,smallest_cover,sites_kept\n";
 
-void append_real_field(std::string& text, double v) {
-  if (std::isnan(v)) {
-    text += "NA,";
-    return;
-  }
-  char value[kMaxNumber];
-  text.append(value, append_real(value, v));
-  text += ',';
-}
-
 }  // namespace
 
 void CoverRows::begin(const job::JobFacts& job) {

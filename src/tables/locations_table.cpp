@@ -25,7 +25,8 @@ std::string_view status_word(std::int32_t status) {
   return "no_comparisons";
 }
 
-void append_real_field(std::string& text, double v) {
+// A value the row has (its own r, a partners' r): as append_real writes it.
+void append_value_field(std::string& text, double v) {
   char value[kMaxNumber];
   text.append(value, append_real(value, v));
   text += ',';
@@ -93,7 +94,7 @@ void LocationsTable::append_row(const job::Snapshot& y, std::int32_t k) {
   if (y.year_counts[own] == 0) {
     text += "NA,";
   } else {
-    append_real_field(text, y.values[own]);
+    append_value_field(text, y.values[own]);
   }
   append_partners(rows_.partners(k));
   if (const std::string* label = rows_.label(k)) {
@@ -123,13 +124,13 @@ void LocationsTable::append_partners(const Partners& q) {
     text += "NA,NA,NA,NA,NA,";
     return;
   }
-  append_real_field(text, q.mean());
+  append_value_field(text, q.mean());
   if (q.nearest == 0) {
     text += "NA,NA,NA,NA,";
     return;
   }
-  append_real_field(text, q.min);
-  append_real_field(text, q.max);
+  append_value_field(text, q.min);
+  append_value_field(text, q.max);
   fmt::format_to(std::back_inserter(text), FMT_COMPILE("{},{},"), q.nearest, fields_.name(q.nearest));
 }
 

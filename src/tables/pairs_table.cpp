@@ -37,14 +37,6 @@ constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
 // rest of the row.
 constexpr std::int64_t kLongestRow = 2 * (2 * 256 * 4 + 64) + static_cast<std::int64_t>(kRowRest);
 
-// A real, or NA where there is none.
-char* put_real(char* p, double v) {
-  if (std::isnan(v)) return put(p, "NA,");
-  p = append_real(p, v);
-  *p++ = ',';
-  return p;
-}
-
 }  // namespace
 
 void PairsTable::begin(const job::JobFacts& job) {
@@ -87,14 +79,14 @@ char* PairsTable::append_evidence(char* p, const outputs::Block& block, std::siz
     if (!std::isnan(pair.r) && pair.r == block.snapshot.values[c]) {
       p = put_short(p, value);
     } else {
-      p = put_real(p, pair.r);
+      p = append_real_field(p, pair.r);
     }
     const std::string_view r_field(r_text, static_cast<std::size_t>(p - r_text));
-    p = put_real(p, pair.interval.low);
-    p = put_real(p, pair.interval.high);
+    p = append_real_field(p, pair.interval.low);
+    p = append_real_field(p, pair.interval.high);
     // The first year's own r is the block's r.
-    p = !std::isnan(pair.year_r) && pair.year_r == pair.r ? put(p, r_field) : put_real(p, pair.year_r);
-    p = put_real(p, pair.loo_min_r);
+    p = !std::isnan(pair.year_r) && pair.year_r == pair.r ? put(p, r_field) : append_real_field(p, pair.year_r);
+    p = append_real_field(p, pair.loo_min_r);
   }
   if (f.similar < 0) return put(p, "NA\n");
   *p++ = f.similar != 0 ? '1' : '0';

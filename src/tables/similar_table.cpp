@@ -19,16 +19,6 @@ constexpr std::string_view kHeader =
     "year,year_index,block,loc1,loc1_name,loc2,loc2_name,measure,value,r,r_low,r_high,n_genotypes,n_locations,"
     "n_years,year_r,loo_min_r,in_reduced\n";
 
-void append_real_field(std::string& text, double v) {
-  if (std::isnan(v)) {
-    text += "NA,";
-    return;
-  }
-  char value[kMaxNumber];
-  text.append(value, append_real(value, v));
-  text += ',';
-}
-
 }  // namespace
 
 void SimilarTable::begin(const job::JobFacts& job) {
