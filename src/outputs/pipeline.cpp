@@ -13,16 +13,7 @@
 
 namespace outputs {
 
-namespace {
-
-// WebAssembly built without shared memory has no second thread to start.
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kThreads = false;
-#else
-constexpr bool kThreads = true;
-#endif
-
-}  // namespace
+using sys::kThreads;
 
 bool threads_to_spare() { return kThreads && std::thread::hardware_concurrency() != 1; }
 

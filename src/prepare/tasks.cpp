@@ -8,16 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "system/system.hpp"
+
 namespace prepare {
 
 namespace {
 
-// WebAssembly built without shared memory has no second thread to start.
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kThreads = false;
-#else
-constexpr bool kThreads = true;
-#endif
+using sys::kThreads;
 
 constexpr unsigned kMostThreads = 8;
 

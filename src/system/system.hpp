@@ -19,6 +19,14 @@
 
 namespace sys {
 
+// Whether this build can start a thread beside the first: WebAssembly built
+// without shared memory cannot.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr bool kThreads = false;
+#else
+inline constexpr bool kThreads = true;
+#endif
+
 // An open descriptor, or the errno value that kept the file from opening.
 struct Opened {
   int fd = -1;
