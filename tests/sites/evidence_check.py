@@ -13,9 +13,13 @@ disagreement and exits 1 if there is any.
 
 import csv
 import math
+import os
 import sys
 
 import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from drop_order_reference import covers, drop_order, nearest  # noqa: E402
 
 TOL = 1e-12
 
@@ -179,38 +183,6 @@ def brute_groups(R, sites, cut):
     return label
 
 
-def covers(R, S, K):
-    out = []
-    for s in S:
-        if s in K:
-            out.append(1.0)
-            continue
-        rs = [R[s, k] for k in K if k != s and not math.isnan(R[s, k])]
-        out.append(max(rs) if rs else -1.0)
-    return np.array(out)
-
-
-def nearest(R, s, K):
-    best = None
-    for k in sorted(K):
-        if k != s and not math.isnan(R[s, k]) and (best is None or R[s, k] > R[s, best]):
-            best = k
-    return best
-
-
-def brute_drop_order(R, S, g_com):
-    K, steps = set(S), []
-    while len(K) > 1:
-        after = {d: covers(R, S, K - {d}).mean() for d in K}
-        most = max(after.values())
-        tied = [d for d in K if most - after[d] <= 1e-12 * abs(most)]
-        d = min(tied, key=lambda x: (g_com[x], -x))
-        K.remove(d)
-        cv = covers(R, S, K)
-        steps.append((d, nearest(R, d, K), cv.mean(), cv.min()))
-    return steps
-
-
 def check_row(raw, rep, R, row, want, what):
     """A row of the drop order or of a kept set against (site, nearest, coverage, smallest)."""
     site, near_site, coverage, smallest = want
@@ -248,7 +220,7 @@ def check_last_block(raw, folder, cells, rep):
         rep.check(int(g["group"]) == want, f"group of {loc} at {t}: {g['group']} != {want}")
     label = labels[raw.T]
     drop = read_csv(folder + "/drop.csv")
-    want = brute_drop_order(R, S, g_com)
+    want = [step[:4] for step in drop_order(R, S, g_com)]
     rep.check(len(drop) == len(want), f"drop order of {len(drop)} steps, not {len(want)}")
     for k, (row, step) in enumerate(zip(drop, want), 1):
         rep.check(int(row["step"]) == k, f"step {row['step']} != {k}")

@@ -46,6 +46,9 @@ except ImportError as e:  # the suite says why and goes on
     print(f"SKIPPED: {e}")
     sys.exit(0)
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from drop_order_reference import covers, drop_order, nearest  # noqa: E402
+
 T = 0.8  # --similar-r by default
 TOL = 1e-12
 FAILURES = []
@@ -213,39 +216,6 @@ def groups_of(D, sites, cut):
         alive.remove(y)
     groups = sorted((sorted(members[a]) for a in alive if len(members[a]) > 1), key=lambda g: g[0])
     return {s: k for k, g in enumerate(groups, 1) for s in g}
-
-
-def covers(R, S, K):
-    """Each site's cover by the kept set: 1 when kept, else its largest r
-    with a kept site, -1 without one."""
-    kept = np.array([s in K for s in S])
-    M = R[np.ix_(S, S)].copy()
-    M[:, ~kept] = np.nan
-    np.fill_diagonal(M, np.nan)
-    with np.errstate(all="ignore"):
-        best = np.where(np.isnan(M).all(axis=1), -1.0, np.nanmax(np.where(np.isnan(M), -np.inf, M), axis=1))
-    return np.where(kept, 1.0, best)
-
-
-def nearest(R, s, K):
-    best = None
-    for k in sorted(K):
-        if k != s and not math.isnan(R[s, k]) and (best is None or R[s, k] > R[s, best]):
-            best = k
-    return best
-
-
-def drop_order(R, S, g_com):
-    K, steps = set(S), []
-    while len(K) > 1:
-        after = {d: covers(R, S, K - {d}).mean() for d in K}
-        most = max(after.values())
-        tied = [d for d in K if most - after[d] <= 1e-12 * abs(most)]
-        d = min(tied, key=lambda x: (g_com[x], -x))
-        K.remove(d)
-        cv = covers(R, S, K)
-        steps.append((d, nearest(R, d, K), cv.mean(), cv.min(), len(K)))
-    return steps
 
 
 # ---------------------------------------------------------------------------
