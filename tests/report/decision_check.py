@@ -2,8 +2,9 @@
 apart from the program, for the tests that read it off the report page:
 each pair's r and 95 % interval, the years' own values and the smallest r
 with one year left out, the similar pairs, and the drop order. The
-definitions are tests/sites/evidence_check.py's (every candidate's coverage
-from scratch for a few sites); for many sites the drop order takes each
+definitions are tests/sites/evidence_check.py's and, for the drop order,
+tests/support/drop_order_reference.py's (every candidate's coverage from
+scratch for a few sites); for many sites the drop order takes each
 site's best and second-best kept partner in NumPy, step by step.
 
     raw = read_prx("job.PRX", threshold=0.8)
@@ -19,7 +20,9 @@ from dataclasses import dataclass
 import numpy as np
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "sites"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 
+import drop_order_reference  # noqa: E402
 import evidence_check  # noqa: E402
 
 
@@ -119,7 +122,7 @@ def drop_order(raw, retained, g_com):
     """(site, nearest kept site, coverage, smallest cover) for each step."""
     R = last_r(raw)
     if len(retained) <= 30:
-        return evidence_check.brute_drop_order(R, list(retained), g_com)
+        return [step[:4] for step in drop_order_reference.drop_order(R, list(retained), g_com)]
     return _drop_order_by_partners(R, sorted(retained), g_com)
 
 
